@@ -1,0 +1,64 @@
+#pragma once
+// Per-frame steps. Update targets run in priority order (lower first), ties
+// in order of registration; keyed callbacks run after them, every
+// `interval` seconds (0 = every frame). Callbacks may schedule and
+// unschedule anything, themselves included, while the scheduler runs.
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace eng {
+
+class Node;
+
+class Scheduler {
+public:
+    using Callback = std::function<void(float)>;
+
+    void scheduleUpdate(Node* target, int priority, bool paused);
+    void unscheduleUpdate(Node* target);
+    // repeat: number of extra runs after the first (kRepeatForever for ever).
+    static constexpr unsigned kRepeatForever = 0xffffffffu;
+    void schedule(Callback callback, void* target, float interval, unsigned repeat, float delay, bool paused,
+                  const std::string& key);
+    void unschedule(const std::string& key, void* target);
+    void unscheduleAllForTarget(void* target);
+    bool isScheduled(const std::string& key, const void* target) const;
+    void pauseTarget(void* target);
+    void resumeTarget(void* target);
+    bool isTargetPaused(const void* target) const;
+
+    // A system step that runs before every update target (the action
+    // manager uses it).
+    void setSystemStep(Callback step) { systemStep_ = std::move(step); }
+    void update(float dt);
+    // Multiplies every dt (1 = normal).
+    void setTimeScale(float s) { timeScale_ = s; }
+    float getTimeScale() const { return timeScale_; }
+
+private:
+    struct UpdateEntry {
+        Node* target;
+        int priority;
+        bool paused;
+        bool removed;
+        unsigned order;
+    };
+    struct TimerEntry {
+        Callback callback;
+        void* target;
+        float interval, delay, elapsed;
+        unsigned repeat, runs;
+        bool paused, removed, useDelay;
+        std::string key;
+    };
+    std::vector<UpdateEntry> updates_;
+    std::vector<TimerEntry> timers_;
+    std::vector<void*> pausedTargets_;
+    Callback systemStep_;
+    float timeScale_ = 1.f;
+    unsigned nextOrder_ = 0;
+    bool updating_ = false;
+};
+
+}  // namespace eng

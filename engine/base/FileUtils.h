@@ -1,0 +1,34 @@
+#pragma once
+// File lookup in the asset folders. Names are relative ("Images/x.png");
+// search paths are tried in order.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace eng {
+
+class FileUtils {
+public:
+    static FileUtils* getInstance();
+
+    void setSearchPaths(std::vector<std::string> paths);
+    void addSearchPath(const std::string& path, bool front = false);
+    const std::vector<std::string>& getSearchPaths() const { return searchPaths_; }
+
+    // Full path of the first search path holding `filename`; an absolute
+    // existing path is returned as it is; "" when nothing matches.
+    std::string fullPathForFilename(const std::string& filename) const;
+    bool isFileExist(const std::string& filename) const;
+    // Empty string / empty vector when the file cannot be read.
+    std::string getStringFromFile(const std::string& filename) const;
+    std::optional<std::vector<unsigned char>> getDataFromFile(const std::string& filename) const;
+    // Directory where the game may write (the store's home).
+    std::string getWritablePath() const { return writablePath_; }
+    void setWritablePath(std::string path) { writablePath_ = std::move(path); }
+
+private:
+    std::vector<std::string> searchPaths_;
+    std::string writablePath_;
+};
+
+}  // namespace eng

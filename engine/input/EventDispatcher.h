@@ -1,0 +1,108 @@
+#pragma once
+// Input dispatch. Touch listeners are one-by-one: a listener that claims a
+// touch on began (returns true) receives its moves and end; with swallowing
+// on, listeners behind it never see that touch. Listeners bound to nodes are
+// asked front to back in drawing order, before fixed-priority listeners
+// (lower priority first). Listeners of nodes that are not running, or whose
+// node is hidden in the tree, are skipped.
+#include <functional>
+#include <vector>
+
+#include "engine/base/Ref.h"
+#include "engine/base/Types.h"
+#include "engine/input/KeyCode.h"
+#include "engine/input/Touch.h"
+
+namespace eng {
+
+class Node;
+
+class Event {
+public:
+    void stopPropagation() { stopped_ = true; }
+    bool isStopped() const { return stopped_; }
+private:
+    bool stopped_ = false;
+};
+
+class EventListener : public Ref {
+public:
+    void setEnabled(bool on) { enabled_ = on; }
+    bool isEnabled() const { return enabled_; }
+    Node* getNode() const { return node_; }
+    int getFixedPriority() const { return fixedPriority_; }
+protected:
+    friend class EventDispatcher;
+    bool enabled_ = true;
+    bool registered_ = false;
+    Node* node_ = nullptr;
+    int fixedPriority_ = 0;
+};
+
+class EventListenerTouchOneByOne : public EventListener {
+public:
+    static EventListenerTouchOneByOne* create();
+    void setSwallowTouches(bool on) { swallow_ = on; }
+    bool isSwallowTouches() const { return swallow_; }
+    std::function<bool(Touch*, Event*)> onTouchBegan;
+    std::function<void(Touch*, Event*)> onTouchMoved;
+    std::function<void(Touch*, Event*)> onTouchEnded;
+    std::function<void(Touch*, Event*)> onTouchCancelled;
+private:
+    friend class EventDispatcher;
+    bool swallow_ = false;
+    std::vector<int> claimed_;
+};
+
+class EventListenerKeyboard : public EventListener {
+public:
+    static EventListenerKeyboard* create();
+    std::function<void(KeyCode, Event*)> onKeyPressed;
+    std::function<void(KeyCode, Event*)> onKeyReleased;
+};
+
+class EventMouse : public Event {
+public:
+    explicit EventMouse(Vec2 location) : location_(location) {}
+    Vec2 getLocation() const { return location_; }  // design points, y up
+private:
+    Vec2 location_;
+};
+
+class EventListenerMouse : public EventListener {
+public:
+    static EventListenerMouse* create();
+    std::function<void(EventMouse*)> onMouseMove;
+};
+
+class EventDispatcher {
+public:
+    ~EventDispatcher();
+    // The listener is retained; it is removed when its node is cleaned up.
+    void addEventListenerWithSceneGraphPriority(EventListener* listener, Node* node);
+    void addEventListenerWithFixedPriority(EventListener* listener, int fixedPriority);
+    void removeEventListener(EventListener* listener);
+    void removeEventListenersForTarget(Node* node);
+    void removeAllEventListeners();
+    void setEnabled(bool on) { enabled_ = on; }
+    bool isEnabled() const { return enabled_; }
+
+    // Called by the platform (locations in design points).
+    void dispatchTouchBegan(int id, const Vec2& location);
+    void dispatchTouchMoved(int id, const Vec2& location);
+    void dispatchTouchEnded(int id, const Vec2& location);
+    void dispatchTouchCancelled(int id, const Vec2& location);
+    void dispatchKey(KeyCode code, bool pressed);
+    void dispatchMouseMove(const Vec2& location);
+    size_t listenerCount() const { return listeners_.size(); }
+
+private:
+    std::vector<EventListener*> listeners_;
+    std::vector<Touch*> touches_;
+    bool enabled_ = true;
+    int dispatching_ = 0;
+    std::vector<EventListener*> toAdd_;
+    void cleanRemoved();
+};
+
+}  // namespace eng

@@ -1,0 +1,59 @@
+#pragma once
+// A texture: premultiplied RGBA8 pixels kept on the CPU side (so headless
+// runs, tests and the asset check can read them) plus a handle the GPU
+// backend fills in lazily.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/base/Ref.h"
+#include "engine/base/Types.h"
+
+namespace eng {
+
+class Texture2D : public Ref {
+public:
+    // From an image file (PNG via stb_image); premultiplies alpha.
+    // nullptr if the file is missing or unreadable.
+    static Texture2D* createFromFile(const std::string& fullPath);
+    // From raw RGBA8 pixels (already premultiplied when `premultiplied`).
+    static Texture2D* createFromPixels(int width, int height, std::vector<uint8_t> rgba, bool premultiplied);
+    // The magenta/black checker used for anything missing.
+    static Texture2D* placeholder();
+
+    int getPixelsWide() const { return width_; }
+    int getPixelsHigh() const { return height_; }
+    // Size in points at the content scale.
+    Size getContentSize() const;
+    const std::vector<uint8_t>& getPixels() const { return pixels_; }
+    std::vector<uint8_t>& mutablePixels() { ++version_; return pixels_; }
+    // Bumped whenever the pixels change, so the backend re-uploads.
+    uint32_t getVersion() const { return version_; }
+    const std::string& getPath() const { return path_; }
+
+    // Backend handle (0 = not uploaded). Owned by the backend.
+    uint32_t backendHandle = 0;
+    uint32_t backendVersion = 0;
+
+private:
+    Texture2D() = default;
+    int width_ = 0, height_ = 0;
+    std::vector<uint8_t> pixels_;
+    uint32_t version_ = 1;
+    std::string path_;
+};
+
+// Keeps textures by path so each file is loaded once.
+class TextureCache {
+public:
+    static TextureCache* getInstance();
+    // Looks `name` up through FileUtils; logs once and returns the
+    // placeholder when it cannot be loaded. Never nullptr.
+    Texture2D* addImage(const std::string& name);
+    Texture2D* getTextureForKey(const std::string& name) const;
+    void removeAllTextures();
+    // Total bytes of pixels held (for the memory budget checks).
+    size_t totalBytes() const;
+};
+
+}  // namespace eng

@@ -1,0 +1,47 @@
+#pragma once
+#include <string>
+
+#include "engine/base/Ref.h"
+#include "engine/base/Types.h"
+#include "engine/render/Texture2D.h"
+
+namespace eng {
+
+// A region of a texture. Rectangles are in pixels of the texture; sizes of
+// the untrimmed original and the trim offset follow the sheet format.
+class SpriteFrame : public Ref {
+public:
+    static SpriteFrame* create(Texture2D* texture, const Rect& rectInPixels, bool rotated,
+                               const Vec2& offsetInPixels, const Size& originalSizeInPixels);
+    ~SpriteFrame() override;
+    Texture2D* getTexture() const { return texture_; }
+    const Rect& getRectInPixels() const { return rect_; }
+    bool isRotated() const { return rotated_; }
+    const Vec2& getOffsetInPixels() const { return offset_; }
+    const Size& getOriginalSizeInPixels() const { return originalSize_; }
+    // Untrimmed size in points (what a sprite's content size becomes).
+    Size getOriginalSize() const;
+
+private:
+    SpriteFrame() = default;
+    Texture2D* texture_ = nullptr;
+    Rect rect_;
+    bool rotated_ = false;
+    Vec2 offset_;
+    Size originalSize_;
+};
+
+// Frames by name, loaded from sprite-sheet plists.
+class SpriteFrameCache {
+public:
+    static SpriteFrameCache* getInstance();
+    // Loads every frame of the sheet (plist and its PNG). Loading the same
+    // sheet twice is a no-op. A missing or malformed sheet is logged once.
+    bool addSpriteFramesWithFile(const std::string& plistName);
+    bool isSpriteSheetLoaded(const std::string& plistName) const;
+    SpriteFrame* getSpriteFrameByName(const std::string& name) const;
+    void removeAll();
+    std::vector<std::string> allFrameNames() const;
+};
+
+}  // namespace eng
