@@ -1,0 +1,86 @@
+#include "app/GameApplication.h"
+
+#include <algorithm>
+
+#include "app/BackgroundPause.h"
+#include "app/GameApplicationFactory.h"
+#include "engine/Director.h"
+#include "engine/base/Log.h"
+#include "scenes/front/HomeScene.h"
+
+// Until the sound service lands the mixer hooks are no-ops.
+#if __has_include("audio/FMODAudioEngine.h")
+#include "audio/FMODAudioEngine.h"
+#define QUILLOP_SUSPEND_MIXER() FMODAudioEngine::suspendMixer()
+#define QUILLOP_RESUME_MIXER() FMODAudioEngine::resumeMixer()
+#else
+#define QUILLOP_SUSPEND_MIXER() ((void)0)
+#define QUILLOP_RESUME_MIXER() ((void)0)
+#endif
+
+namespace {
+
+constexpr float kDesignWidth = 169.f;
+constexpr float kDesignHeight = 300.f;
+constexpr float kScaleReferenceWidth = 750.f;
+constexpr float kScaleReferenceHeight = 1334.f;
+
+}  // namespace
+
+std::unique_ptr<eng::Application> createGameApplication() {
+    eng::logTagged(eng::LogLevel::Debug, "main", "native entry: creating the application");
+    return std::make_unique<GameApplication>();
+}
+
+GameApplication::GameApplication() = default;
+GameApplication::~GameApplication() = default;
+
+void GameApplication::initGLContextAttrs() {
+    eng::GLContextAttrs attrs;
+    attrs.redBits = 8;
+    attrs.greenBits = 8;
+    attrs.blueBits = 8;
+    attrs.alphaBits = 8;
+    attrs.depthBits = 24;
+    attrs.stencilBits = 8;
+    setGLContextAttrs(attrs);
+}
+
+bool GameApplication::applicationDidFinishLaunching() {
+    auto* director = eng::Director::getInstance();
+    if (!director->getOpenGLView()) {
+        auto view = std::make_unique<eng::View>();
+        view->setTitle("QuillopHD");
+        director->setView(std::move(view));
+    }
+    director->setAnimationInterval(1.0f / 60);
+
+    auto* view = director->getOpenGLView();
+    view->setDesignResolutionSize(kDesignWidth, kDesignHeight, eng::ResolutionPolicy::ShowAll);
+    const eng::Size frame = view->getFrameSize();
+    eng::log("framesize.width: %f", frame.width);
+    eng::log("framesize.height: %f", frame.height);
+
+    // The artwork is drawn for the 750-pixel-wide reference screen; whatever
+    // the frame, the smaller ratio wins, which is always the width's.
+    director->setContentScaleFactor(std::min(kScaleReferenceHeight / kDesignHeight,
+                                             kScaleReferenceWidth / kDesignWidth));
+    eng::log("content scale factor: %f", director->getContentScaleFactor());
+
+    director->runWithScene(HomeScene::createScene());
+    return true;
+}
+
+void GameApplication::applicationDidEnterBackground() {
+    auto* director = eng::Director::getInstance();
+    pauseGameForBackground(director->getRunningScene());
+    director->stopAnimation();
+    setAnimationInterval(0.25f, 4);
+    QUILLOP_SUSPEND_MIXER();
+}
+
+void GameApplication::applicationWillEnterForeground() {
+    eng::Director::getInstance()->startAnimation();
+    setAnimationInterval(1.0f / 60, 1);
+    QUILLOP_RESUME_MIXER();
+}
