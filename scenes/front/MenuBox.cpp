@@ -1,0 +1,109 @@
+#include "scenes/front/MenuBox.h"
+
+#include "engine/Director.h"
+#include "engine/scene/Label.h"
+#include "engine/scene/Sprite.h"
+
+namespace {
+constexpr const char* kFont = "Fonts/Jellee-Roman.otf";
+}
+
+MenuBox::MenuBox(eng::Node* layer) : layer_(layer) {
+    auto* director = eng::Director::getInstance();
+    const eng::Size size = director->getVisibleSize();
+    const eng::Vec2 origin = director->getVisibleOrigin();
+    const float W = size.width;
+    const float H = size.height;
+    const float m = 0.025f * W;
+
+    background_ = eng::Sprite::create("Images/square1px.png");
+    background_->setTextureRect({0, 0, 0.8f * W, 0.85f * H});
+    background_->setColor({30, 30, 30});
+    background_->setPosition(origin.x + 0.5f * W, origin.y + 0.5f * H);
+    layer_->addChild(background_, 32);
+    const eng::Rect box = background_->getBoundingBox();
+    const float boxX = background_->getPositionX();
+    const float boxY = background_->getPositionY();
+
+    const char* texts[4] = {"SETTINGS", "GOALS", "ABOUT", "HIGHSCORES"};
+    for (int i = 0; i < 4; ++i) {
+        tabLabels_[static_cast<size_t>(i)] = eng::Label::createWithTTF(texts[i], kFont, 8);
+        tabLabels_[static_cast<size_t>(i)]->setAnchorPoint({0, 1});
+    }
+    auto* settings = tabLabels_[SettingsTab - 1];
+    auto* goals = tabLabels_[GoalsTab - 1];
+    auto* about = tabLabels_[AboutTab - 1];
+    auto* highscores = tabLabels_[HighScoresTab - 1];
+    settings->setPosition(boxX - box.size.width / 2 + 2 * m, boxY + box.size.height / 2 - 2 * m);
+    const eng::Size settingsSize = settings->getBoundingBox().size;
+    goals->setPosition(settings->getPositionX() + settingsSize.width + 2 * m, settings->getPositionY());
+    highscores->setPosition(settings->getPositionX(), settings->getPositionY() - settingsSize.height - m);
+    const eng::Size highscoresSize = highscores->getBoundingBox().size;
+    about->setPosition(highscores->getPositionX() + highscoresSize.width + 2 * m, highscores->getPositionY());
+
+    headerHeight_ = 5 * m + settingsSize.height + highscoresSize.height;
+    header_ = eng::Sprite::create("Images/square1px.png");
+    header_->setTextureRect({0, 0, 0.8f * W, headerHeight_});
+    header_->setAnchorPoint({0.5f, 1});
+    header_->setPosition(boxX, boxY + box.size.height / 2);
+    layer_->addChild(header_, 32);
+    for (auto* label : tabLabels_) layer_->addChild(label, 32);
+
+    closeButton_ = eng::Sprite::create("Images/CloseButton.png");
+    closeButton_->setAnchorPoint({1, 1});
+    closeButton_->setPosition(boxX + box.size.width / 2, boxY + box.size.height / 2);
+    layer_->addChild(closeButton_, 32);
+
+    setActiveUndermenu(SettingsTab);
+    hide();
+}
+
+MenuBox::~MenuBox() = default;
+
+void MenuBox::show() {
+    open_ = true;
+    background_->setVisible(true);
+    header_->setVisible(true);
+    closeButton_->setVisible(true);
+    for (auto* label : tabLabels_) label->setVisible(true);
+}
+
+void MenuBox::hide() {
+    open_ = false;
+    background_->setVisible(false);
+    header_->setVisible(false);
+    closeButton_->setVisible(false);
+    for (auto* label : tabLabels_) label->setVisible(false);
+}
+
+void MenuBox::setActiveUndermenu(unsigned tab) {
+    activeTab_ = tab;
+    if (tab < 1 || tab > 4) return;
+    for (unsigned t = 1; t <= 4; ++t) {
+        tabLabels_[t - 1]->setColor(t == tab ? eng::Color3B{30, 30, 30} : eng::Color3B{200, 200, 200});
+    }
+}
+
+void MenuBox::closeButton(eng::Vec2 p) {
+    if (closeButton_->getBoundingBox().containsPoint(p)) {
+        setActiveUndermenu(SettingsTab);
+        hide();
+    }
+}
+
+void MenuBox::touchBegan(eng::Vec2 p) {
+    if (tabLabels_[GoalsTab - 1]->getBoundingBox().containsPoint(p)) {
+        setActiveUndermenu(GoalsTab);
+    } else if (tabLabels_[SettingsTab - 1]->getBoundingBox().containsPoint(p)) {
+        setActiveUndermenu(SettingsTab);
+    } else if (tabLabels_[AboutTab - 1]->getBoundingBox().containsPoint(p)) {
+        setActiveUndermenu(AboutTab);
+    } else if (tabLabels_[HighScoresTab - 1]->getBoundingBox().containsPoint(p)) {
+        setActiveUndermenu(HighScoresTab);
+    }
+    if (open_) closeButton(p);
+}
+
+void MenuBox::touchMoved(eng::Vec2) {}
+
+void MenuBox::touchEnded(eng::Vec2) {}
