@@ -1,6 +1,8 @@
 #include "scenes/game/SceneExits.h"
 
+#include "scenes/front/GameOverScene.h"
 #include "scenes/front/HomeScene.h"
+#include "scenes/front/IntroScene.h"
 
 // Scenes that have not been built yet fall back to the home scene, so every
 // exit still leads somewhere playable.
@@ -12,7 +14,7 @@
 #endif
 
 eng::Scene* makeHomeScene() { return HomeScene::createScene(); }
-eng::Scene* makeGameOverScene() { return HomeScene::createScene(); }
+eng::Scene* makeGameOverScene() { return GameOverScene::createScene(); }
 eng::Scene* makeEndGameScene() { return HomeScene::createScene(); }
-eng::Scene* makeIntroScene() { return HomeScene::createScene(); }
+eng::Scene* makeIntroScene() { return IntroScene::createScene(); }
 eng::Scene* makeGameScene() { return QUILLOP_MAKE_GAME(); }

@@ -2,17 +2,26 @@
 
 #include "engine/Director.h"
 #include "engine/store/KeyValueStore.h"
-#include "scenes/front/HomeScene.h"
+#include "scenes/game/SceneExits.h"
 
 bool startScene(const std::string& name, bool demo) {
     auto* director = eng::Director::getInstance();
     if (demo) {
-        eng::KeyValueStore::getInstance()->setBoolForKey("isItAutoMode", true);
+        // The game scene reads the flag at set-up, exactly as when the home
+        // scene's idle timer starts the demo.
+        auto* store = eng::KeyValueStore::getInstance();
+        store->setBoolForKey("isItAutoMode", true);
+        store->flush();
+        director->replaceScene(makeGameScene());
+        return name.empty() || name == "game";
     }
-    if (name.empty() && !demo) return true;
-    if (name == "home" && !demo) {
-        director->replaceScene(HomeScene::createScene());
-        return true;
-    }
-    return false;
+    if (name.empty() || name == "home") return true;
+    eng::Scene* scene = nullptr;
+    if (name == "game") scene = makeGameScene();
+    else if (name == "intro") scene = makeIntroScene();
+    else if (name == "gameover") scene = makeGameOverScene();
+    else if (name == "endgame") scene = makeEndGameScene();
+    if (!scene) return false;
+    director->replaceScene(scene);
+    return true;
 }

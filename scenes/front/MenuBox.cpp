@@ -3,6 +3,10 @@
 #include "engine/Director.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Sprite.h"
+#include "scenes/front/MenuBox_About.h"
+#include "scenes/front/MenuBox_Goals.h"
+#include "scenes/front/MenuBox_HighScoreList.h"
+#include "scenes/front/MenuBox_Settings.h"
 
 namespace {
 constexpr const char* kFont = "Fonts/Jellee-Roman.otf";
@@ -54,6 +58,11 @@ MenuBox::MenuBox(eng::Node* layer) : layer_(layer) {
     closeButton_->setPosition(boxX + box.size.width / 2, boxY + box.size.height / 2);
     layer_->addChild(closeButton_, 32);
 
+    settings_ = std::make_unique<MenuBox_Settings>(layer_, headerHeight_);
+    goals_ = std::make_unique<MenuBox_Goals>(layer_, headerHeight_);
+    highScoreList_ = std::make_unique<MenuBox_HighScoreList>(layer_, headerHeight_);
+    about_ = std::make_unique<MenuBox_About>(layer_, headerHeight_);
+
     setActiveUndermenu(SettingsTab);
     hide();
 }
@@ -66,6 +75,7 @@ void MenuBox::show() {
     header_->setVisible(true);
     closeButton_->setVisible(true);
     for (auto* label : tabLabels_) label->setVisible(true);
+    settings_->show();
 }
 
 void MenuBox::hide() {
@@ -74,6 +84,7 @@ void MenuBox::hide() {
     header_->setVisible(false);
     closeButton_->setVisible(false);
     for (auto* label : tabLabels_) label->setVisible(false);
+    settings_->hide();
 }
 
 void MenuBox::setActiveUndermenu(unsigned tab) {
@@ -82,6 +93,10 @@ void MenuBox::setActiveUndermenu(unsigned tab) {
     for (unsigned t = 1; t <= 4; ++t) {
         tabLabels_[t - 1]->setColor(t == tab ? eng::Color3B{30, 30, 30} : eng::Color3B{200, 200, 200});
     }
+    if (tab == SettingsTab) settings_->show(); else settings_->hide();
+    if (tab == GoalsTab) goals_->show(); else goals_->hide();
+    if (tab == AboutTab) about_->show(); else about_->hide();
+    if (tab == HighScoresTab) highScoreList_->show(); else highScoreList_->hide();
 }
 
 void MenuBox::closeButton(eng::Vec2 p) {
@@ -101,9 +116,29 @@ void MenuBox::touchBegan(eng::Vec2 p) {
     } else if (tabLabels_[HighScoresTab - 1]->getBoundingBox().containsPoint(p)) {
         setActiveUndermenu(HighScoresTab);
     }
+    if (settings_->isActive()) {
+        settings_->checkIfSliderPressed(p);
+        settings_->checkIfSwitchIsPressed(p);
+    }
     if (open_) closeButton(p);
 }
 
-void MenuBox::touchMoved(eng::Vec2) {}
+void MenuBox::touchMoved(eng::Vec2 p) {
+    if (settings_->isActive()) settings_->setSlidersPos(p.x);
+}
 
-void MenuBox::touchEnded(eng::Vec2) {}
+void MenuBox::touchEnded(eng::Vec2 p) {
+    if (settings_->isActive()) {
+        settings_->setSliderPressedFalse();
+        settings_->setSwitchButtonState(p);
+        // The reset replaces the scene; nothing of this box is touched after it.
+        settings_->resetGame(p);
+    }
+    if (about_->isActive()) {
+        about_->openWeb(p);
+        about_->openEmail(p);
+        about_->openTwitter(p);
+        about_->openFacebook(p);
+        about_->openDiscord(p);
+    }
+}

@@ -2,6 +2,7 @@
 // The tabbed menu window (SETTINGS, GOALS, HIGHSCORES, ABOUT) with its close
 // button; routes touches to the active panel.
 #include <array>
+#include <memory>
 
 #include "engine/base/Types.h"
 
@@ -10,6 +11,11 @@ class Label;
 class Node;
 class Sprite;
 }  // namespace eng
+
+class MenuBox_About;
+class MenuBox_Goals;
+class MenuBox_HighScoreList;
+class MenuBox_Settings;
 
 class MenuBox {
 public:
@@ -32,6 +38,10 @@ public:
     eng::Sprite* getBackground() const { return background_; }
     eng::Sprite* getCloseButton() const { return closeButton_; }
     eng::Label* getTabLabel(unsigned tab) const { return tabLabels_[tab - 1]; }
+    MenuBox_Settings* getSettings() const { return settings_.get(); }
+    MenuBox_Goals* getGoals() const { return goals_.get(); }
+    MenuBox_HighScoreList* getHighScoreList() const { return highScoreList_.get(); }
+    MenuBox_About* getAbout() const { return about_.get(); }
 
 private:
     eng::Node* layer_ = nullptr;
@@ -42,4 +52,8 @@ private:
     float headerHeight_ = 0.f;
     bool open_ = false;
     unsigned activeTab_ = SettingsTab;
+    std::unique_ptr<MenuBox_Settings> settings_;
+    std::unique_ptr<MenuBox_Goals> goals_;
+    std::unique_ptr<MenuBox_HighScoreList> highScoreList_;
+    std::unique_ptr<MenuBox_About> about_;
 };

@@ -1,0 +1,10 @@
+#pragma once
+// The keys of the stored records that more than one place of the game needs.
+#include <string>
+#include <vector>
+
+// Store key (and display text) of goal `index` (0..13); "" above 13.
+std::string getGoalsKeyString(unsigned index);
+
+// Every key the full reset deletes, in the order it deletes them.
+std::vector<std::string> allStoredKeysInResetOrder();
