@@ -1,0 +1,129 @@
+#pragma once
+// The common enemy: drops in from above and wanders over the upper part of
+// the screen along a noise path. Small flocks die at the first bullet,
+// healthy ones take several, shooters play a fire animation and ask the
+// scene for a slow projectile.
+#include <string>
+
+#include "engine/base/Types.h"
+
+namespace eng {
+class Node;
+class Sprite;
+class ShaderProgram;
+class ProgramState;
+}  // namespace eng
+
+class Flock {
+public:
+    // Kinds.
+    static constexpr unsigned FlockSmall = 1;
+    static constexpr unsigned FlockHealthy = 2;
+    static constexpr unsigned FlockShooter = 3;
+    // Hit sources.
+    static constexpr unsigned HitByBullet = 1;
+    static constexpr unsigned HitByBlast = 2;
+
+    Flock(eng::Node* gameLayer, unsigned perlinOffset, unsigned level, unsigned kind, unsigned stage);
+
+    // The per-frame step.
+    void update();
+
+    unsigned getType() const { return kind_; }
+    eng::Rect getCollisionRect() const { return collisionRect_; }
+    void isHit(unsigned source);
+    unsigned getWhatHitMe() const { return whatHitMe_; }
+    void freezeByBomb();
+    bool isFreezed() const { return frozen_; }
+    bool getDestroy() const { return destroy_; }
+    void setDestroy(bool destroy) { destroy_ = destroy; }
+    bool shoot() const { return shoot_; }
+    void setShoot(bool shoot) { shoot_ = shoot; }
+    void startSlowMotion();
+    void resumeAfterSlowMotion();
+    void pause();
+    void resume();
+
+    void applyShader();
+    void setShaderHue(float hue);
+    void changeToWhite();
+    void changeBackFromWhite();
+
+    // The scene takes both sprites off the layer (with clean-up) when it
+    // erases the flock; copies share the same sprites.
+    eng::Sprite* getSprite() const { return sprite_; }
+    eng::Sprite* getShadow() const { return shadow_; }
+    void removeFromLayer();
+
+    int getHitPoints() const { return hitPoints_; }
+    float getSpeed() const { return speed_; }
+    float getBaseSpeed() const { return baseSpeed_; }
+    unsigned getShootInterval() const { return shootInterval_; }
+    unsigned getBaseShootInterval() const { return baseShootInterval_; }
+    float getAnimationTimeScale() const { return timeScale_; }
+    bool isWhiteOn() const { return whiteOn_; }
+    bool isInSlowMotion() const { return inSlowMotion_; }
+    unsigned getShooterState() const { return shooterState_; }
+    unsigned getFrameIndex() const { return frameIndex_; }
+    unsigned getFrameCount() const { return frameCount_; }
+    const std::string& getFramePrefix() const { return framePrefix_; }
+    float getFreezeDuration() const { return freezeDuration_; }
+    float getXAmplitude() const { return xAmplitude_; }
+    eng::Vec2 getBasePoint() const { return basePoint_; }
+    eng::ProgramState* getShaderState() const { return shaderState_; }
+
+private:
+    void noiseMove();
+    void plainAnimation();
+    void shooterAnimation();
+    void advanceFrame();
+    void freezeTimer();
+    void hitBounce();
+    void setShadowPos();
+    void updateCollisionRect();
+
+    eng::Sprite* sprite_ = nullptr;
+    eng::Sprite* shadow_ = nullptr;
+    eng::ShaderProgram* shaderProgram_ = nullptr;
+    eng::ProgramState* shaderState_ = nullptr;
+    eng::Size visibleSize_;
+    eng::Vec2 visibleOrigin_;
+
+    float baseSpeed_ = 0.f;
+    float speed_ = 0.f;
+    float noiseTime_ = 0.f;
+    eng::Vec2 basePoint_;
+    bool cameFromLeft_ = false;
+    bool cameFromRight_ = false;
+    unsigned noiseOffsetX_ = 0;
+    unsigned noiseOffsetY_ = 0;
+    bool destroy_ = false;
+    bool shoot_ = false;
+    float shootTimer_ = 0.f;
+    unsigned baseShootInterval_ = 0;
+    unsigned shootInterval_ = 0;
+    unsigned kind_ = FlockSmall;
+    int hitPoints_ = 1;
+    bool whiteOn_ = false;
+    float whiteTimer_ = 0.f;
+    bool inSlowMotion_ = false;
+    unsigned whatHitMe_ = 0;
+    float xAmplitude_ = 0.5f;
+    unsigned shooterState_ = 1;
+    bool hasFired_ = false;
+    bool frozen_ = false;
+    float freezeTimer_ = 0.f;
+    float freezeDuration_ = 0.1f;
+    eng::Rect collisionRect_;
+    float creationWidth_ = 0.f;
+    std::string framePrefix_;
+    std::string firePrefix_;
+    std::string movingPrefix_;
+    unsigned framesPerSecond_ = 12;
+    unsigned frameCount_ = 10;
+    float frameTimer_ = 0.f;
+    unsigned frameIndex_ = 1;
+    float timeScale_ = 1.f;
+    unsigned zOrder_ = 8;
+    float shadowOffsetDivisor_ = 2.5f;
+};
