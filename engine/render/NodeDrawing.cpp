@@ -1,5 +1,13 @@
 // How each kind of node turns into renderer submissions. Kept apart from the
 // node classes so the scene graph stays free of drawing details.
+//
+// Everything reaches the renderer premultiplied: textures are stored that
+// way, so vertex colours are premultiplied too and a blend that asks for
+// SRC_ALPHA on the source is served by ONE (the alpha is already in).
+#include <cmath>
+#include <vector>
+
+#include "engine/render/BatchingRenderer.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/DrawNode.h"
 #include "engine/scene/Label.h"
@@ -8,9 +16,149 @@
 
 namespace eng {
 
-void Sprite::draw(Renderer&, const AffineTransform&, uint8_t) {}
-void Label::draw(Renderer&, const AffineTransform&, uint8_t) {}
-void DrawNode::draw(Renderer&, const AffineTransform&, uint8_t) {}
-void ParticleSystem::draw(Renderer&, const AffineTransform&, uint8_t) {}
+namespace {
+
+constexpr uint32_t kGlOne = 1;
+constexpr uint32_t kGlSrcAlpha = 0x0302;
+constexpr uint32_t kGlOneMinusSrcAlpha = 0x0303;
+
+BlendFactors forPremultiplied(BlendFactors b) {
+    if (b.src == kGlSrcAlpha) b.src = kGlOne;
+    return b;
+}
+
+// Nothing to draw: a fully transparent quad under a blend that only adds
+// or covers by source alpha leaves the frame as it was.
+bool invisible(uint8_t alpha, const BlendFactors& b) {
+    return alpha == 0 && (b.dst == kGlOneMinusSrcAlpha || b.dst == kGlOne);
+}
+
+Color4B vertexColor(float r, float g, float b, float a) { return premultiply(Color4F(r, g, b, a)); }
+
+void setVertex(Vertex& v, const Vec2& p, const Color4B& c, const Vec2& uv) {
+    v.x = p.x;
+    v.y = p.y;
+    v.r = c.r;
+    v.g = c.g;
+    v.b = c.b;
+    v.a = c.a;
+    v.u = uv.x;
+    v.v = uv.y;
+}
+
+// A node-space rectangle with a normalised texture rectangle whose origin
+// is the top-left texel (image rows run top to bottom).
+void rectQuad(Vertex* out, const AffineTransform& m, const Rect& r, const Rect& uv, const Color4B& c) {
+    setVertex(out[0], m.apply({r.getMinX(), r.getMinY()}), c, {uv.getMinX(), uv.getMaxY()});
+    setVertex(out[1], m.apply({r.getMaxX(), r.getMinY()}), c, {uv.getMaxX(), uv.getMaxY()});
+    setVertex(out[2], m.apply({r.getMinX(), r.getMaxY()}), c, {uv.getMinX(), uv.getMinY()});
+    setVertex(out[3], m.apply({r.getMaxX(), r.getMaxY()}), c, {uv.getMaxX(), uv.getMinY()});
+}
+
+}  // namespace
+
+void Sprite::draw(Renderer& renderer, const AffineTransform& nodeToWorld, uint8_t displayedOpacity) {
+    // An empty sprite draws nothing; one with only a texture rectangle is a
+    // flat bar of its colour.
+    if (!texture_ && !useTextureRect_) return;
+    BlendFactors blend = forPremultiplied(blend_);
+    if (invisible(displayedOpacity, blend)) return;
+    Color3B col = getDisplayedColor();
+    Color4B c = vertexColor(col.r / 255.f, col.g / 255.f, col.b / 255.f, displayedOpacity / 255.f);
+    Quad q = getQuad();
+    Vertex v[4];
+    for (int i = 0; i < 4; ++i) setVertex(v[i], nodeToWorld.apply(q.pos[i]), c, q.uv[i]);
+    renderer.drawQuads(texture_, programState_, blend, v, 1);
+}
+
+void Label::draw(Renderer& renderer, const AffineTransform& nodeToWorld, uint8_t displayedOpacity) {
+    if (invisible(displayedOpacity, BlendFactors{})) return;
+    const Layout& layout = getLayout();
+    float opacity = displayedOpacity / 255.f;
+    Color3B node = getDisplayedColor();
+    auto fillColor = [&](int letter) {
+        Color3B lc = getLetterColor(letter);
+        return vertexColor(textColor_.r / 255.f * node.r / 255.f * lc.r / 255.f,
+                           textColor_.g / 255.f * node.g / 255.f * lc.g / 255.f,
+                           textColor_.b / 255.f * node.b / 255.f * lc.b / 255.f, textColor_.a / 255.f * opacity);
+    };
+    if (!layout.glyphs.empty()) {
+        // One batch for the whole label: the outline pass first, the letters
+        // over it. The outline keeps its own colour under a node tint.
+        Color4B outline = vertexColor(outlineColor_.r / 255.f, outlineColor_.g / 255.f, outlineColor_.b / 255.f,
+                                      outlineColor_.a / 255.f * opacity);
+        std::vector<Vertex> v;
+        v.reserve(layout.glyphs.size() * 4);
+        for (int pass = 0; pass < 2; ++pass) {
+            for (const Glyph& g : layout.glyphs) {
+                if (g.outline != (pass == 0)) continue;
+                v.resize(v.size() + 4);
+                rectQuad(&v[v.size() - 4], nodeToWorld, g.quad, g.uv, g.outline ? outline : fillColor(g.letterIndex));
+            }
+        }
+        renderer.drawQuads(layout.atlas, programState_, BlendFactors{}, v.data(), v.size() / 4);
+    }
+    if (!layout.strikeLines.empty()) {
+        Color4B c = fillColor(-1);
+        Color4F straight = c.a ? Color4F(c.r / float(c.a), c.g / float(c.a), c.b / float(c.a), c.a / 255.f)
+                               : Color4F(0, 0, 0, 0);
+        for (const Rect& r : layout.strikeLines) {
+            Vec2 corners[4] = {nodeToWorld.apply({r.getMinX(), r.getMinY()}),
+                               nodeToWorld.apply({r.getMaxX(), r.getMinY()}),
+                               nodeToWorld.apply({r.getMinX(), r.getMaxY()}),
+                               nodeToWorld.apply({r.getMaxX(), r.getMaxY()})};
+            renderer.drawSolidRect(corners, straight);
+        }
+    }
+}
+
+void DrawNode::draw(Renderer& renderer, const AffineTransform& nodeToWorld, uint8_t displayedOpacity) {
+    Color3B col = getDisplayedColor();
+    for (const FilledRect& fr : rects_) {
+        const Rect& r = fr.rect;
+        Color4F c(fr.color.r * col.r / 255.f, fr.color.g * col.g / 255.f, fr.color.b * col.b / 255.f,
+                  fr.color.a * displayedOpacity / 255.f);
+        if (c.a <= 0.f) continue;
+        Vec2 corners[4] = {nodeToWorld.apply({r.getMinX(), r.getMinY()}), nodeToWorld.apply({r.getMaxX(), r.getMinY()}),
+                           nodeToWorld.apply({r.getMinX(), r.getMaxY()}), nodeToWorld.apply({r.getMaxX(), r.getMaxY()})};
+        renderer.drawSolidRect(corners, c);
+    }
+}
+
+void ParticleSystem::draw(Renderer& renderer, const AffineTransform& nodeToWorld, uint8_t displayedOpacity) {
+    if (particles_.empty()) return;
+    BlendFactors blend = forPremultiplied(blend_);
+    if (invisible(displayedOpacity, blend)) return;
+    // Free particles live in the emitter's parent space; relative ones move
+    // with the emitter.
+    AffineTransform toWorld = nodeToWorld;
+    if (positionType_ == PositionType::Free) toWorld = nodeToWorld.concat(getNodeToParentTransform().inverse());
+    float opacity = displayedOpacity / 255.f;
+    const Rect& uv = uv_;
+    std::vector<Vertex> v(particles_.size() * 4);
+    size_t n = 0;
+    for (const Particle& p : particles_) {
+        if (p.size <= 0.f) continue;
+        Color4B c = vertexColor(p.color.r, p.color.g, p.color.b, p.color.a * opacity);
+        float h = p.size * 0.5f;
+        Vertex* q = &v[n * 4];
+        if (p.rotation != 0.f) {
+            // Clockwise degrees, as everywhere in the scene graph.
+            float rad = -p.rotation * 3.14159265358979f / 180.f;
+            float cs = std::cos(rad), sn = std::sin(rad);
+            auto corner = [&](float dx, float dy) {
+                return toWorld.apply({p.pos.x + dx * cs - dy * sn, p.pos.y + dx * sn + dy * cs});
+            };
+            setVertex(q[0], corner(-h, -h), c, {uv.getMinX(), uv.getMaxY()});
+            setVertex(q[1], corner(h, -h), c, {uv.getMaxX(), uv.getMaxY()});
+            setVertex(q[2], corner(-h, h), c, {uv.getMinX(), uv.getMinY()});
+            setVertex(q[3], corner(h, h), c, {uv.getMaxX(), uv.getMinY()});
+        } else {
+            rectQuad(q, toWorld, Rect(p.pos.x - h, p.pos.y - h, p.size, p.size), uv, c);
+        }
+        ++n;
+    }
+    if (n) renderer.drawQuads(texture_, programState_, blend, v.data(), n);
+}
 
 }  // namespace eng

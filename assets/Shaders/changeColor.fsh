@@ -1,0 +1,20 @@
+// Hit and pick-up flash of the hero: "isWhite" 1 draws a flat white
+// silhouette that keeps the sprite's own transparency.
+#ifdef GL_ES
+precision mediump float;
+#endif
+
+varying vec4 v_color;
+varying vec2 v_texCoord;
+uniform sampler2D u_texture;
+
+uniform int isWhite;
+
+void main() {
+    vec4 c = texture2D(u_texture, v_texCoord) * v_color;
+    if (isWhite == 1) {
+        // Premultiplied output: white at alpha a is (a, a, a, a).
+        c = vec4(c.a);
+    }
+    gl_FragColor = c;
+}

@@ -1,0 +1,42 @@
+// Hue shift ("hue", a fraction of the colour circle) plus the white hit
+// flash ("isWhite"). Hue 0 leaves the texture untouched.
+#ifdef GL_ES
+precision mediump float;
+#endif
+
+varying vec4 v_color;
+varying vec2 v_texCoord;
+uniform sampler2D u_texture;
+
+uniform float hue;
+uniform int isWhite;
+
+vec3 rgbToHsv(vec3 c) {
+    vec4 k = vec4(0.0, -1.0 / 3.0, 2.0 / 3.0, -1.0);
+    vec4 p = mix(vec4(c.bg, k.wz), vec4(c.gb, k.xy), step(c.b, c.g));
+    vec4 q = mix(vec4(p.xyw, c.r), vec4(c.r, p.yzx), step(p.x, c.r));
+    float d = q.x - min(q.w, q.y);
+    float e = 1.0e-4;
+    return vec3(abs(q.z + (q.w - q.y) / (6.0 * d + e)), d / (q.x + e), q.x);
+}
+
+vec3 hsvToRgb(vec3 c) {
+    vec3 p = abs(fract(c.xxx + vec3(1.0, 2.0 / 3.0, 1.0 / 3.0)) * 6.0 - 3.0);
+    return c.z * mix(vec3(1.0), clamp(p - 1.0, 0.0, 1.0), c.y);
+}
+
+void main() {
+    vec4 t = texture2D(u_texture, v_texCoord);
+    if (hue != 0.0 && t.a > 0.0) {
+        // Textures are premultiplied: shift the straight colour, then
+        // premultiply again.
+        vec3 hsv = rgbToHsv(t.rgb / t.a);
+        hsv.x = fract(hsv.x + hue);
+        t.rgb = hsvToRgb(hsv) * t.a;
+    }
+    vec4 c = t * v_color;
+    if (isWhite == 1) {
+        c = vec4(c.a);
+    }
+    gl_FragColor = c;
+}

@@ -1,0 +1,431 @@
+#include "engine/render/gles2/Gles2Renderer.h"
+
+#include <GLES2/gl2.h>
+
+#include <algorithm>
+#include <cstddef>
+
+#include "engine/base/Log.h"
+#include "engine/render/ProgramState.h"
+#include "engine/render/Texture2D.h"
+
+namespace eng {
+
+namespace {
+
+static_assert(sizeof(Vertex) == 20, "the vertex layout below assumes packed 20-byte vertices");
+
+constexpr GLuint kPosition = 0, kColor = 1, kTexCoord = 2;
+
+// Handles stored on textures and programs carry the renderer's generation in
+// the top bits, so a handle left over from an earlier context is never
+// mistaken for one of ours.
+constexpr uint32_t kSlotBits = 20;
+constexpr uint32_t kSlotMask = (1u << kSlotBits) - 1;
+
+uint32_t nextGeneration() {
+    static uint32_t counter = 0;
+    counter = (counter + 1) & 0xfff;
+    if (counter == 0) counter = 1;
+    return counter;
+}
+
+bool isBlendFactor(uint32_t f) { return f == GL_ZERO || f == GL_ONE || (f >= GL_SRC_COLOR && f <= GL_SRC_ALPHA_SATURATE); }
+
+std::string shaderLog(GLuint shader) {
+    GLint len = 0;
+    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &len);
+    std::string s(static_cast<size_t>(std::max(len, 1)), '\0');
+    glGetShaderInfoLog(shader, len, nullptr, s.data());
+    while (!s.empty() && (s.back() == '\0' || s.back() == '\n')) s.pop_back();
+    return s;
+}
+
+std::string programLog(GLuint program) {
+    GLint len = 0;
+    glGetProgramiv(program, GL_INFO_LOG_LENGTH, &len);
+    std::string s(static_cast<size_t>(std::max(len, 1)), '\0');
+    glGetProgramInfoLog(program, len, nullptr, s.data());
+    while (!s.empty() && (s.back() == '\0' || s.back() == '\n')) s.pop_back();
+    return s;
+}
+
+GLuint compile(GLenum kind, const std::string& source, std::string& log) {
+    GLuint shader = glCreateShader(kind);
+    const char* src = source.c_str();
+    glShaderSource(shader, 1, &src, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        log = shaderLog(shader);
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+}  // namespace
+
+const char* Gles2Renderer::standardVertexSource() {
+    return R"(
+attribute vec2 a_position;
+attribute vec4 a_color;
+attribute vec2 a_texCoord;
+uniform vec4 u_projection;
+varying vec4 v_color;
+varying vec2 v_texCoord;
+void main() {
+    gl_Position = vec4(a_position * u_projection.xy + u_projection.zw, 0.0, 1.0);
+    v_color = a_color;
+    v_texCoord = a_texCoord;
+}
+)";
+}
+
+const char* Gles2Renderer::defaultFragmentSource() {
+    return R"(
+#ifdef GL_ES
+precision mediump float;
+#endif
+varying vec4 v_color;
+varying vec2 v_texCoord;
+uniform sampler2D u_texture;
+void main() {
+    gl_FragColor = texture2D(u_texture, v_texCoord) * v_color;
+}
+)";
+}
+
+Gles2Renderer::Gles2Renderer() : generation_(nextGeneration()) {}
+
+Gles2Renderer::~Gles2Renderer() {
+    for (Texture& t : textures_) {
+        if (!t.texture) continue;
+        glDeleteTextures(1, &t.id);
+        t.texture->backendHandle = 0;
+        t.texture->release();
+    }
+    for (Program& p : programs_) glDeleteProgram(p.id);
+    if (whiteTexture_) glDeleteTextures(1, &whiteTexture_);
+    if (vertexBuffer_) glDeleteBuffers(1, &vertexBuffer_);
+    if (indexBuffer_) glDeleteBuffers(1, &indexBuffer_);
+}
+
+bool Gles2Renderer::init(std::string& error) {
+    const GLubyte* version = glGetString(GL_VERSION);
+    if (!version) {
+        error = "the OpenGL ES context does not answer (no GL_VERSION)";
+        return false;
+    }
+    Program def;
+    std::string log;
+    if (!buildProgram(defaultFragmentSource(), "default", def, log)) {
+        error = "the sprite shader does not build: " + log;
+        return false;
+    }
+    programs_.push_back(def);
+    programBySource_[defaultFragmentSource()] = 0;
+
+    const uint8_t white[4] = {255, 255, 255, 255};
+    glGenTextures(1, &whiteTexture_);
+    glBindTexture(GL_TEXTURE_2D, whiteTexture_);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+
+    std::vector<uint16_t> indices(kMaxQuadsPerBatch * 6);
+    for (size_t q = 0; q < kMaxQuadsPerBatch; ++q) {
+        auto base = static_cast<uint16_t>(q * 4);
+        // bl, br, tl, tr -> two triangles
+        uint16_t* i = &indices[q * 6];
+        i[0] = base; i[1] = base + 1; i[2] = base + 2;
+        i[3] = base + 2; i[4] = base + 1; i[5] = base + 3;
+    }
+    glGenBuffers(1, &vertexBuffer_);
+    glGenBuffers(1, &indexBuffer_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint16_t)), indices.data(),
+                 GL_STATIC_DRAW);
+    GLenum err = glGetError();
+    if (err != GL_NO_ERROR) {
+        error = "OpenGL ES error " + std::to_string(err) + " while setting up the renderer";
+        return false;
+    }
+    ready_ = true;
+    return true;
+}
+
+bool Gles2Renderer::buildProgram(const std::string& fragment, const std::string& name, Program& out,
+                                 std::string& log) {
+    GLuint vs = compile(GL_VERTEX_SHADER, standardVertexSource(), log);
+    if (!vs) {
+        log = name + ": vertex stage: " + log;
+        return false;
+    }
+    GLuint fs = compile(GL_FRAGMENT_SHADER, fragment, log);
+    if (!fs) {
+        glDeleteShader(vs);
+        log = name + ": " + log;
+        return false;
+    }
+    GLuint prog = glCreateProgram();
+    glAttachShader(prog, vs);
+    glAttachShader(prog, fs);
+    glBindAttribLocation(prog, kPosition, "a_position");
+    glBindAttribLocation(prog, kColor, "a_color");
+    glBindAttribLocation(prog, kTexCoord, "a_texCoord");
+    glLinkProgram(prog);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(prog, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        log = name + ": link: " + programLog(prog);
+        glDeleteProgram(prog);
+        return false;
+    }
+    out = {};
+    out.id = prog;
+    out.projection = glGetUniformLocation(prog, "u_projection");
+    out.texture = glGetUniformLocation(prog, "u_texture");
+    GLint count = 0;
+    glGetProgramiv(prog, GL_ACTIVE_UNIFORMS, &count);
+    for (GLint i = 0; i < count; ++i) {
+        char buf[128];
+        GLsizei len = 0;
+        GLint size = 0;
+        GLenum type = 0;
+        glGetActiveUniform(prog, static_cast<GLuint>(i), sizeof buf, &len, &size, &type, buf);
+        std::string uname(buf, static_cast<size_t>(len));
+        if (uname == "u_projection" || uname == "u_texture") continue;
+        if (type != GL_FLOAT && type != GL_INT && type != GL_BOOL) continue;
+        out.uniforms.push_back({uname, glGetUniformLocation(prog, uname.c_str()), type});
+    }
+    return true;
+}
+
+size_t Gles2Renderer::programFor(ProgramState* state) {
+    ShaderProgram* sp = state ? state->getProgram() : nullptr;
+    if (!sp) return 0;
+    uint32_t h = sp->backendHandle;
+    if (h != 0 && (h >> kSlotBits) == generation_) {
+        size_t index = h & kSlotMask;
+        if (index < programs_.size()) return index;
+    }
+    size_t index = 0;
+    auto it = programBySource_.find(sp->getFragmentSource());
+    if (it != programBySource_.end()) {
+        index = it->second == SIZE_MAX ? 0 : it->second;
+    } else {
+        Program p;
+        std::string log;
+        if (buildProgram(sp->getFragmentSource(), sp->getName(), p, log)) {
+            index = programs_.size();
+            programs_.push_back(std::move(p));
+            programBySource_[sp->getFragmentSource()] = index;
+        } else {
+            // Once per source: every object compiling the same broken file
+            // would otherwise log the same lines again.
+            logTagged(LogLevel::Error, "render", "shader %s does not compile, drawing it plainly: %s",
+                      sp->getName().c_str(), log.c_str());
+            programBySource_[sp->getFragmentSource()] = SIZE_MAX;
+        }
+    }
+    sp->backendFailed = index == 0;
+    sp->backendHandle = (generation_ << kSlotBits) | static_cast<uint32_t>(index);
+    return index;
+}
+
+uint32_t Gles2Renderer::textureFor(Texture2D* texture) {
+    if (!texture || texture->getPixelsWide() <= 0 || texture->getPixelsHigh() <= 0 ||
+        texture->getPixels().size() < static_cast<size_t>(texture->getPixelsWide()) * texture->getPixelsHigh() * 4)
+        return whiteTexture_;
+    uint32_t h = texture->backendHandle;
+    if (h != 0 && (h >> kSlotBits) == generation_) {
+        size_t slot = (h & kSlotMask) - 1;
+        if (slot < textures_.size() && textures_[slot].texture == texture) {
+            Texture& t = textures_[slot];
+            if (t.version != texture->getVersion()) upload(t);
+            return t.id;
+        }
+    }
+    size_t slot;
+    if (!freeTextureSlots_.empty()) {
+        slot = freeTextureSlots_.back();
+        freeTextureSlots_.pop_back();
+    } else {
+        slot = textures_.size();
+        textures_.emplace_back();
+    }
+    Texture& t = textures_[slot];
+    t.texture = texture;
+    texture->retain();
+    glGenTextures(1, &t.id);
+    t.width = t.height = 0;
+    upload(t);
+    texture->backendHandle = (generation_ << kSlotBits) | static_cast<uint32_t>(slot + 1);
+    return t.id;
+}
+
+void Gles2Renderer::upload(Texture& t) {
+    Texture2D* tex = t.texture;
+    glBindTexture(GL_TEXTURE_2D, t.id);
+    boundTexture_ = t.id;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    int w = tex->getPixelsWide(), h = tex->getPixelsHigh();
+    if (w == t.width && h == t.height) {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, tex->getPixels().data());
+    } else {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, tex->getPixels().data());
+        t.width = w;
+        t.height = h;
+    }
+    t.version = tex->getVersion();
+    tex->backendVersion = t.version;
+}
+
+void Gles2Renderer::releaseUnusedTextures() {
+    for (size_t i = 0; i < textures_.size(); ++i) {
+        Texture& t = textures_[i];
+        if (!t.texture || t.texture->getReferenceCount() > 1) continue;
+        glDeleteTextures(1, &t.id);
+        if (boundTexture_ == t.id) boundTexture_ = UINT32_MAX;
+        t.texture->backendHandle = 0;
+        t.texture->release();
+        t = {};
+        freeTextureSlots_.push_back(i);
+    }
+}
+
+size_t Gles2Renderer::textureCount() const {
+    return static_cast<size_t>(std::count_if(textures_.begin(), textures_.end(),
+                                             [](const Texture& t) { return t.texture != nullptr; }));
+}
+
+void Gles2Renderer::resetState() {
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_DITHER);
+    glDisable(GL_SCISSOR_TEST);
+    glEnable(GL_BLEND);
+    glActiveTexture(GL_TEXTURE0);
+    glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+    glEnableVertexAttribArray(kPosition);
+    glEnableVertexAttribArray(kColor);
+    glEnableVertexAttribArray(kTexCoord);
+    glVertexAttribPointer(kPosition, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          reinterpret_cast<const void*>(offsetof(Vertex, x)));
+    glVertexAttribPointer(kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
+                          reinterpret_cast<const void*>(offsetof(Vertex, r)));
+    glVertexAttribPointer(kTexCoord, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          reinterpret_cast<const void*>(offsetof(Vertex, u)));
+    const Rect& vp = getViewportPixels();
+    glViewport(static_cast<GLint>(vp.origin.x), static_cast<GLint>(vp.origin.y),
+               static_cast<GLsizei>(vp.size.width), static_cast<GLsizei>(vp.size.height));
+    boundProgram_ = SIZE_MAX;
+    boundTexture_ = UINT32_MAX;
+    boundBlend_ = {0, 0};
+}
+
+void Gles2Renderer::onBeginFrame() {
+    if (!ready_) return;
+    if (++frames_ % 60 == 0) releaseUnusedTextures();
+    const Size& frame = getFramePixels();
+    glDisable(GL_SCISSOR_TEST);
+    glViewport(0, 0, static_cast<GLsizei>(frame.width), static_cast<GLsizei>(frame.height));
+    glClearColor(0.f, 0.f, 0.f, 1.f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    resetState();
+}
+
+void Gles2Renderer::onBeginOverlay() {
+    if (ready_) resetState();
+}
+
+void Gles2Renderer::onFlush(const Batch& batch) {
+    if (!ready_) return;
+    size_t pi = programFor(batch.state);
+    Program& prog = programs_[pi];
+    if (boundProgram_ != pi) {
+        glUseProgram(prog.id);
+        const Size& d = getDesignSize();
+        glUniform4f(prog.projection, 2.f / d.width, 2.f / d.height, -1.f, -1.f);
+        glUniform1i(prog.texture, 0);
+        boundProgram_ = pi;
+    }
+    if (!prog.uniforms.empty()) {
+        // Programs are shared between objects: every flush brings the
+        // state's own values, and unset uniforms read as 0.
+        for (const Uniform& u : prog.uniforms) {
+            bool isFloat = u.type == GL_FLOAT;
+            float f = 0.f;
+            int i = 0;
+            if (batch.state) {
+                const auto& fl = batch.state->floatUniforms();
+                const auto& in = batch.state->intUniforms();
+                if (auto it = fl.find(u.name); it != fl.end()) {
+                    f = it->second;
+                    i = static_cast<int>(it->second);
+                } else if (auto jt = in.find(u.name); jt != in.end()) {
+                    i = jt->second;
+                    f = static_cast<float>(jt->second);
+                }
+            }
+            if (isFloat)
+                glUniform1f(u.location, f);
+            else
+                glUniform1i(u.location, i);
+        }
+    }
+    GLuint tex = textureFor(batch.texture);
+    if (boundTexture_ != tex) {
+        glBindTexture(GL_TEXTURE_2D, tex);
+        boundTexture_ = tex;
+    }
+    BlendFactors blend = batch.blend;
+    if (!isBlendFactor(blend.src) || !isBlendFactor(blend.dst)) blend = BlendFactors{};
+    if (!(blend == boundBlend_)) {
+        glBlendFunc(blend.src, blend.dst);
+        boundBlend_ = blend;
+    }
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch.quadCount * 4 * sizeof(Vertex)), batch.vertices,
+                 GL_STREAM_DRAW);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batch.quadCount * 6), GL_UNSIGNED_SHORT, nullptr);
+}
+
+void Gles2Renderer::onClipChanged(const Rect* px) {
+    if (!ready_) return;
+    if (!px) {
+        glDisable(GL_SCISSOR_TEST);
+        return;
+    }
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(static_cast<GLint>(px->origin.x), static_cast<GLint>(px->origin.y),
+              static_cast<GLsizei>(px->size.width), static_cast<GLsizei>(px->size.height));
+}
+
+void Gles2Renderer::onEndFrame() {}
+
+bool Gles2Renderer::readPixels(std::vector<uint8_t>& rgba, int& width, int& height) {
+    if (!ready_) return false;
+    width = static_cast<int>(getFramePixels().width);
+    height = static_cast<int>(getFramePixels().height);
+    if (width <= 0 || height <= 0) return false;
+    std::vector<uint8_t> flipped(static_cast<size_t>(width) * height * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, flipped.data());
+    rgba.resize(flipped.size());
+    size_t row = static_cast<size_t>(width) * 4;
+    for (int y = 0; y < height; ++y)
+        std::copy_n(&flipped[static_cast<size_t>(height - 1 - y) * row], row, &rgba[static_cast<size_t>(y) * row]);
+    return glGetError() == GL_NO_ERROR;
+}
+
+}  // namespace eng

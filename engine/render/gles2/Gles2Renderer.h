@@ -1,0 +1,91 @@
+#pragma once
+// The OpenGL ES 2 backend. Needs a current GL context for its whole life
+// (the desktop platform creates it; the render tests use an offscreen one).
+// Textures are uploaded on first use and again when their pixels change;
+// programs are compiled once per distinct fragment source and shared by
+// every ShaderProgram with that source, each program state bringing its own
+// uniform values at draw time.
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/render/BatchingRenderer.h"
+
+namespace eng {
+
+class ShaderProgram;
+
+class Gles2Renderer : public BatchingRenderer {
+public:
+    Gles2Renderer();
+    ~Gles2Renderer() override;
+
+    // Builds the default program and buffers. False (with a message) when
+    // the context cannot run them: the caller reports it and gives up.
+    bool init(std::string& error);
+
+    // Reads the back buffer: call after endFrame and before presenting.
+    bool readPixels(std::vector<uint8_t>& rgba, int& width, int& height) override;
+
+    // The standard sprite vertex stage every fragment file is combined with.
+    static const char* standardVertexSource();
+    // The fragment stage of plain sprites.
+    static const char* defaultFragmentSource();
+
+    // Compiled programs (the default one included), for tests.
+    size_t programCount() const { return programs_.size(); }
+    size_t textureCount() const;
+
+protected:
+    void onBeginFrame() override;
+    void onFlush(const Batch& batch) override;
+    void onClipChanged(const Rect* scissorPixels) override;
+    void onEndFrame() override;
+    void onBeginOverlay() override;
+
+private:
+    struct Uniform {
+        std::string name;
+        int location = -1;
+        uint32_t type = 0;  // GL_INT, GL_BOOL, GL_FLOAT...
+    };
+    struct Program {
+        uint32_t id = 0;
+        int projection = -1;
+        int texture = -1;
+        std::vector<Uniform> uniforms;  // the game's own uniforms
+    };
+    struct Texture {
+        Texture2D* texture = nullptr;  // retained while uploaded
+        uint32_t id = 0;
+        uint32_t version = 0;
+        int width = 0, height = 0;
+    };
+
+    // Index into programs_ for the state's program (0 = default).
+    size_t programFor(ProgramState* state);
+    bool buildProgram(const std::string& fragment, const std::string& name, Program& out, std::string& log);
+    uint32_t textureFor(Texture2D* texture);
+    void upload(Texture& slot);
+    void releaseUnusedTextures();
+    void resetState();
+
+    uint32_t generation_;
+    std::vector<Program> programs_;
+    std::unordered_map<std::string, size_t> programBySource_;  // SIZE_MAX = failed compile
+    std::vector<Texture> textures_;
+    std::vector<size_t> freeTextureSlots_;
+    uint32_t whiteTexture_ = 0;
+    uint32_t vertexBuffer_ = 0;
+    uint32_t indexBuffer_ = 0;
+    bool ready_ = false;
+    uint64_t frames_ = 0;
+
+    // GL state cache (reset at the start of each frame).
+    size_t boundProgram_ = SIZE_MAX;
+    uint32_t boundTexture_ = UINT32_MAX;
+    BlendFactors boundBlend_{0, 0};
+};
+
+}  // namespace eng

@@ -1,0 +1,126 @@
+#include "platform/desktop/GlWindow.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "engine/Application.h"
+
+namespace platform {
+
+namespace {
+
+void requestContext(const eng::GLContextAttrs& a, bool withDepthStencil) {
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, a.redBits);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, a.greenBits);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, a.blueBits);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, a.alphaBits);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, withDepthStencil ? a.depthBits : 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, withDepthStencil ? a.stencilBits : 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+}
+
+}  // namespace
+
+GlWindow::~GlWindow() { close(); }
+
+void GlWindow::fitToScreen(int& width, int& height, int screenWidth, int screenHeight) {
+    if (width <= 0 || height <= 0 || screenWidth <= 0 || screenHeight <= 0) return;
+    // Leave room for the title bar and panels of the desktop.
+    double maxW = screenWidth * 0.95, maxH = screenHeight * 0.9;
+    double s = std::min({1.0, maxW / width, maxH / height});
+    if (s < 1.0) {
+        width = std::max(1, static_cast<int>(std::floor(width * s)));
+        height = std::max(1, static_cast<int>(std::floor(height * s)));
+    }
+}
+
+bool GlWindow::open(const Config& config, std::string& error) {
+    offscreen_ = config.offscreen;
+    if (offscreen_) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    // The frame loop handles SIGINT/SIGTERM itself, so the store is flushed.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // Touches arrive as touch events; the mouse copies SDL makes of them
+    // would be delivered twice.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        error = std::string("no video device: ") + SDL_GetError();
+        return false;
+    }
+    videoInit_ = true;
+
+    int w = config.width, h = config.height;
+    if (!offscreen_) {
+        SDL_Rect usable;
+        if (SDL_GetDisplayUsableBounds(0, &usable) == 0) fitToScreen(w, h, usable.w, usable.h);
+    }
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (config.fullscreen && !offscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+
+    const eng::GLContextAttrs& attrs = eng::Application::getGLContextAttrs();
+    for (int attempt = 0; attempt < 2 && !context_; ++attempt) {
+        // Some drivers refuse depth or stencil bits on ES; the game needs
+        // neither, so the second try asks for colour only.
+        requestContext(attrs, attempt == 0);
+        window_ = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+        if (!window_) {
+            error = std::string("cannot open an OpenGL ES window: ") + SDL_GetError();
+            continue;
+        }
+        context_ = SDL_GL_CreateContext(window_);
+        if (!context_) {
+            error = std::string("no OpenGL ES 2.0 context: ") + SDL_GetError();
+            SDL_DestroyWindow(window_);
+            window_ = nullptr;
+        }
+    }
+    if (!context_) return false;
+    if (SDL_GL_MakeCurrent(window_, context_) != 0) {
+        error = std::string("cannot use the OpenGL ES context: ") + SDL_GetError();
+        close();
+        return false;
+    }
+    vsync_ = !offscreen_ && SDL_GL_SetSwapInterval(1) == 0;
+    SDL_SetWindowMinimumSize(window_, 169 / 2, 300 / 2);
+    fullscreen_ = (flags & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    error.clear();
+    return true;
+}
+
+void GlWindow::close() {
+    if (context_) SDL_GL_DeleteContext(context_);
+    context_ = nullptr;
+    if (window_) SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    if (videoInit_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    videoInit_ = false;
+}
+
+void GlWindow::drawableSize(int& width, int& height) const {
+    width = height = 0;
+    if (window_) SDL_GL_GetDrawableSize(window_, &width, &height);
+}
+
+void GlWindow::windowSize(int& width, int& height) const {
+    width = height = 0;
+    if (window_) SDL_GetWindowSize(window_, &width, &height);
+}
+
+void GlWindow::swap() {
+    if (window_) SDL_GL_SwapWindow(window_);
+}
+
+void GlWindow::toggleFullscreen() {
+    if (!window_ || offscreen_) return;
+    fullscreen_ = !fullscreen_;
+    SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+}  // namespace platform
