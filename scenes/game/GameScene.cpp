@@ -1,0 +1,271 @@
+#include "scenes/game/GameScene.h"
+
+#include "audio/FMODAudioEngine.h"
+#include "engine/Director.h"
+#include "engine/action/Actions.h"
+#include "engine/base/Random.h"
+#include "engine/render/ProgramState.h"
+#include "engine/scene/Label.h"
+#include "engine/scene/Layer.h"
+#include "engine/scene/Sprite.h"
+#include "engine/store/KeyValueStore.h"
+#include "entities/player/Hero.h"
+#include "hud/Hud.h"
+#include "hud/PointsToAdd.h"
+#include "scenes/game/GameDump.h"
+#include "scenes/game/PanelSettings.h"
+#include "scenes/game/Spawner.h"
+
+eng::Scene* GameScene::createScene() {
+    return create();
+}
+
+GameScene* GameScene::create() {
+    return eng::createAutoreleased<GameScene>();
+}
+
+bool GameScene::init() {
+    // 1. The engine's own set-up.
+    if (!eng::Scene::init()) return false;
+
+    // 2. Screen metrics, once.
+    auto* director = eng::Director::getInstance();
+    visibleSize_ = director->getVisibleSize();
+    visibleOrigin_ = director->getVisibleOrigin();
+    const float W = visibleSize_.width;
+    const float H = visibleSize_.height;
+    const float ox = visibleOrigin_.x;
+    const float oy = visibleOrigin_.y;
+
+    // 3. Touches (and, where the platform has them, keys and the mouse).
+    attachInput();
+
+    // 4.-5. The layers; the HUD layer joins the scene after the Hud is built.
+    gameLayer_ = eng::Layer::create();
+    gameLayer_->retain();
+    addChild(gameLayer_, 0);
+    hudLayer_ = eng::Layer::create();
+    hudLayer_->retain();
+
+    // 6.-11. The long-lived objects.
+    spawner_ = std::make_unique<Spawner>();
+    autoMode_ = eng::KeyValueStore::getInstance()->getBoolForKey("isItAutoMode");
+    hero_ = std::make_unique<Hero>(gameLayer_, autoMode_);
+#if QUILLOP_HAVE_BACKGROUND
+    background_ = std::make_unique<Background>(gameLayer_, spawner_->getStage());
+#endif
+    hud_ = std::make_unique<Hud>(hudLayer_, spawner_->getLevel());
+    addChild(hudLayer_, 0);
+    pointsToAdd_ = std::make_unique<PointsToAdd>(hudLayer_);
+
+    // 12. Flags and counters.
+    smallShakeTime_ = 0.f;
+    bigShakeTime_ = 0.f;
+    bigShake_ = false;
+    smallShake_ = false;
+    snakeWaveCounter_ = 0;
+    gumBombItemOut_ = false;
+    sparkleCount_ = 0;
+    testFlocksRequested_ = false;
+
+    // 13. Twenty gums to pick up right of the middle; the points are drawn
+    //     whether or not the pick-ups can be shown, so the game's random
+    //     sequence does not depend on it.
+    for (unsigned kind : {9u, 2u}) {
+        for (int i = 0; i < 10; ++i) {
+            const float x = eng::randomReal(0.6f * W, 0.7f * W);
+            const float y = eng::randomReal(0.4f * H, 0.5f * H);
+            makeBonusItem({x, y}, kind);
+        }
+    }
+
+    // 14. A gum box entering from above.
+    makeBonusBox(8, skyPoint(), 0);
+
+    // 15. Every game the player plays starts frozen under the pause overlay.
+    if (!autoMode_) {
+        hud_->pauseGame(heroPosition(), heroSize(), false);
+        pauseGame();
+    }
+
+    // 16. Labels before the first frame.
+    hud_->updateLevelLabel(spawner_->getLevel());
+    hud_->updateStageLabel(static_cast<unsigned>(spawner_->getStage()));
+
+    // 17. In developer mode only what the developer adds comes on screen.
+    if (devModeIsOn()) spawner_->stopSpawning();
+
+    // 18. Sound, or the demo's silence and its invitation.
+    if (autoMode_) {
+        FMODAudioEngine::setFXvolume(0);
+        FMODAudioEngine::setMusicVolume(0);
+        auto* label = eng::Label::createWithTTF("Touch screen", "Fonts/Jellee-Roman.otf", 10);
+        label->setPosition(ox + 0.5f * W, oy + 0.15f * H);
+        gameLayer_->addChild(label, 37);
+        label->runAction(eng::RepeatForever::create(eng::Blink::create(5, 2)));
+    } else {
+        FMODAudioEngine::startBackgroundMusic("event:/Music/BackGroundMusic");
+        FMODAudioEngine::setBackgroundMusicParam("FadeVolume", 100);
+        panels::updateFMODvalues(*hud_);
+    }
+
+    // 19. The game loop.
+    scheduleUpdate();
+    registerDump();
+    return true;
+}
+
+GameScene::~GameScene() {
+    unregisterGameDump(this);
+    // 1. Entities in member order, particles last.
+    bullets_.clear();
+    flocks_.clear();
+    projectiles_.clear();
+    animations_.clear();
+    snakes_.clear();
+    bonusBoxes_.clear();
+    bonusItems_.clear();
+    gumBombs_.clear();
+    extraGuns_.clear();
+    combos_.clear();
+    blowExplosions_.clear();
+    bosses_.clear();
+    popups_.clear();
+    snakeProjectileWaves_.clear();
+    particles_.clear();
+    // 2. The game layer's nodes and our hold on it.
+    if (gameLayer_) {
+        gameLayer_->removeAllChildrenWithCleanup(true);
+        gameLayer_->release();
+        gameLayer_ = nullptr;
+    }
+    // 3. The HUD layer, then the long-lived objects.
+    if (hudLayer_) {
+        hudLayer_->release();
+        hudLayer_ = nullptr;
+    }
+    hero_.reset();
+    hud_.reset();
+    spawner_.reset();
+#if QUILLOP_HAVE_BACKGROUND
+    background_.reset();
+#endif
+    pointsToAdd_.reset();
+}
+
+void GameScene::registerDump() {
+    registerGameDump(this);
+}
+
+GameScene::Counts GameScene::getCounts() const {
+    return {bullets_.size(),        flocks_.size(),
+            projectiles_.size(),    animations_.size(),
+            snakes_.size(),         bonusBoxes_.size(),
+            bonusItems_.size(),     gumBombs_.size(),
+            extraGuns_.size(),      combos_.size(),
+            blowExplosions_.size(), bosses_.size(),
+            popups_.size(),         snakeProjectileWaves_.size(),
+            particles_.size()};
+}
+
+// --- Small helpers ---------------------------------------------------------
+
+void GameScene::removeNode(eng::Node* node) {
+    if (node && node->getParent()) node->removeFromParentAndCleanup(true);
+}
+
+void GameScene::purgeShaderStates() {
+    eng::ProgramState::purgeUnused();
+}
+
+bool GameScene::devModeIsOn() const {
+    return panels::devModeIsOn(*hud_);
+}
+
+eng::Vec2 GameScene::heroPosition() const {
+    return hero_->getSprite()->getPosition();
+}
+
+eng::Size GameScene::heroSize() const {
+    return hero_->getSprite()->getBoundingBox().size;
+}
+
+unsigned GameScene::level() const {
+    return spawner_->getLevel();
+}
+
+int GameScene::stage() const {
+    return spawner_->getStage();
+}
+
+eng::Vec2 GameScene::skyPoint() const {
+    // Computed in double precision like the original placement.
+    const double x = static_cast<double>(visibleOrigin_.x) + 0.5 * static_cast<double>(visibleSize_.width);
+    return {static_cast<float>(x), visibleOrigin_.y + 1.1f * visibleSize_.height};
+}
+
+bool GameScene::insidePlayBand(float y) const {
+    return y < visibleSize_.height - 0.04f * visibleSize_.height;
+}
+
+void GameScene::addFlock(unsigned perlinSeed, unsigned kind) {
+    flocks_.emplace_back(gameLayer_, perlinSeed, level(), kind, static_cast<unsigned>(stage()));
+}
+
+// --- Makers ------------------------------------------------------------------
+
+void GameScene::makePopup(eng::Vec2 position, unsigned kind, unsigned points) {
+    popups_.emplace_back(hudLayer_, position, kind, points, level());
+}
+
+void GameScene::makeParticles([[maybe_unused]] eng::Vec2 position, [[maybe_unused]] unsigned kind) {
+#if QUILLOP_HAVE_PARTICLES
+    particles_.emplace_back(gameLayer_, position, kind);
+#endif
+}
+
+void GameScene::makeAnimation([[maybe_unused]] eng::Vec2 position, [[maybe_unused]] unsigned kind) {
+#if QUILLOP_HAVE_ANIMATIONS
+    animations_.emplace_back(gameLayer_, position, kind);
+#endif
+}
+
+void GameScene::makeBonusItem([[maybe_unused]] eng::Vec2 position, [[maybe_unused]] unsigned kind) {
+#if QUILLOP_HAVE_BONUS_ITEM
+    bonusItems_.emplace_back(gameLayer_, position, kind);
+#endif
+}
+
+void GameScene::makeBonusBox([[maybe_unused]] unsigned kind, [[maybe_unused]] eng::Vec2 position,
+                             [[maybe_unused]] int count) {
+#if QUILLOP_HAVE_BONUS_BOX
+    bonusBoxes_.emplace_back(gameLayer_, kind, position, count);
+#endif
+}
+
+void GameScene::makeBlowExplosion([[maybe_unused]] eng::Vec2 position, [[maybe_unused]] unsigned kind) {
+#if QUILLOP_HAVE_BLOW_EXPLOSION
+    blowExplosions_.emplace_back(gameLayer_, position, kind);
+#endif
+}
+
+void GameScene::makeProjectile([[maybe_unused]] eng::Vec2 from, [[maybe_unused]] unsigned kind,
+                               [[maybe_unused]] eng::Size shooterSize, [[maybe_unused]] unsigned long snakeId,
+                               [[maybe_unused]] unsigned part) {
+#if QUILLOP_HAVE_PROJECTILE
+    projectiles_.emplace_back(gameLayer_, from, heroPosition(), level(), kind, shooterSize, snakeId, part,
+                              hero_->isHoldingGumBomb());
+#endif
+}
+
+void GameScene::makeSnake() {
+#if QUILLOP_HAVE_SNAKE
+    snakes_.emplace_back(gameLayer_, level(), static_cast<unsigned>(stage()));
+#endif
+}
+
+void GameScene::makeBoss() {
+#if QUILLOP_HAVE_BOSS
+    bosses_.emplace_back(gameLayer_);
+#endif
+}

@@ -1,0 +1,222 @@
+#pragma once
+// The play scene: one instance while a game runs. It owns the game layer (the
+// one that shakes) and the HUD layer above it, the long-lived objects (hero,
+// Hud, spawner, background, points label) and one container per entity kind,
+// holding the entities by value. Its per-frame step is the whole game.
+#include <memory>
+#include <vector>
+
+#include "engine/base/Types.h"
+#include "engine/input/KeyCode.h"
+#include "engine/scene/Scene.h"
+#include "entities/enemies/Flock.h"
+#include "entities/player/Bullet.h"
+#include "hud/Combo.h"
+#include "hud/Popup.h"
+#include "scenes/game/kinds/AnimationsKind.h"
+#include "scenes/game/kinds/BackgroundKind.h"
+#include "scenes/game/kinds/BlowExplosionKind.h"
+#include "scenes/game/kinds/BonusBoxKind.h"
+#include "scenes/game/kinds/BonusItemKind.h"
+#include "scenes/game/kinds/BossKind.h"
+#include "scenes/game/kinds/ExtraGunKind.h"
+#include "scenes/game/kinds/GumBombKind.h"
+#include "scenes/game/kinds/ParticlesKind.h"
+#include "scenes/game/kinds/ProjectileKind.h"
+#include "scenes/game/kinds/SnakeKind.h"
+#include "scenes/game/kinds/SnakeProjectilesKind.h"
+
+namespace eng {
+class Event;
+class EventMouse;
+class Layer;
+class Node;
+class Touch;
+}  // namespace eng
+
+class Hero;
+class Hud;
+class PointsToAdd;
+class Spawner;
+#if QUILLOP_HAVE_BACKGROUND
+class Background;
+#endif
+
+class GameScene : public eng::Scene {
+public:
+    // Sources of a hit, passed to every isHit.
+    enum HitSource : unsigned { HitByBullet = 1, HitByBlast = 2 };
+
+    // The ready scene, or nullptr when its set-up failed.
+    static eng::Scene* createScene();
+    static GameScene* create();
+    bool init() override;
+    ~GameScene() override;
+    const char* getSceneName() const override { return "GameScene"; }
+
+    // The per-frame step; the frame's duration is ignored, the game counts frames.
+    void update(float dt) override;
+
+    // --- Input (between frames) ------------------------------------------
+    bool onTouchBegan(eng::Touch* touch, eng::Event* event);
+    void onTouchMoved(eng::Touch* touch, eng::Event* event);
+    void onTouchEnded(eng::Touch* touch, eng::Event* event);
+    void onMouseMove(eng::EventMouse* event);
+    void onKeyPressed(eng::KeyCode key, eng::Event* event);
+    void onKeyReleased(eng::KeyCode key, eng::Event* event);
+
+    // --- Everything at once ------------------------------------------------
+    void pauseGame();
+    void resumeGame();
+    void startGlobalSlowMotion();
+    void resumeAfterGlobalSlowMotion();
+    void heroHit();
+    void screenShake_SMALL();
+    void screenShake_BIG();
+    void autoModeGoBackToHomeScene();
+
+    // --- Contact shapes (touching edges count) ------------------------------
+    static bool CheckBoxCollision(const eng::Node* a, const eng::Node* b);
+    static bool CheckRectCollision(const eng::Rect& r1, const eng::Rect& r2);
+    // Circle on a's position with half of a's width as radius, against b's box.
+    static bool CheckCircleCollision(const eng::Node* a, const eng::Node* b);
+    // Circle on the centre of c with half of c's width as radius, against r.
+    static bool CheckRectWithCircle(const eng::Rect& r, const eng::Rect& c);
+    static bool circleMeetsRect(eng::Vec2 centre, float radius, const eng::Rect& rect);
+
+    // --- Accessors (application hooks, dumps, tests) ------------------------
+    Hero* getHero() const { return hero_.get(); }
+    Hud* getHud() const { return hud_.get(); }
+    Spawner* getSpawner() const { return spawner_.get(); }
+    PointsToAdd* getPointsToAdd() const { return pointsToAdd_.get(); }
+    eng::Layer* getGameLayer() const { return gameLayer_; }
+    eng::Layer* getHudLayer() const { return hudLayer_; }
+    bool isAutoMode() const { return autoMode_; }
+    bool isSmallShakeOn() const { return smallShake_; }
+    bool isBigShakeOn() const { return bigShake_; }
+    bool isTestFlocksRequested() const { return testFlocksRequested_; }
+    bool isGumBombItemOut() const { return gumBombItemOut_; }
+    int getSparkleCount() const { return sparkleCount_; }
+    const std::vector<Bullet>& getBullets() const { return bullets_; }
+    std::vector<Flock>& getFlocks() { return flocks_; }
+    const std::vector<Popup>& getPopups() const { return popups_; }
+    const std::vector<Combo>& getCombos() const { return combos_; }
+    bool hasBoss() const { return !bosses_.empty(); }
+
+    // Entity counts by container, in member order, under the dump's names.
+    struct Counts {
+        size_t bullets, flocks, projectiles, animations, snakes, bonusBoxes, bonusItems, gumBombs, extraGuns,
+            combos, blowExplosions, bosses, popups, snakeProjectileWaves, particles;
+    };
+    Counts getCounts() const;
+
+    // Adds a flock as the spawner's requests and the developer keys do.
+    void addFlock(unsigned perlinSeed, unsigned kind);
+
+private:
+    // Set-up helpers.
+    void attachInput();
+    void registerDump();
+
+    // Step phases.
+    void stepHudAndScreen();
+    void stepSpawning();
+    void stepHero();
+    void fireVolley();
+    void stepHeroDeath();
+    void walkBullets();
+    void walkFlocks();
+    void walkProjectiles();
+    void walkSnakeProjectileWaves();
+    void walkAnimations();
+    void walkParticles();
+    void walkSnakes();
+    void walkBonusBoxes();
+    void walkBonusItems();
+    void walkGumBombs();
+    void walkExtraGuns();
+    void walkCombos();
+    void walkBlowExplosions();
+    void walkBosses();
+    void walkPopups();
+    void stepPointsLabel();
+
+    // Collisions and kills.
+    void heroCollisions();
+    void flockCollisions(Flock& flock);
+    void flockKilled(Flock& flock);
+    bool insidePlayBand(float y) const;
+
+    // Drops and pick-ups.
+    unsigned randomDiamond();
+    void spawnBonusItem(eng::Vec2 position);
+    void flockDrops(const Flock& flock);
+
+    // Makers of entities; kinds whose class has not joined the game make nothing.
+    void makePopup(eng::Vec2 position, unsigned kind, unsigned points);
+    void makeParticles(eng::Vec2 position, unsigned kind);
+    void makeAnimation(eng::Vec2 position, unsigned kind);
+    void makeBonusItem(eng::Vec2 position, unsigned kind);
+    void makeBonusBox(unsigned kind, eng::Vec2 position, int count);
+    void makeBlowExplosion(eng::Vec2 position, unsigned kind);
+    void makeProjectile(eng::Vec2 from, unsigned kind, eng::Size shooterSize, unsigned long snakeId,
+                        unsigned part);
+    void makeSnake();
+    void makeBoss();
+
+    template <class Fn>
+    void forEachPausable(Fn&& fn);
+
+    // Developer keys (attached only with the developer switch of the platform).
+    void developerKey(eng::KeyCode key);
+
+    // Removes an entity's display node from its layer, stopping its actions.
+    static void removeNode(eng::Node* node);
+    void purgeShaderStates();
+
+    bool devModeIsOn() const;
+    eng::Vec2 heroPosition() const;
+    eng::Size heroSize() const;
+    unsigned level() const;
+    int stage() const;
+    eng::Vec2 skyPoint() const;
+
+    eng::Layer* gameLayer_ = nullptr;
+    eng::Layer* hudLayer_ = nullptr;
+    eng::Size visibleSize_;
+    eng::Vec2 visibleOrigin_;
+    std::unique_ptr<Hero> hero_;
+    std::unique_ptr<Hud> hud_;
+    std::unique_ptr<Spawner> spawner_;
+#if QUILLOP_HAVE_BACKGROUND
+    std::unique_ptr<Background> background_;
+#endif
+    std::unique_ptr<PointsToAdd> pointsToAdd_;
+
+    // Entity containers; their order is the order of destruction.
+    std::vector<Bullet> bullets_;
+    std::vector<Flock> flocks_;
+    std::vector<ProjectileSlot> projectiles_;
+    std::vector<AnimationsSlot> animations_;
+    std::vector<SnakeSlot> snakes_;
+    std::vector<BonusBoxSlot> bonusBoxes_;
+    std::vector<BonusItemSlot> bonusItems_;
+    std::vector<GumBombSlot> gumBombs_;
+    std::vector<ExtraGunSlot> extraGuns_;
+    std::vector<Combo> combos_;
+    std::vector<BlowExplosionSlot> blowExplosions_;
+    std::vector<BossSlot> bosses_;
+    std::vector<Popup> popups_;
+    std::vector<SnakeProjectilesSlot> snakeProjectileWaves_;
+    std::vector<ParticlesSlot> particles_;
+
+    float smallShakeTime_ = 0.f;
+    float bigShakeTime_ = 0.f;
+    bool bigShake_ = false;
+    bool smallShake_ = false;
+    int snakeWaveCounter_ = 0;
+    bool gumBombItemOut_ = false;
+    bool autoMode_ = false;
+    int sparkleCount_ = 0;
+    bool testFlocksRequested_ = false;
+};

@@ -1,0 +1,280 @@
+// Touches, keys and the mouse. Handlers run between frames and only change
+// state that the next per-frame step reads.
+#include "audio/FMODAudioEngine.h"
+#include "engine/Director.h"
+#include "engine/base/Random.h"
+#include "engine/input/EventDispatcher.h"
+#include "engine/scene/Layer.h"
+#include "engine/scene/Sprite.h"
+#include "entities/player/Hero.h"
+#include "hud/Hud.h"
+#include "scenes/front/MenuBox.h"
+#include "scenes/front/MenuButtons.h"
+#include "scenes/game/DevKeys.h"
+#include "scenes/game/GameScene.h"
+#include "scenes/game/PanelSettings.h"
+#include "scenes/game/SceneExits.h"
+#include "scenes/game/Spawner.h"
+
+namespace {
+
+bool gDevKeysEnabled = false;
+
+// Inside a display object means inside or on the edge of its bounding box.
+bool inside(const eng::Node* node, eng::Vec2 p) {
+    return node && node->getBoundingBox().containsPoint(p);
+}
+
+}  // namespace
+
+void setDevKeysEnabled(bool enabled) {
+    gDevKeysEnabled = enabled;
+}
+
+bool devKeysEnabled() {
+    return gDevKeysEnabled;
+}
+
+void GameScene::attachInput() {
+    auto* dispatcher = eng::Director::getInstance()->getEventDispatcher();
+    auto* touches = eng::EventListenerTouchOneByOne::create();
+    touches->setSwallowTouches(true);
+    touches->onTouchBegan = [this](eng::Touch* t, eng::Event* e) { return onTouchBegan(t, e); };
+    touches->onTouchMoved = [this](eng::Touch* t, eng::Event* e) { onTouchMoved(t, e); };
+    touches->onTouchEnded = [this](eng::Touch* t, eng::Event* e) { onTouchEnded(t, e); };
+    dispatcher->addEventListenerWithSceneGraphPriority(touches, this);
+
+    // On the desktop the platform also delivers keys (Escape and P always, the
+    // developer keys when switched on) and, when the player asks for it,
+    // mouse moves.
+    auto* keys = eng::EventListenerKeyboard::create();
+    keys->onKeyPressed = [this](eng::KeyCode k, eng::Event* e) { onKeyPressed(k, e); };
+    keys->onKeyReleased = [this](eng::KeyCode k, eng::Event* e) { onKeyReleased(k, e); };
+    dispatcher->addEventListenerWithSceneGraphPriority(keys, this);
+    auto* mouse = eng::EventListenerMouse::create();
+    mouse->onMouseMove = [this](eng::EventMouse* e) { onMouseMove(e); };
+    dispatcher->addEventListenerWithSceneGraphPriority(mouse, this);
+}
+
+bool GameScene::onTouchBegan(eng::Touch* touch, eng::Event*) {
+    const eng::Vec2 p = touch->getLocation();
+    if (autoMode_) autoModeGoBackToHomeScene();
+    const bool onPauseButton = inside(hud_->getPauseButton(), p);
+    if (!hud_->heroIsDead() && onPauseButton && !hud_->isGamePaused()) {
+        hud_->pauseGame(heroPosition(), heroSize(), false);
+        pauseGame();
+    }
+    if (!onPauseButton && !hud_->isGamePaused()) {
+        if (panels::offsetControlsOn(*hud_)) {
+            hero_->setTouchOffset(p);
+        } else {
+            hero_->moveToFinger(p, panels::getFingerDistance(*hud_));
+        }
+    }
+    MenuBox* box = hud_->getMenuBox();
+    const bool boxOpen = box && box->isOpen();
+    if (hud_->isGamePaused() && !boxOpen && inside(hud_->getTouchButton(), p)) {
+        hud_->resumeGame();
+        resumeGame();
+    }
+    MenuButtons* buttons = hud_->getMenuButtons();
+    if (buttons && buttons->isActive()) {
+        if (!boxOpen) {
+            for (int i = 0; i < MenuButtons::kCount; ++i) {
+                if (!inside(buttons->getButton(i), p)) continue;
+                buttons->moveToShadow(i);
+                buttons->setTouchHasBegun(true, i);
+                buttons->setStartPos(p);
+            }
+        } else {
+            box->touchBegan(p);
+        }
+    }
+    return true;
+}
+
+void GameScene::onTouchMoved(eng::Touch* touch, eng::Event*) {
+    const eng::Vec2 p = touch->getLocation();
+    if (!autoMode_ && !hud_->heroIsDead() && !hud_->isGamePaused()) {
+        if (panels::offsetControlsOn(*hud_)) {
+            hero_->touchMoveOffset(p);
+        } else {
+            hero_->touchMove(p, panels::getFingerDistance(*hud_));
+        }
+    }
+    MenuButtons* buttons = hud_->getMenuButtons();
+    if (buttons && buttons->isActive()) {
+        for (int i = 0; i < MenuButtons::kCount; ++i) buttons->abortWithTouchMove(p, i);
+    }
+    MenuBox* box = hud_->getMenuBox();
+    if (box && box->isOpen()) box->touchMoved(p);
+}
+
+void GameScene::onTouchEnded(eng::Touch* touch, eng::Event*) {
+    const eng::Vec2 p = touch->getLocation();
+    MenuButtons* buttons = hud_->getMenuButtons();
+    MenuBox* box = hud_->getMenuBox();
+    const bool active = buttons && buttons->isActive();
+    if (hud_->isGamePaused() && active) {
+        if (buttons->getTouchHasBegun(MenuButtons::Home) &&
+            inside(buttons->getButton(MenuButtons::Home), p)) {
+            FMODAudioEngine::stopHeroShoot();
+            FMODAudioEngine::stopBackgroundMusic();
+            auto* director = eng::Director::getInstance();
+            director->resume();
+            if (eng::Scene* home = makeHomeScene()) director->replaceScene(home);
+        }
+        if (buttons->getTouchHasBegun(MenuButtons::Settings) &&
+            inside(buttons->getButton(MenuButtons::Settings), p)) {
+            if (hud_->isShowingHelpOverlay()) hud_->hideHelpOverlay();
+            if (box) box->show();
+            hud_->getTouchButton()->pause();
+        }
+        if (buttons->getTouchHasBegun(MenuButtons::Help) &&
+            inside(buttons->getButton(MenuButtons::Help), p)) {
+            if (hud_->isShowingHelpOverlay()) {
+                hud_->hideHelpOverlay();
+            } else {
+                hud_->showHelpOverlay();
+            }
+        }
+    }
+    if (active) {
+        for (int i = 0; i < MenuButtons::kCount; ++i) {
+            buttons->setTouchHasBegun(false, i);
+            buttons->moveToNormalPos(i);
+        }
+    }
+    if (box && box->isOpen()) box->touchEnded(p);
+    if (hud_->isGamePaused() && !(box && box->isOpen())) hud_->getTouchButton()->resume();
+}
+
+void GameScene::onMouseMove(eng::EventMouse* event) {
+    if (autoMode_ || hud_->heroIsDead() || hud_->isGamePaused() || eng::Director::getInstance()->isPaused())
+        return;
+    hero_->touchMove(event->getLocation(), panels::getFingerDistance(*hud_));
+}
+
+void GameScene::onKeyPressed(eng::KeyCode key, eng::Event*) {
+    if (autoMode_) autoModeGoBackToHomeScene();
+    if (hud_->heroIsDead()) {
+        developerKey(key);
+        return;
+    }
+    if (key == eng::KeyCode::Escape) {
+        if (!hud_->isGamePaused()) {
+            hud_->pauseGame(heroPosition(), heroSize(), false);
+            pauseGame();
+        }
+    } else if (key == eng::KeyCode::P) {
+        if (hud_->isGamePaused()) {
+            hud_->resumeGame();
+            resumeGame();
+        } else {
+            // Play freezes without the overlay.
+            hud_->pauseGame(heroPosition(), heroSize(), true);
+            pauseGame();
+        }
+    } else {
+        developerKey(key);
+    }
+}
+
+void GameScene::onKeyReleased(eng::KeyCode, eng::Event*) {
+    testFlocksRequested_ = false;
+}
+
+void GameScene::developerKey(eng::KeyCode key) {
+    if (!devKeysEnabled()) return;
+    using eng::KeyCode;
+    const float W = visibleSize_.width;
+    const float H = visibleSize_.height;
+    const eng::Vec2 top{visibleOrigin_.x + 0.5f * W, visibleOrigin_.y + H};
+    const eng::Vec2 upper{visibleOrigin_.x + 0.5f * W, visibleOrigin_.y + 0.8f * H};
+    const eng::Vec2 middle{visibleOrigin_.x + 0.5f * W, visibleOrigin_.y + 0.6f * H};
+    auto seed = [] { return static_cast<unsigned>(eng::randomInt(10, 100)); };
+    switch (key) {
+        case KeyCode::Space:
+            testFlocksRequested_ = true;
+            break;
+        case KeyCode::A:
+            addFlock(seed(), Flock::FlockSmall);
+            break;
+        case KeyCode::S:
+            addFlock(seed(), Flock::FlockHealthy);
+            break;
+        case KeyCode::D:
+            addFlock(seed(), Flock::FlockShooter);
+            break;
+        case KeyCode::F:
+            makeSnake();
+            break;
+        case KeyCode::G:
+            FMODAudioEngine::playEvent("event:/Misc/ProjectileSlowTrigger");
+            makeProjectile(upper, 5, {0, 0}, 0, 0);
+            break;
+        case KeyCode::H:
+            makeProjectile(upper, 6, {0, 0}, 0, 0);
+            break;
+        case KeyCode::J:
+            makeBoss();
+            break;
+        case KeyCode::Z:
+            makeBonusBox(8, top, 0);
+            break;
+        case KeyCode::X:
+            makeBonusBox(12, top, 0);
+            break;
+        case KeyCode::C:
+            makeBonusBox(10, top, 0);
+            break;
+        case KeyCode::V:
+            makeBonusBox(11, top, 0);
+            break;
+        case KeyCode::B:
+            makeBonusBox(13, upper, eng::randomInt(10, 60));
+            break;
+        case KeyCode::N:
+            makeBlowExplosion(middle, 22);
+            break;
+        case KeyCode::M:
+            makeBlowExplosion(middle, 11);
+            break;
+        case KeyCode::Q:
+            makeBonusItem(upper, 3);
+            break;
+        case KeyCode::W:
+            makeBonusItem(upper, 4);
+            break;
+        case KeyCode::E:
+            makeBonusItem(upper, 5);
+            break;
+        case KeyCode::R:
+            makeBonusItem(upper, 6);
+            break;
+        case KeyCode::T:
+            makeBonusItem(upper, 7);
+            break;
+        case KeyCode::Y:
+            makeBonusItem(upper, 8);
+            break;
+        case KeyCode::U:
+            makeBonusItem(upper, 11);
+            break;
+        case KeyCode::I:
+            makeBonusItem(upper, 10);
+            gumBombItemOut_ = true;
+            break;
+        case KeyCode::O:
+            makeBonusItem(upper, 13);
+            break;
+        case KeyCode::Num1:
+            makeBonusItem(upper, 1);
+            break;
+        case KeyCode::Num2:
+            makeBonusItem(upper, 2);
+            break;
+        default:
+            break;
+    }
+}

@@ -1,0 +1,154 @@
+// Operations on everything at once: pause and resume, the global slow motion,
+// a hit on the hero, the two screen shakes and the demo's way home.
+#include "audio/FMODAudioEngine.h"
+#include "engine/Director.h"
+#include "engine/base/Random.h"
+#include "engine/scene/Layer.h"
+#include "engine/scene/Sprite.h"
+#include "engine/store/KeyValueStore.h"
+#include "entities/player/Hero.h"
+#include "hud/Hud.h"
+#include "hud/PointsToAdd.h"
+#include "scenes/game/GameScene.h"
+#include "scenes/game/SceneExits.h"
+
+namespace {
+constexpr float kShakeStep = 0.01666f;
+}  // namespace
+
+// The pause reaches these, in this order; snake projectile waves and the
+// background are not told.
+template <class Fn>
+void GameScene::forEachPausable(Fn&& fn) {
+    fn(*hero_);
+    for (auto& e : flocks_) fn(e);
+#if QUILLOP_HAVE_PROJECTILE
+    for (auto& e : projectiles_) fn(e);
+#endif
+#if QUILLOP_HAVE_ANIMATIONS
+    for (auto& e : animations_) fn(e);
+#endif
+    for (auto& e : bullets_) fn(e);
+    for (auto& e : popups_) fn(e);
+    for (auto& e : combos_) fn(e);
+#if QUILLOP_HAVE_BLOW_EXPLOSION
+    for (auto& e : blowExplosions_) fn(e);
+#endif
+#if QUILLOP_HAVE_BONUS_BOX
+    for (auto& e : bonusBoxes_) fn(e);
+#endif
+#if QUILLOP_HAVE_BONUS_ITEM
+    for (auto& e : bonusItems_) fn(e);
+#endif
+    fn(*pointsToAdd_);
+#if QUILLOP_HAVE_EXTRA_GUN
+    for (auto& e : extraGuns_) fn(e);
+#endif
+#if QUILLOP_HAVE_GUM_BOMB
+    for (auto& e : gumBombs_) fn(e);
+#endif
+#if QUILLOP_HAVE_SNAKE
+    for (auto& e : snakes_) fn(e);
+#endif
+#if QUILLOP_HAVE_BOSS
+    for (auto& e : bosses_) fn(e);
+#endif
+#if QUILLOP_HAVE_PARTICLES
+    for (auto& e : particles_) fn(e);
+#endif
+}
+
+void GameScene::pauseGame() {
+    forEachPausable([](auto& e) { e.pause(); });
+}
+
+void GameScene::resumeGame() {
+    forEachPausable([](auto& e) { e.resume(); });
+}
+
+void GameScene::startGlobalSlowMotion() {
+    for (auto& flock : flocks_) flock.startSlowMotion();
+#if QUILLOP_HAVE_SNAKE
+    for (auto& snake : snakes_) snake.startSlowMotion();
+#endif
+#if QUILLOP_HAVE_PROJECTILE
+    for (auto& p : projectiles_) p.startSlowMotion();
+#endif
+    for (auto& bullet : bullets_) bullet.setDestroy(true);
+#if QUILLOP_HAVE_BONUS_BOX
+    for (auto& box : bonusBoxes_) box.startSlowMotion();
+#endif
+#if QUILLOP_HAVE_BOSS
+    for (auto& boss : bosses_) boss.startSlowMotion();
+#endif
+}
+
+void GameScene::resumeAfterGlobalSlowMotion() {
+    for (auto& flock : flocks_) flock.resumeAfterSlowMotion();
+#if QUILLOP_HAVE_SNAKE
+    for (auto& snake : snakes_) snake.resumeAfterSlowMotion();
+#endif
+#if QUILLOP_HAVE_PROJECTILE
+    for (auto& p : projectiles_) p.resumeAfterSlowMotion(level());
+#endif
+#if QUILLOP_HAVE_BONUS_BOX
+    for (auto& box : bonusBoxes_) box.resumeAfterSlowMotion();
+#endif
+#if QUILLOP_HAVE_BOSS
+    for (auto& boss : bosses_) boss.resumeAfterSlowMotion();
+#endif
+}
+
+void GameScene::heroHit() {
+    FMODAudioEngine::playEvent("event:/Hits/HeroHit");
+    hero_->setInvulnerable(true);
+    hud_->decreaseHeroLives();
+    hud_->reduceScoreMultiplier();
+#if QUILLOP_HAVE_BACKGROUND
+    background_->blinkRed();
+    if (hud_->getHeroLives() == 0) {
+        background_->showRedBorder();
+    } else if (background_->isRedBorderVisible()) {
+        background_->hideRedBorder();
+    }
+#endif
+#if QUILLOP_HAVE_EXTRA_GUN
+    for (auto& gun : extraGuns_) gun.removeNodes();
+    extraGuns_.clear();
+#endif
+    if (bosses_.empty()) FMODAudioEngine::setBackgroundMusicParam("ExtraGunIsOn", 0);
+}
+
+namespace {
+
+// One frame of a shake: the game layer jumps to a random offset; once the
+// shake's time passes its limit the layer returns to rest and the shake ends.
+void shakeFrame(eng::Node* layer, float amplitude, float limit, float& time, bool& running) {
+    const float x = eng::randomReal(-amplitude, amplitude);
+    const float y = eng::randomReal(-amplitude, amplitude);
+    layer->setPosition(x, y);
+    time += kShakeStep;
+    if (time > limit) {
+        layer->setPosition(0, 0);
+        time = 0.f;
+        running = false;
+    }
+}
+
+}  // namespace
+
+void GameScene::screenShake_SMALL() {
+    shakeFrame(gameLayer_, 0.0025f * visibleSize_.width, 0.05f, smallShakeTime_, smallShake_);
+}
+
+void GameScene::screenShake_BIG() {
+    shakeFrame(gameLayer_, 0.025f * visibleSize_.width, 0.5f, bigShakeTime_, bigShake_);
+}
+
+void GameScene::autoModeGoBackToHomeScene() {
+    FMODAudioEngine::stopHeroShoot();
+    auto* store = eng::KeyValueStore::getInstance();
+    store->setBoolForKey("isItAutoMode", false);
+    store->flush();
+    if (eng::Scene* home = makeHomeScene()) eng::Director::getInstance()->replaceScene(home);
+}

@@ -1,0 +1,235 @@
+// The per-frame step: the whole game loop, in its fixed order of phases and
+// walks. Each walk visits its container by index while the index is below
+// the current count: a removed entity's place is taken by the next one, which
+// is visited in the same walk, and entities appended during a walk are
+// visited too.
+#include "audio/FMODAudioEngine.h"
+#include "common/Helpers.h"
+#include "engine/base/Random.h"
+#include "engine/scene/Label.h"
+#include "engine/scene/Layer.h"
+#include "engine/scene/Sprite.h"
+#include "entities/player/Hero.h"
+#include "hud/CircularBar.h"
+#include "hud/Hud.h"
+#include "hud/PointsToAdd.h"
+#include "scenes/game/GameScene.h"
+#include "scenes/game/PanelSettings.h"
+#include "scenes/game/Spawner.h"
+
+void GameScene::update(float /*dt*/) {
+    // Phase 0: the developer's test flocks and the sound run even while paused.
+    if (testFlocksRequested_) {
+        const auto seed = static_cast<unsigned>(eng::randomInt(10, 100));
+        for (unsigned kind : {2u, 3u, 1u}) addFlock(seed, kind);
+    }
+    FMODAudioEngine::update();
+    if (hud_->isGamePaused()) return;
+
+    stepHudAndScreen();
+    if (!devModeIsOn() && !hud_->heroIsDead()) stepSpawning();
+    if (!hud_->heroIsDead()) stepHero();
+    stepHeroDeath();
+
+    walkBullets();
+    walkFlocks();
+    walkProjectiles();
+    walkSnakeProjectileWaves();
+    walkAnimations();
+    walkParticles();
+    walkSnakes();
+    walkBonusBoxes();
+    walkBonusItems();
+    walkGumBombs();
+    walkExtraGuns();
+    walkCombos();
+    walkBlowExplosions();
+    walkBosses();
+    walkPopups();
+    stepPointsLabel();
+}
+
+// Phase 1 ---------------------------------------------------------------------
+
+void GameScene::stepHudAndScreen() {
+    hud_->update();
+    if (hud_->spawnHeart()) {
+        makeBonusBox(12, skyPoint(), 0);
+        hud_->setSpawnHeart(false);
+    }
+    if (smallShake_) screenShake_SMALL();
+    if (bigShake_) screenShake_BIG();
+#if QUILLOP_HAVE_BACKGROUND
+    if (hud_->heroIsDead()) background_->update();
+#endif
+}
+
+// Phase 2 ---------------------------------------------------------------------
+
+void GameScene::stepSpawning() {
+    if (bosses_.empty()) {
+        spawner_->update(flocks_.size(), snakes_.size());
+        if (spawner_->flock_spawn()) {
+            const unsigned slot = Spawner::noiseSlotFor(spawner_->getFlockPerlinCounter());
+            addFlock(spawner_->getFlockRandomPerlinNum(slot), spawner_->getFlockType());
+            spawner_->setFlockSpawn(false);
+        }
+        if (spawner_->snake_spawn()) {
+            makeSnake();
+            spawner_->setSnakeSpawn(false);
+        }
+        // A due box waits while the screen is thin on flocks or full of boxes.
+        if (spawner_->bonusBox_spawn() && flocks_.size() > 30 && bonusBoxes_.size() < 3) {
+            const int n = static_cast<int>(scaleValue(static_cast<float>(level()), 1, 20, 5, 2, true));
+            const unsigned kind = eng::randomInt(1, n) == 1 ? 8u : 11u;
+            makeBonusBox(kind, skyPoint(), 0);
+            spawner_->setBonusBoxSpawn(false);
+        }
+        if (spawner_->spawnBoss()) {
+            FMODAudioEngine::startBackgroundMusic("event:/Music/BossMusic");
+            makeBoss();
+            spawner_->setBossSpawn(false);
+        }
+    }
+    if (spawner_->updateWhatLevelLabel()) {
+        hud_->updateLevelLabel(level());
+        const eng::Vec2 levelUpPoint{visibleOrigin_.x + 0.5f * visibleSize_.width,
+                                     visibleOrigin_.y + 0.9f * visibleSize_.height};
+        makePopup(levelUpPoint, Popup::PopupLevel, 0);
+        makeParticles(levelUpPoint, 7);
+        if (!autoMode_) {
+            bool pending = false;
+            for (unsigned goal : {6u, 7u, 9u, 10u}) pending = pending || !panels::isGoalReached(*hud_, goal);
+            if (pending) {
+                panels::checkGoals(*hud_, level(), static_cast<unsigned>(hud_->getScore()), false, false);
+            }
+        }
+        spawner_->setUpdateWhatLevelLabel(false);
+        hud_->updateLeftToKillWidth(spawner_->getFlockLeftToKill(), spawner_->getFlockSpawnsPrLevel());
+    }
+    if (spawner_->updateStageLabel()) {
+        hud_->updateStageLabel(static_cast<unsigned>(stage()));
+#if QUILLOP_HAVE_BACKGROUND
+        background_->changeImage(stage());
+#endif
+        spawner_->setUpdateStageLabel(false);
+    }
+}
+
+// Phase 3 ---------------------------------------------------------------------
+
+void GameScene::stepHero() {
+    hero_->update();
+    if (hero_->shoot()) fireVolley();
+    if (!panels::isInvincible(*hud_) && !hero_->isHoldingGumBomb()) heroCollisions();
+}
+
+void GameScene::fireVolley() {
+    const float power = hero_->getShootPower();
+    const unsigned long guns = extraGuns_.size();
+    const eng::Vec2 position = heroPosition();
+    const eng::Size size = heroSize();
+    bullets_.emplace_back(gameLayer_, position, size, power, guns, 1u, false, 0.f);
+    if (power >= 90) bullets_.emplace_back(gameLayer_, position, size, power, guns, 2u, false, 0.f);
+#if QUILLOP_HAVE_EXTRA_GUN
+    for (auto& gun : extraGuns_) {
+        const eng::Rect box = gun.getSprite()->getBoundingBox();
+        bullets_.emplace_back(gameLayer_, gun.getSprite()->getPosition(), box.size, power, guns, 1u, true,
+                              box.size.width);
+    }
+#endif
+    hero_->decreaseShootPower(guns);
+    hud_->getCircularBar()->setNewValue(static_cast<unsigned>(power));
+    hero_->setMoveShoot(false);
+}
+
+// Phase 4 ---------------------------------------------------------------------
+
+void GameScene::stepHeroDeath() {
+    if (!hud_->heroIsDead() || hero_->hasShownDeadLayer()) return;
+    FMODAudioEngine::stopHeroShoot();
+    FMODAudioEngine::playEvent("event:/Misc/HeroDead");
+    FMODAudioEngine::stopBackgroundMusic();
+    hero_->getSprite()->stopAllActions();
+#if QUILLOP_HAVE_BACKGROUND
+    background_->showDeadLayer(heroPosition());
+#endif
+    if (autoMode_) {
+        autoModeGoBackToHomeScene();
+    } else {
+        hud_->fadeToGameOver();
+    }
+    hero_->setHasShownDeadLayer(true);
+}
+
+// Phase 5: the walks ----------------------------------------------------------
+
+void GameScene::walkBullets() {
+    for (size_t i = 0; i < bullets_.size();) {
+        bullets_[i].update();
+        if (bullets_[i].getDestroy()) {
+            bullets_[i].removeFromLayer();
+            bullets_.erase(bullets_.begin() + static_cast<long>(i));
+            continue;
+        }
+        ++i;
+    }
+}
+
+void GameScene::walkFlocks() {
+    for (size_t i = 0; i < flocks_.size();) {
+        Flock& flock = flocks_[i];
+        flock.update();
+        if (insidePlayBand(flock.getSprite()->getPositionY())) flockCollisions(flock);
+        if (flock.getDestroy()) {
+            flockKilled(flock);
+            flock.removeFromLayer();
+            flocks_.erase(flocks_.begin() + static_cast<long>(i));
+            purgeShaderStates();
+            if (!devModeIsOn() && bosses_.empty()) spawner_->checkIfAllAreDead();
+            continue;
+        }
+        ++i;
+    }
+}
+
+void GameScene::walkCombos() {
+    for (size_t i = 0; i < combos_.size();) {
+        combos_[i].update();
+        if (combos_[i].destroy()) {
+            hud_->increaseScoreMultiplierCounter(combos_[i].getComboCount());
+            removeNode(combos_[i].getLabel());
+            combos_.erase(combos_.begin() + static_cast<long>(i));
+            continue;
+        }
+        ++i;
+    }
+}
+
+void GameScene::walkPopups() {
+    for (size_t i = 0; i < popups_.size();) {
+        popups_[i].destroyAfterTime();
+        if (popups_[i].destroy()) {
+            if (popups_[i].getPoints() != 0) pointsToAdd_->increasePoints(popups_[i].getPoints());
+            removeNode(popups_[i].getLabel());
+            popups_.erase(popups_.begin() + static_cast<long>(i));
+            continue;
+        }
+        ++i;
+    }
+}
+
+void GameScene::stepPointsLabel() {
+    pointsToAdd_->update();
+    if (!pointsToAdd_->reset()) return;
+    hud_->increaseScore(pointsToAdd_->getPoints());
+    if (!autoMode_) {
+        bool pending = false;
+        for (unsigned goal : {0u, 1u, 2u, 3u, 4u, 11u, 12u, 13u}) {
+            pending = pending || !panels::isGoalReached(*hud_, goal);
+        }
+        if (pending)
+            panels::checkGoals(*hud_, level(), static_cast<unsigned>(hud_->getScore()), false, false);
+    }
+    pointsToAdd_->hasIncreasedPoints();
+}

@@ -1,0 +1,494 @@
+// The walks of the entity kinds that join the game with their own classes
+// (projectiles, snakes, bonus boxes and items, gum bombs, extra guns, blasts,
+// the boss, particles and animations). Each walk keeps its place in the step;
+// its body is compiled in once its kind's header under kinds/ says the class
+// is there, and is written against the operations the class owes the scene.
+#include "audio/FMODAudioEngine.h"
+#include "engine/base/Random.h"
+#include "engine/scene/Layer.h"
+#include "engine/scene/Sprite.h"
+#include "entities/player/Hero.h"
+#include "hud/CircularBar.h"
+#include "hud/Hud.h"
+#include "scenes/game/GameScene.h"
+#include "scenes/game/PanelSettings.h"
+#include "scenes/game/Spawner.h"
+
+void GameScene::walkProjectiles() {
+#if QUILLOP_HAVE_PROJECTILE
+    for (size_t i = 0; i < projectiles_.size();) {
+        Projectile& p = projectiles_[i];
+        p.update();
+        for (auto& bullet : bullets_) {
+            if (CheckCircleCollision(bullet.getSprite(), p.getSprite())) {
+                FMODAudioEngine::playEvent("event:/Hits/ProjectileHit");
+                smallShake_ = true;
+#if QUILLOP_HAVE_BACKGROUND
+                background_->flashSmall();
+#endif
+                bullet.setDestroy(true);
+                p.isHit(HitByBullet);
+            }
+        }
+#if QUILLOP_HAVE_BLOW_EXPLOSION
+        for (auto& blast : blowExplosions_) {
+            if (!p.isFreezed() && CheckCircleCollision(blast.getCollisionSprite(), p.getSprite())) {
+                p.isHit(HitByBlast);
+                if (bosses_.empty()) blast.increaseComboCount();
+            }
+        }
+#endif
+        if (p.explode()) {
+            const eng::Vec2 at = p.getSprite()->getPosition();
+            if (bosses_.empty() && p.getWhatHitMe() == HitByBlast)
+                makeBonusItem(at, p.getType() == 5 ? 7u : 8u);
+            FMODAudioEngine::playEvent(p.getType() == 5 ? "event:/Explosions/ProjectileSlowExplode"
+                                                        : "event:/Explosions/ProjectileFastExplode");
+            if (bosses_.empty()) {
+                const unsigned factor = p.getType() == 5 ? 5u : 6u;
+                makePopup(at, p.getType() == 5 ? Popup::PopupProjectileSlow : Popup::PopupProjectileFast,
+                          factor * level() * hud_->getScoreMultiplier());
+                hud_->increaseEnemiesKilled();
+            }
+#if QUILLOP_HAVE_SNAKE_PROJECTILES
+            for (auto& wave : snakeProjectileWaves_) {
+                if (wave.getSnakeID() == p.getSnakeID()) wave.increaseNumKilled(at);
+            }
+#endif
+            makeParticles(at, 2);
+            makeAnimation(at, 1);
+            p.setExplode(false);
+            p.setDestroy(true);
+        }
+        if (p.outOfScreen()) {
+#if QUILLOP_HAVE_SNAKE_PROJECTILES
+            for (auto& wave : snakeProjectileWaves_) {
+                if (wave.getSnakeID() == p.getSnakeID()) wave.increaseNumMissed();
+            }
+#endif
+            p.setDestroy(true);
+        }
+        if (p.destroy()) {
+            p.removeNodes();
+            projectiles_.erase(projectiles_.begin() + static_cast<long>(i));
+            purgeShaderStates();
+            continue;
+        }
+        ++i;
+    }
+#endif
+}
+
+void GameScene::walkSnakeProjectileWaves() {
+#if QUILLOP_HAVE_SNAKE_PROJECTILES
+    for (size_t i = 0; i < snakeProjectileWaves_.size();) {
+        SnakeProjectiles& wave = snakeProjectileWaves_[i];
+        wave.update();
+        if (wave.isAllKilled() && !wave.hasSpawnedPopup()) {
+            makePopup(wave.getProjectilePos(), Popup::PopupWaveBonus, 0);
+            FMODAudioEngine::playEvent("event:/Misc/GotThemAll");
+            if (!autoMode_ && !panels::isGoalReached(*hud_, 8)) {
+                panels::checkGoals(*hud_, level(), static_cast<unsigned>(hud_->getScore()), false, true);
+            }
+            hud_->increaseScoreMultiplier();
+            wave.setHasSpawnedPopup(true);
+        }
+        if (wave.spawnDiamond()) {
+            makeBonusItem(wave.getProjectilePos(), 8);
+            wave.setSpawnDiamond(false);
+        }
+        if (wave.destroy()) {
+            snakeProjectileWaves_.erase(snakeProjectileWaves_.begin() + static_cast<long>(i));
+            continue;
+        }
+        ++i;
+    }
+#endif
+}
+
+void GameScene::walkAnimations() {
+#if QUILLOP_HAVE_ANIMATIONS
+    for (size_t i = 0; i < animations_.size();) {
+        animations_[i].update();
+        if (animations_[i].destroy()) {
+            animations_[i].removeNodes();
+            animations_.erase(animations_.begin() + static_cast<long>(i));
+            continue;
+        }
+        ++i;
+    }
+#endif
+}
+
+void GameScene::walkParticles() {
+#if QUILLOP_HAVE_PARTICLES
+    for (size_t i = 0; i < particles_.size();) {
+        particles_[i].update();
+        if (particles_[i].destroy()) {
+            const unsigned kind = particles_[i].getType();
+            particles_[i].removeNodes();
+            particles_.erase(particles_.begin() + static_cast<long>(i));
+            if (sparkleCount_ > 0 && (kind == 1 || kind == 4)) --sparkleCount_;
+            continue;
+        }
+        ++i;
+    }
+#endif
+}
+
+void GameScene::walkSnakes() {
+#if QUILLOP_HAVE_SNAKE
+    // The step of a snake, its parts' shots (a shot of part 0 opens a new
+    // wave), its parts' hits and diamonds inside the play band, the burst of a
+    // dead snake and its kill.
+    for (size_t i = 0; i < snakes_.size();) {
+        Snake& snake = snakes_[i];
+        snake.update(gameLayer_, static_cast<unsigned>(stage()));
+        if (snake.everyoneHasSpawned()) {
+            for (unsigned part = 0; part < 12; ++part) {
+                if (snake.shoot(part)) {
+                    if (part == 0) {
+                        ++snakeWaveCounter_;
+                        snakeProjectileWaves_.emplace_back(this,
+                                                           static_cast<unsigned long>(snakeWaveCounter_));
+                    }
+                    makeProjectile(snake.getPart(part)->getPosition(), 6,
+                                   snake.getPart(part)->getContentSize(),
+                                   static_cast<unsigned long>(snakeWaveCounter_), part);
+                    snake.setShoot(part, false);
+                }
+                eng::Sprite* sprite = snake.getPart(part);
+                if (!insidePlayBand(sprite->getPositionY())) continue;
+                if (!snake.isThisPartDead(part)) {
+                    for (auto& bullet : bullets_) {
+                        if (CheckBoxCollision(bullet.getSprite(), sprite)) {
+                            FMODAudioEngine::playEvent("event:/Hits/SnakeHit");
+                            snake.isHit(part, HitByBullet);
+                            bullet.setDestroy(true);
+                        }
+                    }
+#if QUILLOP_HAVE_BLOW_EXPLOSION
+                    for (auto& blast : blowExplosions_) {
+                        if (!snake.isFreezed(part) &&
+                            CheckCircleCollision(blast.getCollisionSprite(), sprite)) {
+                            snake.isHit(part, HitByBlast);
+                            blast.increaseComboCount();
+                        }
+                    }
+#endif
+                }
+                if (snake.isThisPartDead(part) && snake.isFreezed(part) && !snake.hasSpawnedDiamond(part)) {
+                    makeBonusItem(sprite->getPosition(), 6);
+                    snake.setHasSpawnedDiamond(part, true);
+                }
+            }
+            if (snake.allPartsKilled()) {
+                snake.deadSpawning();
+                for (unsigned part = 0; part < 12; ++part) {
+                    if (!snake.spawnStuff(part)) continue;
+                    const eng::Vec2 at = snake.getPart(part)->getPosition();
+                    FMODAudioEngine::playEvent("event:/Explosions/SnakeExplode");
+                    makeParticles(at, 2);
+                    makeAnimation(at, 1);
+                    makeBonusItem(at, 9);
+                    snake.setSpawnStuff(part, false);
+                }
+            }
+            if (snake.destroy()) {
+                makePopup(snake.getPart(11)->getPosition(), Popup::PopupSnake,
+                          4 * level() * hud_->getScoreMultiplier());
+                hud_->increaseEnemiesKilled();
+                spawner_->increaseStageChangeEnemiesKilledCounter();
+                snake.removeNodes();
+                snakes_.erase(snakes_.begin() + static_cast<long>(i));
+                purgeShaderStates();
+                continue;
+            }
+        }
+        ++i;
+    }
+#endif
+}
+
+void GameScene::walkBonusBoxes() {
+#if QUILLOP_HAVE_BONUS_BOX
+    for (size_t i = 0; i < bonusBoxes_.size();) {
+        BonusBox& box = bonusBoxes_[i];
+        box.update(hero_->isHoldingGumBomb());
+        if (!box.isDead()) {
+            for (auto& bullet : bullets_) {
+                if (!CheckBoxCollision(bullet.getSprite(), box.getSprite())) continue;
+                box.increasePitch();
+                FMODAudioEngine::playEventWithParam("event:/Hits/BonusBoxHit", "BonusBoxPitch",
+                                                    box.getPitch());
+                smallShake_ = true;
+#if QUILLOP_HAVE_BACKGROUND
+                background_->flashSmall();
+#endif
+                bullet.setDestroy(true);
+                box.isHit(HitByBullet);
+                if (box.getContent() == 1) makeBonusItem(box.getSprite()->getPosition(), 1);
+                if (box.getContent() == 6) makeBonusItem(box.getSprite()->getPosition(), randomDiamond());
+            }
+#if QUILLOP_HAVE_BLOW_EXPLOSION
+            for (auto& blast : blowExplosions_) {
+                if (CheckBoxCollision(blast.getCollisionSprite(), box.getSprite())) box.isHit(HitByBlast);
+            }
+#endif
+        }
+        const eng::Vec2 at = box.getSprite()->getPosition();
+        if (box.spawnItem()) {
+            if (box.getContent() == 6) makeBonusItem(at, randomDiamond());
+            if (box.getContent() == 1) makeBonusItem(at, 1);
+            box.setSpawnItem(false);
+        }
+        if (box.spawnBubbleBurst()) {
+            FMODAudioEngine::playEvent("event:/Explosions/BonusBoxExplode");
+            makeAnimation(at, 3);
+            box.setSpawnBubbleBurst(false);
+        }
+        if (box.destroy()) {
+            const unsigned kind = box.getWhatBox();
+            if ((kind == 12 || kind == 8) && !box.isDead()) {
+                FMODAudioEngine::playEvent("event:/Explosions/BonusBoxExplode");
+                makeAnimation(at, 3);
+            }
+            if (kind == 11) makeBlowExplosion(at, 11);
+            if (kind == 12) makeBonusItem(at, 13);
+            if (kind == 10) makeBonusItem(at, 11);
+            if (kind == 13 && !box.hasSpawnedBubbleBurst()) makeParticles(at, 2);
+            box.removeNodes();
+            bonusBoxes_.erase(bonusBoxes_.begin() + static_cast<long>(i));
+            purgeShaderStates();
+            continue;
+        }
+        ++i;
+    }
+#endif
+}
+
+void GameScene::walkBonusItems() {
+#if QUILLOP_HAVE_BONUS_ITEM
+    // Pick-ups: the kind's effect, the poof of an expired item, the removal.
+    for (size_t i = 0; i < bonusItems_.size();) {
+        BonusItem& item = bonusItems_[i];
+        if (!hud_->heroIsDead()) item.update(heroPosition(), heroSize());
+        const eng::Vec2 at = item.getSprite()->getPosition();
+        const unsigned kind = item.getType();
+        auto sparkle = [&](unsigned particleKind) {
+            if (sparkleCount_ < 5) {
+                makeParticles(at, particleKind);
+                ++sparkleCount_;
+            }
+        };
+        if (item.isReadyToBePickedUp() && item.isPickedUp()) {
+            if (kind == 1 || kind == 2 || kind == 9) {
+                hero_->increaseShootPower(kind);
+                if (kind == 1)
+                    hud_->getCircularBar()->setNewValue(static_cast<unsigned>(hero_->getShootPower()));
+                hero_->gumPickupBounce();
+                sparkle(4);
+                FMODAudioEngine::playEvent(kind == 2 ? "event:/Pickups/GumPickupSmall"
+                                                     : "event:/Pickups/GumPickupBig");
+                hero_->gumPickupGlow();
+            } else if (kind >= 3 && kind <= 8) {
+                static constexpr unsigned kValue[] = {10, 20, 30, 40, 100, 200};
+                static constexpr const char* kSound[] = {
+                    "event:/Pickups/Diamond_1_Pickup", "event:/Pickups/Diamond_2_Pickup",
+                    "event:/Pickups/Diamond_3_Pickup", "event:/Pickups/Diamond_4_Pickup",
+                    "event:/Pickups/Diamond_5_Pickup", "event:/Pickups/Diamond_6_Pickup"};
+                const unsigned k = kind - 2;
+                hud_->increaseDiamonds();
+                sparkle(1);
+                makePopup(at, k, level() * hud_->getScoreMultiplier() * kValue[k - 1]);
+                FMODAudioEngine::playEvent(kSound[k - 1]);
+            } else if (kind == 10) {
+                spawner_->stopSpawning();
+#if QUILLOP_HAVE_GUM_BOMB
+                gumBombs_.emplace_back(gameLayer_, heroPosition());
+#endif
+                hero_->setIsHoldingGumBomb(true);
+                startGlobalSlowMotion();
+                FMODAudioEngine::playEvent("event:/Pickups/GumBombPickup");
+            } else if (kind == 11) {
+#if QUILLOP_HAVE_EXTRA_GUN
+                if (extraGuns_.empty()) extraGuns_.emplace_back(gameLayer_, heroPosition());
+#endif
+                makeAnimation(at, 2);
+                makeAnimation(at, 5);
+                FMODAudioEngine::playEvent("event:/Pickups/ExtraGunPickup");
+                if (bosses_.empty()) FMODAudioEngine::setBackgroundMusicParam("ExtraGunIsOn", 1);
+            } else if (kind == 13) {
+                if (hud_->getHeroLives() < 2) {
+                    hud_->increaseHeroLives();
+                } else {
+                    for (int d = 0; d < 10; ++d) makeBonusItem(at, randomDiamond());
+                }
+                makeAnimation(at, 2);
+                makeAnimation(at, 4);
+                FMODAudioEngine::playEvent("event:/Pickups/HeartPickup");
+#if QUILLOP_HAVE_BACKGROUND
+                if (background_->isRedBorderVisible()) background_->hideRedBorder();
+#endif
+            }
+            // The walk may have grown the container: reach the item afresh.
+            bonusItems_[i].setDestroy(true);
+        }
+        BonusItem& current = bonusItems_[i];
+        if (current.poffAway()) {
+            makeParticles(current.getSprite()->getPosition(), 5);
+            current.setDestroy(true);
+        }
+        if (current.destroy()) {
+            if (current.getType() == 10) gumBombItemOut_ = false;
+            current.removeNodes();
+            bonusItems_.erase(bonusItems_.begin() + static_cast<long>(i));
+            continue;
+        }
+        ++i;
+    }
+#endif
+}
+
+void GameScene::walkGumBombs() {
+#if QUILLOP_HAVE_GUM_BOMB
+    for (size_t i = 0; i < gumBombs_.size();) {
+        GumBomb& bomb = gumBombs_[i];
+        bomb.update(heroPosition(), heroSize());
+        if (bomb.destroy()) {
+            gumBombItemOut_ = false;
+            makeBlowExplosion(bomb.getSprite()->getPosition(), 22);
+            bomb.removeNodes();
+            gumBombs_.erase(gumBombs_.begin() + static_cast<long>(i));
+            continue;
+        }
+        ++i;
+    }
+#endif
+}
+
+void GameScene::walkExtraGuns() {
+#if QUILLOP_HAVE_EXTRA_GUN
+    // Guns leave only with a hero hit.
+    for (auto& gun : extraGuns_) gun.update(heroPosition(), heroSize(), hero_->isShooting());
+#endif
+}
+
+void GameScene::walkBlowExplosions() {
+#if QUILLOP_HAVE_BLOW_EXPLOSION
+    for (size_t i = 0; i < blowExplosions_.size();) {
+        BlowExplosion& blast = blowExplosions_[i];
+        blast.update();
+        if (blast.shakeScreen()) {
+            bigShake_ = true;
+#if QUILLOP_HAVE_BACKGROUND
+            background_->flashBig();
+#endif
+            FMODAudioEngine::playEvent("event:/Explosions/BombExplode");
+            hero_->setIsHoldingGumBomb(false);
+            resumeAfterGlobalSlowMotion();
+            if (bosses_.empty() && !spawner_->thisIsBossStage()) spawner_->startSpawning();
+            blast.setShakeScreen(false);
+        }
+        if (blast.destroy()) {
+            const unsigned c = blast.getComboCount();
+            const eng::Vec2 at = blast.getCollisionSprite()->getPosition();
+            if (c > 0) {
+                combos_.emplace_back(gameLayer_, c, at, hud_->getCircularPos());
+                if (c > hud_->getBestCombo()) hud_->setBestCombo(c);
+                if (c > 20) {
+                    makeBonusBox(13, at, static_cast<int>(c));
+                    makeParticles(at, 2);
+                }
+            }
+            blast.removeNodes();
+            blowExplosions_.erase(blowExplosions_.begin() + static_cast<long>(i));
+            continue;
+        }
+        ++i;
+    }
+#endif
+}
+
+void GameScene::walkBosses() {
+#if QUILLOP_HAVE_BOSS
+    for (size_t i = 0; i < bosses_.size();) {
+        Boss& boss = bosses_[i];
+        boss.update();
+        eng::Sprite* body = boss.getBodySprite();
+        eng::Sprite* core = boss.getCoreSprite();
+        if (!boss.isDead() && boss.getModus() == 1) {
+            for (auto& bullet : bullets_) {
+                if (CheckBoxCollision(bullet.getSprite(), core)) {
+                    FMODAudioEngine::playEvent("event:/Explosions/FlockSmallExplode");
+                    bullet.setDestroy(true);
+                    boss.isHit(HitByBullet);
+                }
+            }
+        }
+#if QUILLOP_HAVE_BLOW_EXPLOSION
+        for (auto& blast : blowExplosions_) {
+            const eng::Node* target = boss.getModus() == 2 ? body : core;
+            if (CheckCircleCollision(blast.getCollisionSprite(), target)) boss.isHit(HitByBlast);
+        }
+#endif
+        const eng::Rect bodyBox = body->getBoundingBox();
+        const eng::Rect coreBox = core->getBoundingBox();
+        if (boss.spawnHitParticles()) {
+            makeParticles({core->getPositionX(), core->getPositionY() + 0.5f * coreBox.size.height}, 6);
+            boss.setSpawnHitParticles(false);
+        }
+        if (boss.spawnBarrelBomb() && bonusBoxes_.size() < 2) {
+            makeBonusBox(11, skyPoint(), 0);
+            boss.setSpawnBarrelBomb(false);
+        }
+        if (boss.spawnGumBox() && bonusBoxes_.size() < 2) {
+            makeBonusBox(8, skyPoint(), 0);
+            boss.setSpawnGumBox(false);
+        }
+        if (boss.shoot()) {
+            FMODAudioEngine::playEvent("event:/Misc/ProjectileSlowTrigger");
+            makeProjectile({core->getPositionX(), core->getPositionY() + 0.5f * bodyBox.size.height}, 5,
+                           bodyBox.size, 0, 0);
+            makeParticles({core->getPositionX(), core->getPositionY() + bodyBox.size.height}, 3);
+            boss.setShoot(false);
+        }
+        if (boss.spawnDeadExplosion()) {
+            const float w = coreBox.size.width;
+            const float h = coreBox.size.height;
+            const float dx = eng::randomReal(-w, w);
+            const float dy = eng::randomReal(-h, h);
+            const eng::Vec2 at = body->getPosition() + eng::Vec2{dx, dy};
+            makeParticles(at, 2);
+            makeAnimation(at, 1);
+            boss.setSpawnDeadExplosion(false);
+        }
+        if (boss.getDeadExplosionsAreSpawning()) makeBonusItem(core->getPosition(), 3);
+#if QUILLOP_HAVE_PROJECTILE
+        if (boss.isDead()) {
+            for (auto& p : projectiles_) p.setDestroy(true);
+        }
+#endif
+        if (boss.destroy()) {
+            FMODAudioEngine::playEvent("event:/Explosions/BossExplode");
+            FMODAudioEngine::stopBackgroundMusic();
+            FMODAudioEngine::startBackgroundMusic("event:/Music/BackgroundMusic");
+            FMODAudioEngine::setBackgroundMusicParam("stageparameter", 4);
+            FMODAudioEngine::setBackgroundMusicParam("FadeVolume", 100);
+            makeParticles(core->getPosition(), 2);
+            makeAnimation(core->getPosition(), 1);
+            hud_->saveKeyValues();
+            if (!autoMode_ && !panels::isGoalReached(*hud_, 5)) {
+                panels::checkGoals(*hud_, level(), static_cast<unsigned>(hud_->getScore()), true, false);
+                eng::KeyValueStore::getInstance()->setBoolForKey("hasBeatGame", true);
+            }
+            boss.removeNodes();
+            purgeShaderStates();
+            bosses_.erase(bosses_.begin() + static_cast<long>(i));
+            spawner_->checkIfBossIsDead(bosses_.size());
+            continue;
+        }
+        ++i;
+    }
+#endif
+}
