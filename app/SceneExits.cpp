@@ -1,5 +1,6 @@
 #include "scenes/game/SceneExits.h"
 
+#include "scenes/front/EndGameScene.h"
 #include "scenes/front/GameOverScene.h"
 #include "scenes/front/HomeScene.h"
 #include "scenes/front/IntroScene.h"
@@ -15,6 +16,6 @@
 
 eng::Scene* makeHomeScene() { return HomeScene::createScene(); }
 eng::Scene* makeGameOverScene() { return GameOverScene::createScene(); }
-eng::Scene* makeEndGameScene() { return HomeScene::createScene(); }
+eng::Scene* makeEndGameScene() { return EndGameScene::createScene(); }
 eng::Scene* makeIntroScene() { return IntroScene::createScene(); }
 eng::Scene* makeGameScene() { return QUILLOP_MAKE_GAME(); }

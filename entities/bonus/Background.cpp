@@ -1,0 +1,112 @@
+#include "entities/bonus/Background.h"
+
+#include "engine/Director.h"
+#include "engine/action/Actions.h"
+#include "engine/scene/Sprite.h"
+
+namespace {
+constexpr float kFrameTime = 0.01666f;
+}
+
+eng::Sprite* Background::makeScreenSquare(eng::Node* layer, int z) {
+    auto* square = eng::Sprite::create("Images/square1px.png");
+    square->setTextureRect({0, 0, visibleSize_.width, visibleSize_.height});
+    square->setPosition(centre_);
+    layer->addChild(square, z);
+    return square;
+}
+
+Background::Background(eng::Node* layer, unsigned stage) {
+    auto* director = eng::Director::getInstance();
+    visibleSize_ = director->getVisibleSize();
+    visibleOrigin_ = director->getVisibleOrigin();
+    centre_ = {static_cast<float>(0.5 * visibleSize_.width + visibleOrigin_.x),
+               static_cast<float>(0.5 * visibleSize_.height + visibleOrigin_.y)};
+
+    backdropA_ = eng::Sprite::createWithSpriteFrameName("Background1.png");
+    backdropA_->setPosition(centre_);
+    layer->addChild(backdropA_, 1);
+    backdropB_ = eng::Sprite::createWithSpriteFrameName("Background2.png");
+    backdropB_->setPosition(centre_);
+    backdropB_->setOpacity(0);
+    layer->addChild(backdropB_, 1);
+
+    flashLayer_ = makeScreenSquare(layer, 1);
+    flashLayer_->setOpacity(0);
+    redBlinkLayer_ = makeScreenSquare(layer, 1);
+    redBlinkLayer_->setColor({255, 0, 0});
+    redBlinkLayer_->setOpacity(0);
+    deadLayer_ = makeScreenSquare(layer, 26);
+    deadLayer_->setColor({255, 0, 0});
+    deadLayer_->setVisible(false);
+
+    redBorder_ = eng::Sprite::createWithSpriteFrameName("RedBorder.png");
+    redBorder_->setPosition(centre_);
+    redBorder_->setVisible(false);
+    layer->addChild(redBorder_, 26);
+
+    deathSprite_ = eng::Sprite::createWithSpriteFrameName("Hero_Death1.png");
+    deathSprite_->setVisible(false);
+    layer->addChild(deathSprite_, 26);
+
+    changeImage(stage);
+}
+
+void Background::changeImage(unsigned stage) {
+    if (stage == 2) {
+        backdropA_->runAction(eng::FadeOut::create(5.0f));
+        backdropB_->runAction(eng::FadeIn::create(5.0f));
+    } else if (stage == 3) {
+        backdropA_->setSpriteFrame("Background3.png");
+        backdropB_->runAction(eng::FadeOut::create(5.0f));
+        backdropA_->runAction(eng::FadeIn::create(5.0f));
+    }
+}
+
+void Background::flashSmall() {
+    flashLayer_->stopAllActions();
+    flashLayer_->runAction(eng::Sequence::create(eng::FadeTo::create(0.01f, 10), eng::FadeTo::create(0.25f, 0)));
+}
+
+void Background::flashBig() {
+    flashLayer_->stopAllActions();
+    flashLayer_->runAction(eng::Sequence::create(eng::FadeTo::create(0.01f, 100), eng::FadeTo::create(0.5f, 0)));
+}
+
+void Background::blinkRed() {
+    redBlinkLayer_->stopAllActions();
+    redBlinkLayer_->runAction(eng::Sequence::create(eng::FadeTo::create(0.01f, 255), eng::DelayTime::create(0.5f),
+                                                    eng::FadeTo::create(2.0f, 0)));
+}
+
+void Background::showRedBorder() { redBorder_->setVisible(true); }
+void Background::hideRedBorder() { redBorder_->setVisible(false); }
+bool Background::isRedBorderVisible() const { return redBorder_->isVisible(); }
+
+void Background::showDeadLayer(eng::Vec2 heroPosition) {
+    deadLayer_->setVisible(true);
+    deathSprite_->setVisible(true);
+    deathSprite_->setPosition(heroPosition.x, heroPosition.y - 0.25f * deathSprite_->getBoundingBox().size.height);
+    deathAnimating_ = true;
+}
+
+void Background::update() {
+    if (deathAnimating_) heroDeathAnim();
+}
+
+void Background::heroDeathAnim() {
+    deathFrameTimer_ += kFrameTime;
+    if (!deathHold_ && deathFrameTimer_ > 1.0f / deathFramesPerSecond_) {
+        deathSprite_->setSpriteFrame(deathFramePrefix_ + std::to_string(deathFrameIndex_) + ".png");
+        ++deathFrameIndex_;
+        deathFrameTimer_ = 0.f;
+    }
+    // The fifth frame is held for half a second, once: the hold timer is
+    // never reset.
+    if (deathFrameIndex_ > 5 && deathHoldTimer_ <= 0.5f) deathHold_ = true;
+    if (deathHold_) {
+        deathHoldTimer_ += kFrameTime;
+        if (deathHoldTimer_ > 0.5f) deathHold_ = false;
+    }
+    if (deathFrameIndex_ > deathFrameCount_) deathAnimating_ = false;
+}
