@@ -95,3 +95,8 @@ void Animations::pause() {
 void Animations::resume() {
     if (sprite_) sprite_->resume();
 }
+
+void Animations::removeNodes() {
+    if (sprite_) sprite_->removeFromParentAndCleanup(true);
+    sprite_ = nullptr;
+}

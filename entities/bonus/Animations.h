@@ -26,6 +26,8 @@ public:
     float getLifetime() const { return lifetime_; }
     void pause();
     void resume();
+    // Takes the effect off its layer; the scene calls it before erasing.
+    void removeNodes();
 
 private:
     void enemySplat(eng::Node* layer, eng::Vec2 position);

@@ -103,3 +103,8 @@ void Particles::pause() {
 void Particles::resume() {
     if (system_) system_->resume();
 }
+
+void Particles::removeNodes() {
+    if (system_) system_->removeFromParentAndCleanup(true);
+    system_ = nullptr;
+}

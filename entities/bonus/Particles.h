@@ -32,6 +32,8 @@ public:
     eng::ParticleSystem* getSystem() const { return system_; }
     void pause();
     void resume();
+    // Takes the effect off its layer; the scene calls it before erasing.
+    void removeNodes();
 
 private:
     void make(eng::Vec2 position, const char* file);

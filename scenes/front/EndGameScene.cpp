@@ -9,7 +9,6 @@
 #include "engine/input/EventDispatcher.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Layer.h"
-#include "engine/scene/ParticleSystem.h"
 #include "engine/scene/ScrollView.h"
 #include "engine/scene/Sprite.h"
 #include "engine/store/KeyValueStore.h"
@@ -188,7 +187,7 @@ void EndGameScene::update(float) {
     for (size_t i = 0; i < confetti_.size();) {
         confetti_[i].update();
         if (confetti_[i].destroy()) {
-            if (auto* system = confetti_[i].getSystem()) system->removeFromParentAndCleanup(true);
+            confetti_[i].removeNodes();
             confetti_.erase(confetti_.begin() + static_cast<std::ptrdiff_t>(i));
         } else {
             ++i;
