@@ -1,16 +1,17 @@
 #include "app/BackgroundPause.h"
 
 #include "engine/scene/Scene.h"
-
-#if __has_include("scenes/game/GameScene.h")
+#include "engine/scene/Sprite.h"
+#include "entities/player/Hero.h"
+#include "hud/Hud.h"
 #include "scenes/game/GameScene.h"
-#define QUILLOP_HAVE_GAME_SCENE 1
-#endif
 
 void pauseGameForBackground(eng::Scene* running) {
-#ifdef QUILLOP_HAVE_GAME_SCENE
-    (void)running;  // wired once the game scene exposes its hero and Hud
-#else
-    (void)running;
-#endif
+    auto* game = dynamic_cast<GameScene*>(running);
+    if (!game) return;
+    // The full overlay even when the game was already paused, so the pause
+    // measurement starts again and the player comes back to the touch button.
+    eng::Sprite* hero = game->getHero()->getSprite();
+    game->getHud()->pauseGame(hero->getPosition(), hero->getBoundingBox().size, false);
+    game->pauseGame();
 }

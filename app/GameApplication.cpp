@@ -4,19 +4,11 @@
 
 #include "app/BackgroundPause.h"
 #include "app/GameApplicationFactory.h"
+#include "audio/FMODAudioEngine.h"
 #include "engine/Director.h"
 #include "engine/base/Log.h"
 #include "scenes/front/HomeScene.h"
 
-// Until the sound service lands the mixer hooks are no-ops.
-#if __has_include("audio/FMODAudioEngine.h")
-#include "audio/FMODAudioEngine.h"
-#define QUILLOP_SUSPEND_MIXER() FMODAudioEngine::suspendMixer()
-#define QUILLOP_RESUME_MIXER() FMODAudioEngine::resumeMixer()
-#else
-#define QUILLOP_SUSPEND_MIXER() ((void)0)
-#define QUILLOP_RESUME_MIXER() ((void)0)
-#endif
 
 namespace {
 
@@ -76,11 +68,11 @@ void GameApplication::applicationDidEnterBackground() {
     pauseGameForBackground(director->getRunningScene());
     director->stopAnimation();
     setAnimationInterval(0.25f, 4);
-    QUILLOP_SUSPEND_MIXER();
+    FMODAudioEngine::suspendMixer();
 }
 
 void GameApplication::applicationWillEnterForeground() {
     eng::Director::getInstance()->startAnimation();
     setAnimationInterval(1.0f / 60, 1);
-    QUILLOP_RESUME_MIXER();
+    FMODAudioEngine::resumeMixer();
 }
