@@ -113,7 +113,7 @@ void GameScene::heroHit() {
     }
 #endif
 #if QUILLOP_HAVE_EXTRA_GUN
-    for (auto& gun : extraGuns_) gun.removeNodes();
+    for (auto& gun : extraGuns_) gun.removeFromLayer();
     extraGuns_.clear();
 #endif
     if (bosses_.empty()) FMODAudioEngine::setBackgroundMusicParam("ExtraGunIsOn", 0);

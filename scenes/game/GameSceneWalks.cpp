@@ -257,7 +257,7 @@ void GameScene::walkBonusBoxes() {
             if (kind == 12) makeBonusItem(at, 13);
             if (kind == 10) makeBonusItem(at, 11);
             if (kind == 13 && !box.hasSpawnedBubbleBurst()) makeParticles(at, 2);
-            box.removeNodes();
+            box.removeFromLayer();
             bonusBoxes_.erase(bonusBoxes_.begin() + static_cast<long>(i));
             purgeShaderStates();
             continue;
@@ -341,7 +341,7 @@ void GameScene::walkBonusItems() {
         }
         if (current.destroy()) {
             if (current.getType() == 10) gumBombItemOut_ = false;
-            current.removeNodes();
+            current.removeFromLayer();
             bonusItems_.erase(bonusItems_.begin() + static_cast<long>(i));
             continue;
         }
