@@ -35,7 +35,7 @@ void BatchingRenderer::beginFrame(const View& view) {
     float x0 = std::round(vp.getMinX()), y0 = std::round(vp.getMinY());
     float x1 = std::round(vp.getMaxX()), y1 = std::round(vp.getMaxY());
     viewportPx_ = {x0, y0, x1 - x0, y1 - y0};
-    inFrame_ = true;
+    ++framesBegun_;
     onBeginFrame();
 }
 
@@ -132,7 +132,6 @@ void BatchingRenderer::endFrame() {
         clipStack_.clear();
         applyClip();
     }
-    inFrame_ = false;
     onEndFrame();
     lastStats_ = stats_;
 }
@@ -141,13 +140,11 @@ void BatchingRenderer::beginOverlay() {
     savedStats_ = lastStats_;
     stats_ = {};
     pending_.clear();
-    inFrame_ = true;
     onBeginOverlay();
 }
 
 void BatchingRenderer::endOverlay() {
     flush();
-    inFrame_ = false;
     onEndFrame();
     lastStats_ = savedStats_;
 }

@@ -33,6 +33,8 @@ public:
     const Rect& getViewportPixels() const { return viewportPx_; }
     const Size& getFramePixels() const { return framePx_; }
     const Size& getDesignSize() const { return designSize_; }
+    // Frames begun so far (the platform checks whether a step drew).
+    uint64_t getFramesBegun() const { return framesBegun_; }
 
 protected:
     struct Batch {
@@ -66,7 +68,7 @@ private:
     Size framePx_;
     Size designSize_{169, 300};
     FrameStats savedStats_;
-    bool inFrame_ = false;
+    uint64_t framesBegun_ = 0;
 };
 
 // Premultiplied colour of a straight colour.

@@ -18,6 +18,7 @@ protected:
     // The frame is 169 x 300 pixels unless a test asks otherwise: one pixel
     // per design point keeps expected positions obvious.
     void open(int width = 169, int height = 300) {
+        gl_.reset();  // one context at a time
         gl_ = std::make_unique<OffscreenGl>(width, height);
         if (!gl_->ok()) GTEST_SKIP() << "no OpenGL ES 2 context here: " << gl_->why();
     }

@@ -1,0 +1,219 @@
+#include "platform/desktop/DesktopRunner.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Application.h"
+#include "engine/Director.h"
+#include "engine/render/gles2/Gles2Renderer.h"
+#include "platform/desktop/FrameStatsOverlay.h"
+#include "platform/desktop/GlWindow.h"
+#include "platform/desktop/Screenshot.h"
+#include "platform/desktop/SdlInput.h"
+#include "platform/headless/FrameDriver.h"
+
+namespace platform {
+
+namespace {
+
+constexpr float kFixedFrame = 1.f / 60.f;
+// A stall (a debugger, a dragged window) must not fling everything forward.
+constexpr float kMaxFrame = 0.1f;
+
+class DesktopLoop {
+public:
+    explicit DesktopLoop(const Options& options) : options_(options), driver_(options) {}
+    DesktopLoop(const DesktopLoop&) = delete;
+    DesktopLoop& operator=(const DesktopLoop&) = delete;
+
+    int run() {
+        installStopSignalHandlers();
+        GlWindow::Config config;
+        config.width = options_.width;
+        config.height = options_.height;
+        config.fullscreen = options_.fullscreen;
+        config.offscreen = options_.offscreen;
+        std::string error;
+        if (!window_.open(config, error)) return noGl(error);
+
+        auto* director = eng::Director::getInstance();
+        auto view = std::make_unique<eng::View>();
+        view->setTitle(config.title);
+        view_ = view.get();
+        director->setView(std::move(view));
+        updateFrameSize();
+        auto renderer = std::make_unique<eng::Gles2Renderer>();
+        if (!renderer->init(error)) return noGl(error);
+        renderer_ = renderer.get();
+        director->setRenderer(std::move(renderer));
+
+        if (!driver_.start(error)) {
+            std::fprintf(stderr, "quillop: %s\n", error.c_str());
+            return 2;
+        }
+        input_ = std::make_unique<SdlInput>(SdlInput::Hooks{pixelScaleX_, pixelScaleY_, options_.mouseFollow,
+                                                            window_.isOffscreen()});
+        loop();
+        int code = driver_.finish();
+        if (!saveScreenshot()) code = code ? code : 1;
+        return code;
+    }
+
+private:
+    int noGl(const std::string& why) {
+        std::fprintf(stderr, "quillop: no usable OpenGL ES 2.0 (%s); try --headless\n", why.c_str());
+        return 1;
+    }
+
+    void updateFrameSize() {
+        int dw = 0, dh = 0, ww = 0, wh = 0;
+        window_.drawableSize(dw, dh);
+        window_.windowSize(ww, wh);
+        if (dw <= 0 || dh <= 0) return;  // minimised
+        pixelScaleX_ = ww > 0 ? static_cast<float>(dw) / ww : 1.f;
+        pixelScaleY_ = wh > 0 ? static_cast<float>(dh) / wh : 1.f;
+        if (input_) input_->setPixelScale(pixelScaleX_, pixelScaleY_);
+        eng::Size current = view_->getFrameSize();
+        if (current.width != dw || current.height != dh) view_->setFrameSize(static_cast<float>(dw), static_cast<float>(dh));
+    }
+
+    // False when the window asked to close.
+    bool pumpEvents() {
+        auto* director = eng::Director::getInstance();
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            switch (input_->handle(e, *view_, *director->getEventDispatcher())) {
+                case SdlInput::Result::Quit: return false;
+                case SdlInput::Result::ToggleFullscreen:
+                    window_.toggleFullscreen();
+                    updateFrameSize();
+                    break;
+                case SdlInput::Result::Resized: updateFrameSize(); break;
+                case SdlInput::Result::EnterBackground:
+                    input_->cancelTouches(*director->getEventDispatcher());
+                    if (auto* app = eng::Application::getInstance()) app->applicationDidEnterBackground();
+                    break;
+                case SdlInput::Result::EnterForeground:
+                    if (auto* app = eng::Application::getInstance()) app->applicationWillEnterForeground();
+                    break;
+                case SdlInput::Result::None: break;
+            }
+        }
+        return true;
+    }
+
+    float frameInterval() const {
+        const auto* app = eng::Application::getInstance();
+        float interval = app ? app->getAnimationInterval() : kFixedFrame;
+        return interval > 0.f ? interval : kFixedFrame;
+    }
+
+    void loop() {
+        auto* director = eng::Director::getInstance();
+        Uint64 freq = SDL_GetPerformanceFrequency();
+        Uint64 last = SDL_GetPerformanceCounter();
+        while (!driver_.finished()) {
+            if (!pumpEvents()) break;
+            Uint64 now = SDL_GetPerformanceCounter();
+            float dt = std::min(kMaxFrame, static_cast<float>(now - last) / static_cast<float>(freq));
+            if (!director->isAnimating()) {
+                // The loop is stopped (background): nothing runs or draws,
+                // events are still read at the application's slow interval.
+                SDL_Delay(static_cast<Uint32>(frameInterval() * 1000.f));
+                last = SDL_GetPerformanceCounter();
+                continue;
+            }
+            last = now;
+            // Offscreen runs have no display to keep time with: they step
+            // the fixed frame as fast as they can, like headless ones.
+            runFrame(window_.isOffscreen() ? kFixedFrame : dt);
+            if (driver_.finished()) captureIfAsked();
+            window_.swap();
+            if (!window_.isOffscreen()) pace(now, freq);
+        }
+    }
+
+    void runFrame(float dt) {
+        auto* director = eng::Director::getInstance();
+        uint64_t before = renderer_->getFramesBegun();
+        driver_.frame(dt);
+        // The director draws inside its frame unless the loop stopped there.
+        if (renderer_->getFramesBegun() == before && director->isAnimating()) director->drawScene();
+        drawn_ = renderer_->getFramesBegun() != before;
+        if (options_.showFps || director->isDisplayStats()) {
+            stats_.addFrame(dt);
+            stats_.draw(*renderer_);
+        }
+        if (view_->isCursorVisible() != cursorShown_) {
+            cursorShown_ = view_->isCursorVisible();
+            SDL_ShowCursor(cursorShown_ ? SDL_ENABLE : SDL_DISABLE);
+        }
+    }
+
+    // Without a working vsync the loop would spin: sleep to the interval.
+    void pace(Uint64 frameStart, Uint64 freq) {
+        float spent = static_cast<float>(SDL_GetPerformanceCounter() - frameStart) / static_cast<float>(freq);
+        float left = frameInterval() - spent;
+        if (left > 0.002f) SDL_Delay(static_cast<Uint32>(left * 1000.f));
+    }
+
+    void captureIfAsked() {
+        if (options_.screenshotPath.empty() || !drawn_) return;
+        int w = 0, h = 0;
+        if (renderer_->readPixels(shot_, w, h)) {
+            shotWidth_ = w;
+            shotHeight_ = h;
+        }
+    }
+
+    // The last frame shown; a run ended by the window or a signal draws the
+    // scene once more so there is a frame to save.
+    bool saveScreenshot() {
+        if (options_.screenshotPath.empty()) return true;
+        if (shot_.empty()) {
+            eng::Director::getInstance()->drawScene();
+            int w = 0, h = 0;
+            if (renderer_->readPixels(shot_, w, h)) {
+                shotWidth_ = w;
+                shotHeight_ = h;
+            }
+        }
+        std::string error;
+        if (!writePng(options_.screenshotPath, shot_, shotWidth_, shotHeight_, error)) {
+            std::fprintf(stderr, "quillop: screenshot not saved: %s\n", error.c_str());
+            return false;
+        }
+        return true;
+    }
+
+    Options options_;
+    // Declared before the driver so the GL context outlives the director
+    // (and its renderer) that the driver tears down.
+    GlWindow window_;
+    FrameDriver driver_;
+    eng::View* view_ = nullptr;
+    eng::Gles2Renderer* renderer_ = nullptr;
+    std::unique_ptr<SdlInput> input_;
+    FrameStatsOverlay stats_;
+    float pixelScaleX_ = 1.f, pixelScaleY_ = 1.f;
+    bool cursorShown_ = true;
+    bool drawn_ = false;
+    std::vector<uint8_t> shot_;
+    int shotWidth_ = 0, shotHeight_ = 0;
+};
+
+}  // namespace
+
+int runDesktop(const Options& options) {
+    // The loop owns the window; the driver's teardown (director, store) runs
+    // while the GL context still exists.
+    auto loop = std::make_unique<DesktopLoop>(options);
+    return loop->run();
+}
+
+}  // namespace platform

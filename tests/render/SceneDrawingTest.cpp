@@ -1,0 +1,244 @@
+// The scene graph drawn through the GL backend: z-order and its ties,
+// colour and opacity, labels with outline, letter colours and
+// strikethrough, clipping of scroll views.
+#include <filesystem>
+
+#include "RenderFixture.h"
+#include "engine/Director.h"
+#include "engine/base/FileUtils.h"
+#include "engine/scene/DrawNode.h"
+#include "engine/scene/Label.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/ScrollView.h"
+#include "engine/scene/Sprite.h"
+
+namespace rendertest {
+namespace {
+
+using eng::Color3B;
+using eng::Node;
+using eng::Sprite;
+
+constexpr const char* kFont = "Fonts/Jellee-Roman.otf";
+
+class SceneDrawing : public RenderFixture {
+protected:
+    void SetUp() override {
+        RenderFixture::SetUp();
+        if (IsSkipped()) return;
+        eng::FileUtils::getInstance()->setSearchPaths({QUILLOP_ASSET_DIR});
+        scene_ = eng::Scene::create();
+        scene_->retain();
+    }
+    void TearDown() override {
+        if (scene_) scene_->release();
+        scene_ = nullptr;
+        eng::AutoreleasePool::instance().clear();
+        eng::Director::destroyInstance();
+        RenderFixture::TearDown();
+    }
+    void draw() {
+        begin();
+        scene_->visit(renderer(), eng::AffineTransform::identity(), 255);
+        end();
+    }
+    // A sprite of one opaque colour, `size` points square.
+    static Sprite* square(uint8_t r, uint8_t g, uint8_t b, float size, eng::Vec2 at) {
+        Sprite* s = Sprite::createWithTexture(solidTexture(4, 4, r, g, b, 255));
+        s->setScale(size / s->getContentSize().width);
+        s->setPosition(at);
+        return s;
+    }
+    static bool isColor(const OffscreenGl::Rgba& p, int r, int g, int b) {
+        return std::abs(p.r - r) <= 2 && std::abs(p.g - g) <= 2 && std::abs(p.b - b) <= 2;
+    }
+    eng::Scene* scene_ = nullptr;
+};
+
+TEST_F(SceneDrawing, HigherZDrawsOnTopAndTiesKeepTheOrderOfAddition) {
+    // Overlapping squares at one spot; the expected winner is the one drawn
+    // last: highest z, and among equal z the one added last.
+    struct Child {
+        int z;
+        uint8_t r, g, b;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Child> children;
+        int winner;
+    };
+    const Case cases[] = {
+        {"higher z wins though added first", {{17, 255, 0, 0}, {8, 0, 255, 0}}, 0},
+        {"tie: later addition wins", {{8, 255, 0, 0}, {8, 0, 255, 0}, {8, 0, 0, 255}}, 2},
+        {"tie above a lower z", {{20, 255, 0, 0}, {3, 0, 255, 0}, {20, 0, 0, 255}}, 2},
+        {"negative z below zero", {{0, 255, 0, 0}, {-1, 0, 255, 0}}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scene_->removeAllChildren();
+        for (const Child& ch : c.children) scene_->addChild(square(ch.r, ch.g, ch.b, 40, {80, 80}), ch.z);
+        draw();
+        const Child& w = c.children[static_cast<size_t>(c.winner)];
+        EXPECT_TRUE(isColor(gl_->at(80, 80), w.r, w.g, w.b));
+    }
+}
+
+TEST_F(SceneDrawing, ChildrenWithNegativeZDrawBelowTheirParent) {
+    // The shadow pattern: a child behind its parent, another in front.
+    Sprite* parent = square(255, 0, 0, 40, {80, 80});
+    float w = parent->getContentSize().width;  // children live in its node space
+    parent->addChild(square(0, 255, 0, w, {w / 2, w / 2}), -1);
+    parent->addChild(square(0, 0, 255, w / 4, {w * 0.75f, w * 0.75f}), 1);
+    scene_->addChild(parent);
+    draw();
+    EXPECT_TRUE(isColor(gl_->at(70, 70), 255, 0, 0));  // the parent hides the one below
+    EXPECT_TRUE(isColor(gl_->at(90, 90), 0, 0, 255));  // the one above shows over it
+}
+
+TEST_F(SceneDrawing, ColourAndOpacityMultiplyTheTexture) {
+    Sprite* s = square(255, 255, 255, 60, {80, 80});
+    s->setColor(Color3B(255, 0, 0));
+    s->setOpacity(128);
+    scene_->addChild(s);
+    Sprite* hidden = square(0, 255, 0, 20, {150, 250});
+    hidden->setVisible(false);
+    scene_->addChild(hidden);
+    draw();
+    EXPECT_TRUE(isColor(gl_->at(80, 80), 128, 0, 0));
+    EXPECT_TRUE(isColor(gl_->at(150, 250), 0, 0, 0));
+}
+
+TEST_F(SceneDrawing, OpacityCascadesOnlyWhenAsked) {
+    for (bool cascade : {false, true}) {
+        SCOPED_TRACE(cascade ? "cascading" : "not cascading");
+        scene_->removeAllChildren();
+        Node* holder = Node::create();
+        holder->setCascadeOpacityEnabled(cascade);
+        holder->setOpacity(0);
+        holder->addChild(square(255, 255, 255, 40, {80, 80}));
+        scene_->addChild(holder);
+        draw();
+        EXPECT_EQ(gl_->at(80, 80).r, cascade ? 0 : 255);
+    }
+}
+
+TEST_F(SceneDrawing, SolidRectanglesOfADrawNode) {
+    eng::DrawNode* d = eng::DrawNode::create();
+    d->drawSolidRect({10, 10}, {60, 40}, eng::Color4F(0, 1, 0, 1));
+    d->drawSolidRect({100, 100}, {150, 150}, eng::Color4F(1, 1, 1, 0.5f));
+    scene_->addChild(d);
+    draw();
+    EXPECT_TRUE(isColor(gl_->at(30, 20), 0, 255, 0));
+    EXPECT_TRUE(isColor(gl_->at(120, 120), 128, 128, 128));
+    EXPECT_TRUE(isColor(gl_->at(80, 80), 0, 0, 0));
+    EXPECT_EQ(renderer().getLastFrameStats().drawCalls, 1u);
+}
+
+TEST_F(SceneDrawing, AScrollViewClipsItsContent) {
+    eng::ScrollView* view = eng::ScrollView::create();
+    view->setContentSize({60, 60});
+    view->setPosition({50, 50});
+    view->setInnerContainerSize({60, 200});
+    eng::DrawNode* content = eng::DrawNode::create();
+    content->drawSolidRect({-100, -100}, {300, 300}, eng::Color4F(1, 1, 1, 1));
+    view->addChild(content);
+    scene_->addChild(view);
+    draw();
+    EXPECT_EQ(gl_->at(80, 80).r, 255);  // inside the view
+    EXPECT_EQ(gl_->at(40, 80).r, 0);    // left of it
+    EXPECT_EQ(gl_->at(80, 115).r, 0);   // above it
+}
+
+class LabelDrawing : public SceneDrawing {
+protected:
+    void SetUp() override {
+        SceneDrawing::SetUp();
+        if (IsSkipped()) return;
+        if (eng::FileUtils::getInstance()->fullPathForFilename(kFont).empty())
+            GTEST_SKIP() << kFont << " is not in " << QUILLOP_ASSET_DIR << " (build the assets first)";
+        // Atlases are rasterized at the game's content scale.
+        eng::Director::getInstance()->setContentScaleFactor(750.f / 169.f);
+    }
+    eng::Label* label(const std::string& text, float size) {
+        eng::Label* l = eng::Label::createWithTTF(text, kFont, size);
+        l->setPosition({84.5f, 150.f});
+        scene_->addChild(l);
+        return l;
+    }
+    // Pixels of the frame that match a colour.
+    int count(int r, int g, int b) {
+        std::vector<uint8_t> px = gl_->pixels();
+        int n = 0;
+        for (size_t i = 0; i < px.size(); i += 4)
+            n += std::abs(px[i] - r) <= 10 && std::abs(px[i + 1] - g) <= 10 && std::abs(px[i + 2] - b) <= 10;
+        return n;
+    }
+};
+
+TEST_F(LabelDrawing, AnOutlineSurroundsTheGlyphs) {
+    eng::Label* l = label("HOHO", 30);
+    draw();
+    int plainWhite = count(255, 255, 255);
+    ASSERT_GT(plainWhite, 50) << "the label drew no text";
+    EXPECT_EQ(count(255, 0, 0), 0);
+
+    l->enableOutline(eng::Color4B(255, 0, 0, 255), 2);
+    draw();
+    int red = count(255, 0, 0);
+    EXPECT_GT(red, plainWhite / 4);
+    // Letters still on top of their outline.
+    EXPECT_GT(count(255, 255, 255), plainWhite / 3);
+    // Every outline pixel lies near a letter pixel: it surrounds, it does not wander.
+    std::vector<uint8_t> px = gl_->pixels();
+    auto isWhite = [&](int x, int y) {
+        if (x < 0 || y < 0 || x >= gl_->width() || y >= gl_->height()) return false;
+        const uint8_t* p = &px[(static_cast<size_t>(y) * gl_->width() + x) * 4];
+        return p[0] > 200 && p[1] > 200 && p[2] > 200;
+    };
+    int far = 0;
+    for (int y = 0; y < gl_->height(); ++y)
+        for (int x = 0; x < gl_->width(); ++x) {
+            const uint8_t* p = &px[(static_cast<size_t>(y) * gl_->width() + x) * 4];
+            if (!(p[0] > 200 && p[1] < 60 && p[2] < 60)) continue;
+            bool near = false;
+            for (int dy = -4; dy <= 4 && !near; ++dy)
+                for (int dx = -4; dx <= 4 && !near; ++dx) near = isWhite(x + dx, y + dy);
+            far += !near;
+        }
+    EXPECT_LT(far, red / 20);
+}
+
+TEST_F(LabelDrawing, LetterColoursAndNodeTint) {
+    eng::Label* l = label("HH", 40);
+    l->setLetterColor(0, Color3B(0, 255, 0));
+    draw();
+    eng::Rect box = l->getBoundingBox();
+    // Sample the left and right halves of the label.
+    auto lit = [&](float x0, float x1, int r, int g, int b) {
+        int n = 0;
+        for (float x = x0; x < x1; x += 0.5f)
+            for (float y = box.getMinY(); y < box.getMaxY(); y += 0.5f) n += isColor(gl_->at(x, y), r, g, b);
+        return n;
+    };
+    EXPECT_GT(lit(box.getMinX(), box.getMidX(), 0, 255, 0), 5);
+    EXPECT_EQ(lit(box.getMidX(), box.getMaxX(), 0, 255, 0), 0);
+    EXPECT_GT(lit(box.getMidX(), box.getMaxX(), 255, 255, 255), 5);
+}
+
+TEST_F(LabelDrawing, StrikethroughCrossesTheGaps) {
+    eng::Label* l = label("I      I", 30);
+    draw();
+    eng::Rect box = l->getBoundingBox();
+    auto columnLit = [&] {
+        int n = 0;
+        for (float y = box.getMinY(); y < box.getMaxY(); y += 0.5f) n += gl_->at(box.getMidX(), y).r > 128;
+        return n;
+    };
+    EXPECT_EQ(columnLit(), 0);
+    l->enableStrikethrough(true);
+    draw();
+    EXPECT_GT(columnLit(), 0);
+}
+
+}  // namespace
+}  // namespace rendertest
