@@ -1,0 +1,47 @@
+#pragma once
+#include "engine/base/Types.h"
+
+namespace eng {
+class Node;
+class ParticleSystem;
+class Sprite;
+}  // namespace eng
+
+// The gum bubble the hero carries after a gum-bomb pick-up: it inflates over
+// the hero's head, launches by itself after 0.75 s and bursts at the aim.
+class GumBomb {
+public:
+    enum State : unsigned { GumBombHeld = 1, GumBombRising = 2, GumBombBurst = 3 };
+
+    GumBomb(eng::Node* layer, eng::Vec2 heroPosition);
+
+    // Per-frame step.
+    void update(eng::Vec2 heroPosition, eng::Size heroSize);
+    bool destroy() const { return destroy_; }
+    unsigned getState() const { return state_; }
+    void setState(unsigned s) { state_ = s; }
+    void pause();
+    void resume();
+    void removeNodes();
+    eng::Sprite* getSprite() const { return bubble_; }
+    eng::Sprite* getAim() const { return aim_; }
+    bool isAimAtTop() const { return aimAtTop_; }
+
+private:
+    void followHero(eng::Vec2 heroPosition, eng::Size heroSize);
+    void autoShootTimer();
+    void moveAim(eng::Vec2 heroPosition);
+    void rise();
+
+    eng::Sprite* bubble_ = nullptr;
+    eng::Sprite* aim_ = nullptr;
+    eng::Size visibleSize_;
+    float autoShootTimer_ = 0.f;
+    unsigned state_ = GumBombHeld;
+    eng::Vec2 aimPosition_;
+    float aimOffset_ = 0.f;
+    bool destroy_ = false;
+    // Kept after it leaves the layer by itself, so pausing stays valid.
+    eng::ParticleSystem* launchPuff_ = nullptr;
+    bool aimAtTop_ = false;
+};
