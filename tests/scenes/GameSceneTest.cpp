@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "HeadlessFixture.h"
+#include "support/HeadlessFixture.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Sprite.h"
 #include "entities/player/Hero.h"

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "HeadlessFixture.h"
+#include "support/HeadlessFixture.h"
 #include "scenes/game/Spawner.h"
 
 TEST(SpawnerRules, FlocksPerLevel) {
