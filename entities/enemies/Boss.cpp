@@ -1,0 +1,315 @@
+#include "entities/enemies/Boss.h"
+
+#include "audio/FMODAudioEngine.h"
+#include "common/Helpers.h"
+#include "engine/Director.h"
+#include "engine/action/Actions.h"
+#include "engine/base/FileUtils.h"
+#include "engine/base/Random.h"
+#include "engine/render/ProgramState.h"
+#include "engine/scene/ParticleSystem.h"
+#include "engine/scene/Sprite.h"
+
+namespace {
+
+constexpr float kFrameTime = 0.01666f;
+constexpr unsigned kHitByBlast = 2;
+
+eng::Sprite* makeBody(eng::Node* layer) {
+    auto* director = eng::Director::getInstance();
+    const eng::Size size = director->getVisibleSize();
+    const eng::Vec2 origin = director->getVisibleOrigin();
+    auto* body = eng::Sprite::createWithSpriteFrameName("Boss_Closed.png");
+    const float h = body->getBoundingBox().size.height;
+    body->setPosition(0.5f * size.width + origin.x, size.height + h + origin.y);
+    layer->addChild(body, 7);
+    return body;
+}
+
+}  // namespace
+
+Boss::Boss(eng::Node* layer)
+    // The body exists before the bar, which is laid out from its size.
+    : body_(makeBody(layer)),
+      healthBar_(layer, 200, body_->getPosition(), body_->getBoundingBox().size, 2) {
+    // 1.
+    auto* director = eng::Director::getInstance();
+    visibleSize_ = director->getVisibleSize();
+    visibleOrigin_ = director->getVisibleOrigin();
+    modus_ = BossClosed;
+
+    // 3. The core, drawn above the body.
+    core_ = eng::Sprite::createWithSpriteFrameName("Boss_CenterGuy.png");
+    core_->setVisible(false);
+    layer->addChild(core_, 7);
+
+    // 4. Death beams behind the core and a white core over it.
+    const eng::Size coreSize = core_->getContentSize();
+    deathBeams_ = eng::Sprite::createWithSpriteFrameName("Boss_DeadBeams.png");
+    deathBeams_->setPosition(0.5f * coreSize.width, 0.9f * coreSize.height);
+    deathBeams_->setScale(0);
+    core_->addChild(deathBeams_, -1);
+    whiteCore_ = eng::Sprite::createWithSpriteFrameName("Boss_CenterGuy_White.png");
+    whiteCore_->setPosition(0.5f * coreSize.width, 0.5f * coreSize.height);
+    whiteCore_->setOpacity(0);
+    core_->addChild(whiteCore_);
+
+    // 5.
+    shadow_ = eng::Sprite::createWithSpriteFrameName("Shadow.png");
+    shadow_->setOpacity(100);
+    layer->addChild(shadow_, 2);
+
+    // 6. Blobs behind the body; the crack burst waits for a crack.
+    const eng::Size bodySize = body_->getContentSize();
+    blobs_ = eng::ParticleSystem::create("Particles/BossBlobs.plist");
+    blobs_->setPosition(0.5f * bodySize.width, 0.5f * bodySize.height);
+    body_->addChild(blobs_, -1);
+    crackParticles_ = eng::ParticleSystem::create("Particles/BossBombed.plist");
+    crackParticles_->setPosition(0.5f * bodySize.width, 0.5f * bodySize.height);
+    crackParticles_->stopSystem();
+    body_->addChild(crackParticles_);
+
+    // 7-8.
+    hitPoints_ = 200;
+    shellLayers_ = 2;
+    speed_ = 0.1f;
+    shootInterval_ = 0.05f;
+    basePoint_ = body_->getPosition();
+    noiseOffsetX_ = static_cast<unsigned>(eng::randomInt(1, 10000));
+    noiseOffsetY_ = noiseOffsetX_ + 10;
+    applyShader();
+    placeFollowers();
+}
+
+void Boss::applyShader() {
+    auto* files = eng::FileUtils::getInstance();
+    const std::string source = files->getStringFromFile(files->fullPathForFilename("Shaders/hueAndWhite.fsh"));
+    auto* program = eng::ShaderProgram::createWithFragmentSource(source, "Shaders/hueAndWhite.fsh");
+    shaderState_ = eng::ProgramState::create(program);
+    core_->setProgramState(shaderState_);
+}
+
+void Boss::update() {
+    if (whiteOn_) changeBackFromWhite();
+    if (!dead_) {
+        move();
+        if (modus_ == BossClosed) barrelBombTimer();
+        if (shootingOn_) shotTimer();
+        shootingCycle();
+        gumBoxTimer();
+        if (blastCooldown_) blastCooldownTimer();
+        if (modus_ == BossOpen) openTimerStep();
+        if (crackPending_) crackTimerStep();
+    } else {
+        deathSequence();
+    }
+}
+
+void Boss::move() {
+    const float W = visibleSize_.width;
+    const float H = visibleSize_.height;
+    const float s = speed_;
+    eng::Vec2& b = basePoint_;
+    if (b.y > 0.7f * H) b.y -= 5.f * s;
+    if (!cameFromLeft_) {
+        if (b.x > 0.7f * W) cameFromRight_ = true;
+        if (cameFromRight_ && b.x > 0.5f * W) b.x -= 5.f * s;
+    }
+    if (!cameFromRight_) {
+        if (b.x < 0.3f * W) cameFromLeft_ = true;
+        if (cameFromLeft_ && b.x < 0.5f * W) b.x += 5.f * s;
+    }
+    noiseTime_ += s * kFrameTime;
+    body_->setPosition(0.6f * W * perlinNoise(noiseTime_ + static_cast<float>(noiseOffsetX_)) + b.x,
+                       0.3f * H * perlinNoise(static_cast<float>(noiseOffsetY_) + noiseTime_) + b.y);
+    placeFollowers();
+}
+
+void Boss::placeFollowers() {
+    const eng::Vec2 p = body_->getPosition();
+    const float h = body_->getBoundingBox().size.height;
+    core_->setPosition(p.x, p.y - 0.125f * h);
+    shadow_->setPosition(p.x, p.y - 0.5f * h);
+}
+
+void Boss::barrelBombTimer() {
+    barrelBombTimer_ += kFrameTime;
+    if (barrelBombTimer_ > 3.f) {
+        spawnBarrelBomb_ = true;
+        barrelBombTimer_ = 0.f;
+    }
+}
+
+void Boss::shotTimer() {
+    shootTimer_ += kFrameTime;
+    if (shootTimer_ > shootInterval_) {
+        shoot_ = true;
+        shootTimer_ = 0.f;
+    }
+}
+
+void Boss::shootingCycle() {
+    shootingCycleTimer_ += kFrameTime;
+    if (shootingCycleTimer_ > 1.f) shootingOn_ = true;
+    if (shootingCycleTimer_ > 1.7f) {
+        shootingOn_ = false;
+        shootingCycleTimer_ = 0.f;
+    }
+}
+
+void Boss::gumBoxTimer() {
+    gumBoxTimer_ += kFrameTime;
+    if (gumBoxTimer_ > 10.f) {
+        spawnGumBox_ = true;
+        gumBoxTimer_ = 0.f;
+    }
+}
+
+void Boss::blastCooldownTimer() {
+    blastCooldownTimer_ += kFrameTime;
+    if (blastCooldownTimer_ > 2.f) {
+        blastCooldown_ = false;
+        blastCooldownTimer_ = 0.f;
+    }
+}
+
+void Boss::openTimerStep() {
+    const float sum = openTimer_ + kFrameTime;
+    if (sum >= 10.f) {
+        openTimer_ = 0.f;
+        modus_ = BossClosed;
+        core_->setVisible(false);
+        body_->setSpriteFrame("Boss_Closed.png");
+    } else {
+        openTimer_ = sum;
+    }
+}
+
+void Boss::crackTimerStep() {
+    crackTimer_ += kFrameTime;
+    if (crackTimer_ <= 0.3f) return;
+    if (!blastCooldown_) {
+        --shellLayers_;
+        blastCooldown_ = true;
+        crackParticles_->resetSystem();
+    }
+    if (shellLayers_ == 1) {
+        body_->setSpriteFrame("Boss_Cracked.png");
+    } else if (shellLayers_ == 0) {
+        body_->setSpriteFrame("Boss_Open.png");
+        modus_ = BossOpen;
+        core_->setVisible(true);
+        shellLayers_ = 2;
+        blastCooldown_ = true;
+    }
+    crackPending_ = false;
+    crackTimer_ = 0.f;
+}
+
+void Boss::isHit(unsigned source) {
+    if (dead_) return;
+    if (modus_ == BossClosed) {
+        if (source == kHitByBlast && !crackPending_) crackPending_ = true;
+    } else if (source == kHitByBlast) {
+        if (!blastCooldown_) {
+            hitPoints_ -= 30;
+            blastCooldown_ = true;
+            changeToWhite();
+            hitBounce();
+            spawnHitParticles_ = true;
+        }
+    } else {
+        hitPoints_ -= 1;
+        changeToWhite();
+        hitBounce();
+        spawnHitParticles_ = true;
+    }
+    healthBar_.refresh(body_->getPosition(), hitPoints_, body_->getBoundingBox().size);
+    speed_ = 0.1f;
+    if (hitPoints_ < 1) die();
+}
+
+void Boss::die() {
+    FMODAudioEngine::stopBackgroundMusic();
+    FMODAudioEngine::playEvent("event:/Explosions/BossExplode");
+    dead_ = true;
+    whiteCore_->setOpacity(255);
+    deathBeams_->runAction(eng::ScaleTo::create(7.0f, 1.0f));
+    body_->runAction(eng::FadeOut::create(3.0f));
+    blobs_->stopSystem();
+    deathExplosionsRunning_ = true;
+}
+
+void Boss::hitBounce() {
+    if (modus_ != BossOpen) return;
+    core_->runAction(eng::Sequence::create(eng::ScaleTo::create(0.05f, 1, 0.5f), eng::ScaleTo::create(0.1f, 1, 1.2f),
+                                           eng::EaseElasticOut::create(eng::ScaleTo::create(0.5f, 1, 1), 0.3f)));
+}
+
+void Boss::changeToWhite() {
+    whiteOn_ = true;
+    shaderState_->setUniformInt("isWhite", 1);
+}
+
+void Boss::changeBackFromWhite() {
+    whiteTimer_ += kFrameTime;
+    if (whiteTimer_ > 0.1f) {
+        whiteOn_ = false;
+        shaderState_->setUniformInt("isWhite", 0);
+        whiteTimer_ = 0.f;
+        speed_ = inSlowMotion_ ? 0.05f : 0.1f;
+    }
+}
+
+void Boss::deathSequence() {
+    if (deathExplosionsRunning_) {
+        const float sum = deathExplosionTimer_ + kFrameTime;
+        if (sum > 0.2f) {
+            deathExplosionTimer_ = 0.f;
+            spawnDeadExplosion_ = true;
+        } else {
+            deathExplosionTimer_ = sum;
+        }
+    }
+    deathTimer_ += kFrameTime;
+    if (deathTimer_ > 10.f && deathExplosionsRunning_) {
+        deathExplosionsRunning_ = false;
+        body_->setVisible(false);
+        core_->setVisible(false);
+        shadow_->setVisible(false);
+    }
+    if (deathTimer_ > 13.f) destroy_ = true;
+}
+
+void Boss::startSlowMotion() {
+    inSlowMotion_ = true;
+    speed_ = 0.05f;
+    shootInterval_ = 5.f;
+}
+
+void Boss::resumeAfterSlowMotion() {
+    inSlowMotion_ = false;
+    speed_ = 0.1f;
+    shootInterval_ = 0.05f;
+}
+
+void Boss::pause() {
+    for (eng::Node* node : std::array<eng::Node*, 4>{body_, core_, shadow_, blobs_}) {
+        if (node) node->pause();
+    }
+}
+
+void Boss::resume() {
+    for (eng::Node* node : std::array<eng::Node*, 4>{body_, core_, shadow_, blobs_}) {
+        if (node) node->resume();
+    }
+}
+
+void Boss::removeNodes() {
+    for (eng::Node* node : std::array<eng::Node*, 5>{body_, core_, shadow_, healthBar_.getBack(), healthBar_.getFill()}) {
+        if (node) node->removeFromParentAndCleanup(true);
+    }
+    body_ = core_ = shadow_ = nullptr;
+    deathBeams_ = whiteCore_ = nullptr;
+    blobs_ = crackParticles_ = nullptr;
+}
