@@ -97,7 +97,7 @@ public:
     bool isTestFlocksRequested() const { return testFlocksRequested_; }
     bool isGumBombItemOut() const { return gumBombItemOut_; }
     int getSparkleCount() const { return sparkleCount_; }
-    const std::vector<Bullet>& getBullets() const { return bullets_; }
+    std::vector<Bullet>& getBullets() { return bullets_; }
     std::vector<Flock>& getFlocks() { return flocks_; }
     const std::vector<Popup>& getPopups() const { return popups_; }
     const std::vector<Combo>& getCombos() const { return combos_; }

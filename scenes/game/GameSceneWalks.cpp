@@ -7,6 +7,7 @@
 #include "engine/base/Random.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Sprite.h"
+#include "engine/store/KeyValueStore.h"
 #include "entities/player/Hero.h"
 #include "hud/CircularBar.h"
 #include "hud/Hud.h"
