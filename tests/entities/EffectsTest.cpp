@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "HeadlessFixture.h"
+#include "engine/scene/Sprite.h"
+#include "entities/bonus/Animations.h"
+#include "entities/bonus/Background.h"
+#include "entities/bonus/Particles.h"
+
+class EffectsTest : public HeadlessFixture {};
+
+TEST_F(EffectsTest, ParticleEffectLivesAsLongAsItsFileSays) {
+    // A poff whose particles live exactly half a second.
+    const auto dir = std::filesystem::temp_directory_path() / "quillop-effects-test";
+    std::filesystem::create_directories(dir / "Particles");
+    std::ofstream(dir / "Particles" / "Poff.plist")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+           "<key>maxParticles</key><real>10</real><key>duration</key><real>0.1</real>"
+           "<key>particleLifespan</key><real>0.5</real><key>emitterType</key><real>0</real>"
+           "<key>textureFileName</key><string>Images/square1px.png</string></dict></plist>\n";
+    eng::FileUtils::getInstance()->addSearchPath(dir.string(), true);
+
+    Particles poff(layer_, {50, 50}, Particles::Poff);
+    EXPECT_FLOAT_EQ(poff.getLifetime(), 0.5f);
+    int steps = 0;
+    while (!poff.destroy()) {
+        poff.update();
+        ++steps;
+    }
+    EXPECT_EQ(steps, 31);
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(EffectsTest, UnknownKindsShowNothingAndTimeOut) {
+    Particles particles(layer_, {50, 50}, 99);
+    EXPECT_EQ(particles.getSystem(), nullptr);
+    EXPECT_FLOAT_EQ(particles.getLifetime(), 10.f);
+    Animations animation(layer_, {50, 50}, 99);
+    EXPECT_EQ(animation.getSprite(), nullptr);
+    EXPECT_FLOAT_EQ(animation.getLifetime(), 3.f);
+}
+
+TEST_F(EffectsTest, FrameAnimationsEndBeforeTheirLastFrames) {
+    struct Case {
+        unsigned kind;
+        int steps;
+        int lastFrameShown;
+    } cases[] = {{Animations::EnemySplat, 53, 13}, {Animations::BubbleBurst, 31, 10}};
+    for (const auto& c : cases) {
+        Animations animation(layer_, {50, 50}, c.kind);
+        int steps = 0;
+        while (!animation.destroy()) {
+            animation.update();
+            ++steps;
+        }
+        EXPECT_EQ(steps, c.steps) << c.kind;
+        EXPECT_EQ(animation.getFrameIndex() - 1, c.lastFrameShown) << c.kind;
+    }
+}
+
+TEST_F(EffectsTest, HeroDeathHoldsItsFifthFrameOnce) {
+    Background background(layer_, 1);
+    background.showDeadLayer({80, 60});
+    int steps = 0;
+    int frame5Steps = 0;
+    while (background.isDeathAnimating()) {
+        background.update();
+        ++steps;
+        if (background.getDeathFrameIndex() == 6) ++frame5Steps;  // frame 5 on screen
+        ASSERT_LT(steps, 500);
+    }
+    // Five frames of 6 steps, half a second on frame 5, then three more.
+    EXPECT_GE(frame5Steps, 30);
+    EXPECT_LE(frame5Steps, 37);
+    EXPECT_EQ(background.getDeathFrameIndex(), 9);
+}
+
+TEST_F(EffectsTest, StartingAtStageThreeShowsTheThirdBackdrop) {
+    Background background(layer_, 3);
+    EXPECT_EQ(background.getBackdropA()->getSpriteFrameName(), "Background3.png");
+    EXPECT_EQ(background.getBackdropA()->getOpacity(), 255);
+}
