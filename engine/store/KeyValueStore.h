@@ -34,6 +34,8 @@ std::unique_ptr<StoreBackend> makeMemoryStoreBackend();
 // line); an unwritable location gives nullptr (the caller falls back to
 // memory with a warning).
 std::unique_ptr<StoreBackend> makeSqliteStoreBackend(const std::string& path);
+// The same, telling why the location cannot be used when it returns nullptr.
+std::unique_ptr<StoreBackend> makeSqliteStoreBackend(const std::string& path, std::string& problem);
 
 class KeyValueStore {
 public:
@@ -41,7 +43,12 @@ public:
     // Replaces the backend (loads its values; pending writes are dropped).
     static void setBackend(std::unique_ptr<StoreBackend> backend);
     // Opens `path` with SQLite, falling back to memory with a warning.
+    // ":memory:" asks for the memory backend directly.
     static void openFile(const std::string& path);
+    // $XDG_DATA_HOME/quillop/store.sqlite, else ~/.local/share/quillop/store.sqlite;
+    // "" when neither is known.
+    static std::string defaultStorePath();
+    // A clean shutdown: flushes, then drops the store.
     static void destroyInstance();
 
     bool getBoolForKey(const std::string& key, bool defaultValue = false) const;

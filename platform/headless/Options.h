@@ -9,23 +9,23 @@ namespace platform {
 struct Options {
     bool headless = false;
     bool offscreen = false;
-    std::optional<uint64_t> frames;    // quit after N frames
+    std::optional<uint64_t> frames;  // quit after N frames
     std::optional<uint32_t> seed;
-    std::string storePath;             // "" = default location
+    std::string storePath;  // "" = default location
     std::string inputPath;
     std::string dumpPath;
     std::string tracePath;
     std::string screenshotPath;
     std::string audioOutPath;
-    std::string assetDir;              // "" = the build's asset folder
-    std::string scene;                 // "", "home", "game", "intro", "gameover", "endgame"
+    std::string assetDir;  // "" = the build's asset folder
+    std::string scene;     // "", "home", "game", "intro", "gameover", "endgame"
     bool demo = false;
     bool dev = false;
     bool fullscreen = false;
     bool mute = false;
     bool mouseFollow = true;
     bool showFps = false;
-    int width = 450, height = 800;     // window size in pixels
+    int width = 450, height = 800;  // window size in pixels
     bool help = false;
     bool version = false;
 };
@@ -34,5 +34,7 @@ struct Options {
 // naming the problem.
 std::optional<Options> parseOptions(int argc, char** argv, std::string& error);
 std::string usageText();
+// "quillop <version>".
+std::string versionText();
 
 }  // namespace platform

@@ -1,0 +1,416 @@
+#include "engine/store/sqlite/SqliteStoreBackend.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <ctime>
+#include <filesystem>
+#include <limits>
+
+#include "engine/base/Log.h"
+
+namespace fs = std::filesystem;
+
+namespace eng {
+
+namespace {
+
+// What a failed SQLite call says about the file: damage we can recover from
+// by starting afresh, or a location we simply cannot write.
+bool meansCorrupt(int rc) {
+    switch (rc & 0xff) {
+        case SQLITE_NOTADB:
+        case SQLITE_CORRUPT:
+        case SQLITE_FORMAT:
+            return true;
+        case SQLITE_IOERR:
+            return rc == SQLITE_IOERR_READ || rc == SQLITE_IOERR_SHORT_READ;
+        default:
+            return false;
+    }
+}
+
+std::string squeezed(const std::string& sql) {
+    std::string out;
+    for (char c : sql) {
+        if (!std::isspace(static_cast<unsigned char>(c))) {
+            out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+    }
+    return out;
+}
+
+std::string timestamp() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char buffer[32];
+    std::strftime(buffer, sizeof buffer, "%Y%m%d-%H%M%S", &local);
+    return buffer;
+}
+
+// Moves the damaged file (and any journal left beside it, which belongs to
+// the damaged file and must not be replayed into the fresh one) out of the
+// way. Returns the new name, or "" when the rename failed.
+std::string moveAside(const std::string& path) {
+    std::string aside = path + ".corrupt-" + timestamp();
+    std::error_code ec;
+    for (int n = 2; fs::exists(aside, ec); ++n) {
+        aside = path + ".corrupt-" + timestamp() + "-" + std::to_string(n);
+    }
+    fs::rename(path, aside, ec);
+    if (ec) return "";
+    for (const char* companion : {"-journal", "-wal", "-shm"}) {
+        if (fs::exists(path + companion, ec)) fs::rename(path + companion, aside + companion, ec);
+    }
+    return aside;
+}
+
+const char* typeName(const StoreValue& v) {
+    switch (v.index()) {
+        case 0:
+            return "bool";
+        case 1:
+            return "int";
+        default:
+            return "float";
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<SqliteStoreBackend> SqliteStoreBackend::open(const std::string& path, std::string& problem) {
+    if (path.empty()) {
+        problem = "no store location";
+        return nullptr;
+    }
+    std::error_code ec;
+    fs::path parent = fs::path(path).parent_path();
+    if (!parent.empty()) {
+        fs::create_directories(parent, ec);
+        if (ec || !fs::is_directory(parent, ec)) {
+            problem = "cannot create folder " + parent.string();
+            return nullptr;
+        }
+    }
+    if (fs::exists(path, ec) && !fs::is_regular_file(path, ec)) {
+        problem = path + " is not a regular file";
+        return nullptr;
+    }
+
+    std::unique_ptr<SqliteStoreBackend> backend(new SqliteStoreBackend(path));
+    std::string why;
+    OpenResult result = backend->tryOpen(why);
+    if (result == OpenResult::Corrupt) {
+        backend->close();
+        std::string aside = moveAside(path);
+        if (aside.empty()) {
+            problem = path + " is corrupt (" + why + ") and cannot be moved aside";
+            return nullptr;
+        }
+        logTagged(LogLevel::Warning, "store",
+                  "%s was unreadable (%s); moved it to %s and starting from defaults", path.c_str(),
+                  why.c_str(), aside.c_str());
+        result = backend->tryOpen(why);
+    }
+    if (result != OpenResult::Ok) {
+        problem = why;
+        return nullptr;
+    }
+    return backend;
+}
+
+SqliteStoreBackend::~SqliteStoreBackend() {
+    close();
+}
+
+void SqliteStoreBackend::close() {
+    for (sqlite3_stmt** s :
+         {&begin_, &commit_, &rollback_, &upsertBatch_, &updateValue_, &erase_, &selectAll_}) {
+        sqlite3_finalize(*s);
+        *s = nullptr;
+    }
+    if (db_) sqlite3_close(db_);
+    db_ = nullptr;
+}
+
+SqliteStoreBackend::OpenResult SqliteStoreBackend::tryOpen(std::string& problem) {
+    std::error_code ec;
+    const bool existed = fs::exists(path_, ec);
+    int rc = sqlite3_open_v2(path_.c_str(), &db_,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    auto fail = [&](int code, const std::string& what) {
+        problem = what + ": " + (db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code));
+        close();
+        return meansCorrupt(code) ? OpenResult::Corrupt : OpenResult::Unwritable;
+    };
+    if (rc != SQLITE_OK) {
+        // A file that exists but cannot even be opened is unreadable; a
+        // missing one that cannot be created means the folder is closed to us.
+        if (existed) {
+            problem = std::string("cannot open: ") + sqlite3_errstr(rc);
+            close();
+            return OpenResult::Corrupt;
+        }
+        return fail(rc, "cannot create");
+    }
+    sqlite3_extended_result_codes(db_, 1);
+    sqlite3_busy_timeout(db_, 1000);
+    if (sqlite3_db_readonly(db_, "main") == 1) {
+        problem = path_ + " is read-only";
+        close();
+        return OpenResult::Unwritable;
+    }
+
+    // Fixed statements without any outside text in them.
+    auto single = [&](const char* sql, std::string* firstColumn) -> int {
+        sqlite3_stmt* s = nullptr;
+        int r = sqlite3_prepare_v2(db_, sql, -1, &s, nullptr);
+        if (r == SQLITE_OK) {
+            r = sqlite3_step(s);
+            if (r == SQLITE_ROW) {
+                if (firstColumn) {
+                    const unsigned char* text = sqlite3_column_text(s, 0);
+                    *firstColumn = text ? reinterpret_cast<const char*>(text) : "";
+                }
+                r = SQLITE_OK;
+            } else if (r == SQLITE_DONE) {
+                r = SQLITE_OK;
+            }
+        }
+        sqlite3_finalize(s);
+        return r;
+    };
+
+    if ((rc = single("PRAGMA journal_mode=DELETE", nullptr)) != SQLITE_OK) return fail(rc, "journal mode");
+    if ((rc = single("PRAGMA synchronous=FULL", nullptr)) != SQLITE_OK) return fail(rc, "synchronous");
+    std::string check;
+    if ((rc = single("PRAGMA quick_check", &check)) != SQLITE_OK) return fail(rc, "integrity check");
+    if (check != "ok") {
+        problem = "integrity check: " + check;
+        close();
+        return OpenResult::Corrupt;
+    }
+
+    std::string tableSql;
+    if ((rc = single("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'kv'", &tableSql)) !=
+        SQLITE_OK) {
+        return fail(rc, "reading the schema");
+    }
+    if (tableSql.empty()) {
+        std::string tables;
+        if ((rc = single("SELECT count(*) FROM sqlite_master", &tables)) != SQLITE_OK) {
+            return fail(rc, "reading the schema");
+        }
+        if (tables != "0") {
+            problem = "not a store: it has no kv table";
+            close();
+            return OpenResult::Corrupt;
+        }
+        if ((rc = single(kSchema, nullptr)) != SQLITE_OK) return fail(rc, "creating the kv table");
+    } else {
+        // The columns must be exactly ours, and so must the type check: rows
+        // of a table shaped otherwise cannot be trusted to read back typed.
+        sqlite3_stmt* info = nullptr;
+        rc = sqlite3_prepare_v2(db_, "PRAGMA table_info(kv)", -1, &info, nullptr);
+        if (rc != SQLITE_OK) return fail(rc, "reading the schema");
+        struct Column {
+            const char *name, *type;
+            int notNull, pk;
+        };
+        const Column expected[] = {{"key", "TEXT", 1, 1}, {"type", "TEXT", 1, 0}, {"value", "", 1, 0}};
+        size_t n = 0;
+        bool shapeOk = true;
+        while ((rc = sqlite3_step(info)) == SQLITE_ROW) {
+            auto text = [&](int col) {
+                const unsigned char* t = sqlite3_column_text(info, col);
+                return std::string(t ? reinterpret_cast<const char*>(t) : "");
+            };
+            if (n >= 3 || text(1) != expected[n].name || text(2) != expected[n].type ||
+                sqlite3_column_int(info, 3) != expected[n].notNull ||
+                sqlite3_column_int(info, 5) != expected[n].pk) {
+                shapeOk = false;
+            }
+            ++n;
+        }
+        sqlite3_finalize(info);
+        if (rc != SQLITE_DONE) return fail(rc, "reading the schema");
+        if (!shapeOk || n != 3 ||
+            squeezed(tableSql).find("check(typein('bool','int','float'))") == std::string::npos) {
+            problem = "the kv table has the wrong shape";
+            close();
+            return OpenResult::Corrupt;
+        }
+    }
+
+    struct Prepared {
+        sqlite3_stmt** slot;
+        const char* sql;
+    };
+    const Prepared statements[] = {
+        {&begin_, "BEGIN IMMEDIATE"},
+        {&commit_, "COMMIT"},
+        {&rollback_, "ROLLBACK"},
+        {&updateValue_, "UPDATE kv SET value = ?2 WHERE key = ?1"},
+        {&erase_, "DELETE FROM kv WHERE key = ?1"},
+        {&selectAll_, "SELECT key, type, value FROM kv"},
+    };
+    for (const auto& p : statements) {
+        rc = sqlite3_prepare_v3(db_, p.sql, -1, SQLITE_PREPARE_PERSISTENT, p.slot, nullptr);
+        if (rc != SQLITE_OK) return fail(rc, "preparing statements");
+    }
+    upsertBatch_ = upsertStatement(kBatchRows);
+    if (!upsertBatch_) return fail(sqlite3_errcode(db_), "preparing statements");
+    return OpenResult::Ok;
+}
+
+std::map<std::string, StoreValue> SqliteStoreBackend::load() {
+    std::map<std::string, StoreValue> values;
+    committedTypes_.clear();
+    if (!selectAll_) return values;
+    int rc;
+    while ((rc = sqlite3_step(selectAll_)) == SQLITE_ROW) {
+        const unsigned char* keyText = sqlite3_column_text(selectAll_, 0);
+        const unsigned char* typeText = sqlite3_column_text(selectAll_, 1);
+        std::string key(keyText ? reinterpret_cast<const char*>(keyText) : "");
+        std::string type(typeText ? reinterpret_cast<const char*>(typeText) : "");
+        const int storage = sqlite3_column_type(selectAll_, 2);
+        const bool integral = storage == SQLITE_INTEGER;
+        const bool numeric = integral || storage == SQLITE_FLOAT;
+        if (type == "bool" && integral) {
+            values[key] = sqlite3_column_int64(selectAll_, 2) != 0;
+        } else if (type == "int" && integral && sqlite3_column_int64(selectAll_, 2) >= INT32_MIN &&
+                   sqlite3_column_int64(selectAll_, 2) <= INT32_MAX) {
+            values[key] = static_cast<int32_t>(sqlite3_column_int64(selectAll_, 2));
+        } else if (type == "float" && numeric) {
+            values[key] = static_cast<float>(sqlite3_column_double(selectAll_, 2));
+        } else {
+            logTagged(LogLevel::Warning, "store", "ignoring stored key '%s': its value is not a %s",
+                      key.c_str(), type.c_str());
+        }
+    }
+    if (rc != SQLITE_DONE) {
+        logTagged(LogLevel::Warning, "store", "reading %s stopped early: %s", path_.c_str(),
+                  sqlite3_errmsg(db_));
+    }
+    sqlite3_reset(selectAll_);
+    for (const auto& [key, value] : values) committedTypes_[key] = value.index();
+    return values;
+}
+
+bool SqliteStoreBackend::run(sqlite3_stmt* statement) {
+    int rc = sqlite3_step(statement);
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    return rc == SQLITE_DONE || rc == SQLITE_ROW;
+}
+
+// Placeholders only: the statement text never holds a key or a value.
+sqlite3_stmt* SqliteStoreBackend::upsertStatement(size_t rows) {
+    std::string sql = "INSERT INTO kv (key, type, value) VALUES ";
+    for (size_t i = 0; i < rows; ++i) {
+        if (i) sql += ", ";
+        sql += "(?, ?, ?)";
+    }
+    sql += " ON CONFLICT (key) DO UPDATE SET type = excluded.type, value = excluded.value";
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_finalize(statement);
+        return nullptr;
+    }
+    return statement;
+}
+
+namespace {
+
+void bindValue(sqlite3_stmt* s, int index, const StoreValue& value) {
+    std::visit(
+        [&](auto v) {
+            if constexpr (std::is_same_v<decltype(v), float>) {
+                sqlite3_bind_double(s, index, static_cast<double>(v));
+            } else {
+                sqlite3_bind_int(s, index, static_cast<int>(v));
+            }
+        },
+        value);
+}
+
+}  // namespace
+
+bool SqliteStoreBackend::upsert(const std::vector<const Change*>& changes) {
+    size_t done = 0;
+    while (done < changes.size()) {
+        const size_t rows = std::min(kBatchRows, changes.size() - done);
+        sqlite3_stmt* s = rows == kBatchRows ? upsertBatch_ : upsertStatement(rows);
+        if (!s) return false;
+        for (size_t r = 0; r < rows; ++r) {
+            const Change& change = *changes[done + r];
+            const int base = static_cast<int>(3 * r);
+            sqlite3_bind_text(s, base + 1, change.key.data(), static_cast<int>(change.key.size()),
+                              SQLITE_STATIC);
+            sqlite3_bind_text(s, base + 2, typeName(change.value), -1, SQLITE_STATIC);
+            bindValue(s, base + 3, change.value);
+        }
+        const bool ok = run(s);
+        if (s != upsertBatch_) sqlite3_finalize(s);
+        if (!ok) return false;
+        done += rows;
+    }
+    return true;
+}
+
+bool SqliteStoreBackend::commit(const std::vector<Change>& changes) {
+    if (!db_) return false;
+    if (changes.empty()) return true;
+    if (!run(begin_)) {
+        logTagged(LogLevel::Warning, "store", "cannot write %s: %s", path_.c_str(), sqlite3_errmsg(db_));
+        return false;
+    }
+    auto abandon = [&](const char* what) {
+        logTagged(LogLevel::Warning, "store", "cannot %s %s: %s", what, path_.c_str(), sqlite3_errmsg(db_));
+        run(rollback_);
+        return false;
+    };
+    std::vector<const Change*> inserts;
+    for (const auto& change : changes) {
+        sqlite3_stmt* s = nullptr;
+        if (change.erased) {
+            s = erase_;
+        } else if (auto it = committedTypes_.find(change.key);
+                   it != committedTypes_.end() && it->second == change.value.index()) {
+            s = updateValue_;
+            bindValue(s, 2, change.value);
+        } else {
+            inserts.push_back(&change);
+            continue;
+        }
+        sqlite3_bind_text(s, 1, change.key.data(), static_cast<int>(change.key.size()), SQLITE_STATIC);
+        if (!run(s)) return abandon("write to");
+        // Someone else removed the row since we read it: insert it afresh.
+        if (s == updateValue_ && sqlite3_changes(db_) == 0) inserts.push_back(&change);
+    }
+    if (!upsert(inserts)) return abandon("write to");
+    if (!run(commit_)) return abandon("commit to");
+    for (const auto& change : changes) {
+        if (change.erased) {
+            committedTypes_.erase(change.key);
+        } else {
+            committedTypes_[change.key] = change.value.index();
+        }
+    }
+    return true;
+}
+
+std::unique_ptr<StoreBackend> makeSqliteStoreBackend(const std::string& path, std::string& problem) {
+    return SqliteStoreBackend::open(path, problem);
+}
+
+std::unique_ptr<StoreBackend> makeSqliteStoreBackend(const std::string& path) {
+    std::string problem;
+    return SqliteStoreBackend::open(path, problem);
+}
+
+}  // namespace eng

@@ -1,0 +1,61 @@
+#pragma once
+// The store on disk: one SQLite file with a single `kv` table. Each flush is
+// one transaction in rollback-journal mode with full syncs, so a crash loses
+// at most the writes since the last flush and never leaves a torn file. The
+// file stays self-contained between runs (no -wal/-shm companions).
+#include <string>
+#include <unordered_map>
+
+#include "engine/store/KeyValueStore.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace eng {
+
+class SqliteStoreBackend : public StoreBackend {
+public:
+    // The one schema the game writes and accepts.
+    static constexpr const char* kSchema =
+        "CREATE TABLE kv (key TEXT PRIMARY KEY NOT NULL, "
+        "type TEXT NOT NULL CHECK (type IN ('bool','int','float')), value NOT NULL)";
+
+    // Opens or creates the file (and its folders). A corrupt, unreadable or
+    // foreign file is moved aside to "<path>.corrupt-<YYYYmmdd-HHMMSS>" and a
+    // fresh store is created in its place, with one log line. Returns nullptr
+    // and sets `problem` when the location cannot be written at all.
+    static std::unique_ptr<SqliteStoreBackend> open(const std::string& path, std::string& problem);
+    ~SqliteStoreBackend() override;
+
+    std::map<std::string, StoreValue> load() override;
+    bool commit(const std::vector<Change>& changes) override;
+    std::string describe() const override { return "sqlite:" + path_; }
+    const std::string& path() const { return path_; }
+
+private:
+    enum class OpenResult { Ok, Corrupt, Unwritable };
+    explicit SqliteStoreBackend(std::string path) : path_(std::move(path)) {}
+    OpenResult tryOpen(std::string& problem);
+    void close();
+    bool run(sqlite3_stmt* statement);
+    bool upsert(const std::vector<const Change*>& changes);
+    sqlite3_stmt* upsertStatement(size_t rows);
+
+    std::string path_;
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* begin_ = nullptr;
+    sqlite3_stmt* commit_ = nullptr;
+    sqlite3_stmt* rollback_ = nullptr;
+    sqlite3_stmt* upsertBatch_ = nullptr;  // kBatchRows rows per run
+    sqlite3_stmt* updateValue_ = nullptr;
+    sqlite3_stmt* erase_ = nullptr;
+    sqlite3_stmt* selectAll_ = nullptr;
+    // The type of every committed key. A value whose type stays the same is
+    // updated in place, which skips the table's type check: SQLite builds a
+    // temporary table for that check's IN list on every statement run, which
+    // made one-row upserts the whole cost of a flush.
+    std::unordered_map<std::string, size_t> committedTypes_;
+    static constexpr size_t kBatchRows = 64;
+};
+
+}  // namespace eng

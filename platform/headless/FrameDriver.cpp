@@ -1,0 +1,274 @@
+#include "platform/headless/FrameDriver.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <random>
+
+#include "app/GameApplicationFactory.h"
+#include "app/SceneSelect.h"
+#include "engine/Director.h"
+#include "engine/base/Clock.h"
+#include "engine/base/FileUtils.h"
+#include "engine/base/Random.h"
+#include "engine/render/Renderer.h"
+#include "engine/scene/Scene.h"
+#include "engine/store/KeyValueStore.h"
+#include "platform/headless/DumpHooks.h"
+#include "platform/headless/StateDump.h"
+
+#if __has_include("engine/render/null/NullRenderer.h")
+#include "engine/render/null/NullRenderer.h"
+#define QUILLOP_HAVE_NULL_RENDERER 1
+#endif
+
+// The sound service's platform side: configuration, the per-frame tick, its
+// part of the dump and the frame's sound events for the trace.
+#if __has_include("audio/AudioPlatform.h")
+#include "audio/AudioPlatform.h"
+#define QUILLOP_HAVE_AUDIO_PLATFORM 1
+#endif
+
+#ifndef QUILLOP_DEFAULT_ASSET_DIR
+#define QUILLOP_DEFAULT_ASSET_DIR "assets"
+#endif
+
+namespace fs = std::filesystem;
+
+namespace platform {
+
+namespace {
+
+volatile std::sig_atomic_t gStopRequested = 0;
+
+void onStopSignal(int) {
+    gStopRequested = 1;
+}
+
+// 1000/60 ms per frame, kept as a product so it never drifts.
+int64_t virtualMilliseconds(uint64_t frame) {
+    return static_cast<int64_t>(frame * 1000 / 60);
+}
+
+std::string sceneName(const eng::Scene* scene) {
+    return scene ? scene->getSceneName() : "";
+}
+
+bool parentFolderExists(const std::string& path) {
+    std::error_code ec;
+    fs::path parent = fs::path(path).parent_path();
+    return parent.empty() || fs::is_directory(parent, ec);
+}
+
+}  // namespace
+
+void installStopSignalHandlers() {
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+bool stopRequested() {
+    return gStopRequested != 0;
+}
+void clearStopRequest() {
+    gStopRequested = 0;
+}
+
+FrameDriver::FrameDriver(const Options& options) : options_(options) {}
+
+FrameDriver::~FrameDriver() {
+    if (!started_) return;
+    eng::Director::destroyInstance();
+    app_.reset();
+    setGameDumpHook(nullptr);
+    eng::setClockSource(nullptr);
+    eng::KeyValueStore::destroyInstance();
+}
+
+bool FrameDriver::start(std::string& error) {
+    if (!options_.inputPath.empty()) {
+        input_ = InputScript::load(options_.inputPath, error);
+        if (!input_) return false;
+    }
+    const std::string assetDir = options_.assetDir.empty() ? QUILLOP_DEFAULT_ASSET_DIR : options_.assetDir;
+    std::error_code ec;
+    if (!fs::is_directory(assetDir, ec)) {
+        error = "asset folder " + assetDir + " not found";
+        return false;
+    }
+    for (const std::string* path : {&options_.dumpPath, &options_.screenshotPath, &options_.audioOutPath}) {
+        if (!path->empty() && !parentFolderExists(*path)) {
+            error = "cannot write " + *path + ": its folder does not exist";
+            return false;
+        }
+    }
+    if (!options_.tracePath.empty()) {
+        trace_.open(options_.tracePath, std::ios::binary | std::ios::trunc);
+        if (!trace_) {
+            error = "cannot write trace file " + options_.tracePath + ": " + std::strerror(errno);
+            return false;
+        }
+    }
+
+    started_ = true;
+    eng::FileUtils::getInstance()->setSearchPaths({assetDir});
+
+    const std::string storePath =
+        options_.storePath.empty() ? eng::KeyValueStore::defaultStorePath() : options_.storePath;
+    if (storePath != ":memory:" && !storePath.empty()) {
+        eng::FileUtils::getInstance()->setWritablePath(fs::path(storePath).parent_path().string());
+    }
+    eng::KeyValueStore::openFile(storePath);
+
+    // Headless runs must repeat exactly, so they get a fixed seed unless told
+    // otherwise; play gets a fresh one.
+    if (options_.seed) {
+        seed_ = *options_.seed;
+    } else if (options_.headless) {
+        seed_ = 1;
+    } else {
+        seed_ = std::random_device{}() ^ static_cast<uint32_t>(std::time(nullptr));
+    }
+    eng::setRandomSeed(seed_);
+
+    if (options_.headless) {
+        eng::setClockSource([this] { return virtualMilliseconds(frame_); });
+    }
+
+#ifdef QUILLOP_HAVE_AUDIO_PLATFORM
+    audioConfigure({options_.headless, options_.audioOutPath, options_.mute});
+#endif
+
+    auto* director = eng::Director::getInstance();
+    if (!director->getOpenGLView()) {
+        auto view = std::make_unique<eng::View>();
+        view->setFrameSize(static_cast<float>(options_.width), static_cast<float>(options_.height));
+        director->setView(std::move(view));
+    }
+#ifdef QUILLOP_HAVE_NULL_RENDERER
+    if (options_.headless && !director->getRenderer())
+        director->setRenderer(std::make_unique<eng::NullRenderer>());
+#endif
+    director->setDisplayStats(options_.showFps);
+
+    app_ = createGameApplication();
+    app_->initGLContextAttrs();
+    if (!app_->applicationDidFinishLaunching()) {
+        error = "the game did not start";
+        return false;
+    }
+    if (!startScene(options_.scene, options_.demo)) {
+        error = "cannot start scene '" + options_.scene + "'";
+        return false;
+    }
+    return true;
+}
+
+void FrameDriver::frame(float dt) {
+    if (frame_ == 0) dt = 0.f;
+    if (input_) input_->deliver(frame_);
+    eng::Director::getInstance()->mainLoop(dt);
+#ifdef QUILLOP_HAVE_AUDIO_PLATFORM
+    audioFrameTick();
+#endif
+    if (trace_.is_open()) trace_ << traceLine(frame_).dump() << '\n';
+    ++frame_;
+}
+
+bool FrameDriver::finished() const {
+    if (stopRequested()) return true;
+    if (options_.frames && frame_ >= *options_.frames) return true;
+    return eng::Director::getInstance()->isEnding();
+}
+
+std::optional<nlohmann::json> FrameDriver::gameState() const {
+    // Only the game scene has a "game" object; a hook left behind by a scene
+    // that is going away must not describe the next one.
+    if (sceneName(eng::Director::getInstance()->getRunningScene()) != "GameScene") return std::nullopt;
+    const GameDumpHook& hook = gameDumpHook();
+    if (!hook) return std::nullopt;
+    nlohmann::json game = nlohmann::json::object();
+    hook(game);
+    return game;
+}
+
+nlohmann::json FrameDriver::traceLine(uint64_t frame) const {
+    nlohmann::json line;
+    line["frame"] = frame;
+    line["scene"] = sceneName(eng::Director::getInstance()->getRunningScene());
+    if (auto game = gameState()) line["game"] = std::move(*game);
+#ifdef QUILLOP_HAVE_AUDIO_PLATFORM
+    line["sounds"] = audioTakeFrameEvents();
+#else
+    line["sounds"] = nlohmann::json::array();
+#endif
+    return line;
+}
+
+nlohmann::json FrameDriver::dumpState() const {
+    auto* director = eng::Director::getInstance();
+    const eng::Scene* scene = director->getRunningScene();
+    nlohmann::json dump;
+    dump["frame"] = frame_;
+    dump["seed"] = seed_;
+    dump["scene"] = sceneName(scene);
+    dump["store"] = dumpStore();
+    dump["labels"] = dumpLabels(scene);
+#ifdef QUILLOP_HAVE_AUDIO_PLATFORM
+    dump["audio"] = audioDumpState();
+#else
+    dump["audio"] = nlohmann::json::object();
+#endif
+    if (auto game = gameState()) dump["game"] = std::move(*game);
+    eng::FrameStats stats;
+    if (const eng::Renderer* renderer = director->getRenderer()) stats = renderer->getLastFrameStats();
+    dump["render"] = {{"drawCalls", stats.drawCalls}, {"sprites", stats.sprites}};
+    return dump;
+}
+
+int FrameDriver::finish() {
+    if (finished_ || !started_) return exitCode_;
+    finished_ = true;
+    if (!options_.dumpPath.empty()) {
+        std::ofstream out(options_.dumpPath, std::ios::binary | std::ios::trunc);
+        out << dumpState().dump(2) << '\n';
+        out.close();
+        if (!out) {
+            std::fprintf(stderr, "quillop: cannot write dump file %s\n", options_.dumpPath.c_str());
+            exitCode_ = 1;
+        }
+    }
+    if (trace_.is_open()) {
+        trace_.close();
+        if (!trace_) {
+            std::fprintf(stderr, "quillop: cannot write trace file %s\n", options_.tracePath.c_str());
+            exitCode_ = 1;
+        }
+    }
+    eng::KeyValueStore::getInstance()->flush();
+#ifdef QUILLOP_HAVE_AUDIO_PLATFORM
+    audioShutdown();
+#endif
+    return exitCode_;
+}
+
+int runHeadless(const Options& options) {
+    installStopSignalHandlers();
+    FrameDriver driver(options);
+    std::string error;
+    if (!driver.start(error)) {
+        std::fprintf(stderr, "quillop: %s\n", error.c_str());
+        return 2;
+    }
+    constexpr float kFrame = 1.f / 60.f;
+    while (!driver.finished()) driver.frame(kFrame);
+    return driver.finish();
+}
+
+}  // namespace platform

@@ -1,0 +1,74 @@
+#pragma once
+// Runs the game frame by frame, with or without a window: the headless loop
+// drives it as fast as it can on the virtual clock, the desktop runner from
+// its window's frame loop.
+//
+// Frame numbers: frameIndex() is the number of frames run so far, so the
+// frame about to run has that index (input-script frames count the same way,
+// from 0). A trace line carries the index of the frame it describes; the
+// dump's "frame" is the number of frames run (10 after --frames 10).
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "engine/Application.h"
+#include "platform/headless/InputScript.h"
+#include "platform/headless/Options.h"
+
+namespace platform {
+
+class FrameDriver {
+public:
+    explicit FrameDriver(const Options& options);
+    // Tears down the director, the application and the store (which flushes).
+    ~FrameDriver();
+    FrameDriver(const FrameDriver&) = delete;
+    FrameDriver& operator=(const FrameDriver&) = delete;
+
+    // Reads the input script, sets the asset search path, opens the store,
+    // seeds the random generator, installs the virtual clock (headless),
+    // configures audio, creates the application and runs its start hook, then
+    // applies --scene / --demo. A view (frame size from --size) and, when
+    // headless, the null renderer are installed unless the caller set its
+    // own on the director first. On failure `error` is one line naming the
+    // problem (the caller exits with code 2).
+    bool start(std::string& error);
+    // One frame: the script's events for this frame, the director's frame
+    // (the first one with delta 0), the audio tick, the trace line.
+    void frame(float dt);
+    // --frames reached, the director ending, or a stop signal.
+    bool finished() const;
+    // Writes the dump, flushes the store, shuts audio down. Returns the
+    // process exit code. Safe to call more than once.
+    int finish();
+    uint64_t frameIndex() const { return frame_; }
+    uint32_t seed() const { return seed_; }
+    nlohmann::json dumpState() const;
+
+private:
+    nlohmann::json traceLine(uint64_t frame) const;
+    std::optional<nlohmann::json> gameState() const;
+
+    Options options_;
+    std::optional<InputScript> input_;
+    std::unique_ptr<eng::Application> app_;
+    std::ofstream trace_;
+    uint64_t frame_ = 0;
+    uint32_t seed_ = 1;
+    bool started_ = false;
+    bool finished_ = false;
+    int exitCode_ = 0;
+};
+
+// The loop of --headless. Returns the exit code.
+int runHeadless(const Options& options);
+
+// SIGINT and SIGTERM end the run cleanly at the next frame.
+void installStopSignalHandlers();
+bool stopRequested();
+void clearStopRequest();
+
+}  // namespace platform

@@ -1,0 +1,204 @@
+#include "platform/headless/InputScript.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "engine/Application.h"
+#include "engine/Director.h"
+
+namespace platform {
+
+namespace {
+
+// The touch id of the finger the script moves; a tap made while that finger
+// is down uses the next one, as a second finger would.
+constexpr int kScriptTouch = 0;
+constexpr int kTapOverTouch = 1;
+
+struct EventName {
+    const char* name;
+    InputEvent::Kind kind;
+};
+constexpr EventName kEvents[] = {
+    {"touch-began", InputEvent::Kind::TouchBegan}, {"touch-moved", InputEvent::Kind::TouchMoved},
+    {"touch-ended", InputEvent::Kind::TouchEnded}, {"tap", InputEvent::Kind::Tap},
+    {"key-pressed", InputEvent::Kind::KeyPressed}, {"key-released", InputEvent::Kind::KeyReleased},
+    {"background", InputEvent::Kind::Background},  {"foreground", InputEvent::Kind::Foreground},
+};
+
+bool isTouch(InputEvent::Kind k) {
+    return k == InputEvent::Kind::TouchBegan || k == InputEvent::Kind::TouchMoved ||
+           k == InputEvent::Kind::TouchEnded || k == InputEvent::Kind::Tap;
+}
+
+bool parseCoordinate(const std::string& token, float& out) {
+    const char* begin = token.data();
+    const char* end = begin + token.size();
+    if (begin != end && *begin == '+') ++begin;
+    double value = 0;
+    auto [stop, ec] = std::from_chars(begin, end, value);
+    if (ec != std::errc() || stop != end || !std::isfinite(value)) return false;
+    out = static_cast<float>(value);
+    return true;
+}
+
+}  // namespace
+
+eng::KeyCode InputScript::keyFromName(const std::string& name) {
+    if (name == "ESCAPE") return eng::KeyCode::Escape;
+    if (name == "SPACE") return eng::KeyCode::Space;
+    if (name.size() == 1 && name[0] >= 'A' && name[0] <= 'Z') {
+        return static_cast<eng::KeyCode>(static_cast<int>(eng::KeyCode::A) + (name[0] - 'A'));
+    }
+    if (name.size() == 1 && name[0] >= '0' && name[0] <= '9') {
+        return static_cast<eng::KeyCode>(static_cast<int>(eng::KeyCode::Num0) + (name[0] - '0'));
+    }
+    return eng::KeyCode::None;
+}
+
+std::optional<InputScript> InputScript::parse(const std::string& text, const std::string& fileName,
+                                              std::string& error) {
+    InputScript script;
+    std::istringstream lines(text);
+    std::string line;
+    int lineNumber = 0;
+    auto fail = [&](int at, const std::string& message) {
+        error = fileName + ":" + std::to_string(at) + ": " + message;
+        return std::nullopt;
+    };
+    while (std::getline(lines, line)) {
+        ++lineNumber;
+        if (size_t hash = line.find('#'); hash != std::string::npos) line.resize(hash);
+        std::istringstream fields(line);
+        std::vector<std::string> tokens;
+        for (std::string t; fields >> t;) tokens.push_back(t);
+        if (tokens.empty()) continue;
+
+        InputEvent event;
+        event.line = lineNumber;
+        const std::string& frameText = tokens[0];
+        auto [stop, ec] = std::from_chars(frameText.data(), frameText.data() + frameText.size(), event.frame);
+        if (ec != std::errc() || stop != frameText.data() + frameText.size()) {
+            return fail(lineNumber, "'" + frameText + "' is not a frame number");
+        }
+        if (tokens.size() < 2) return fail(lineNumber, "missing event after frame " + frameText);
+        const std::string& name = tokens[1];
+        const EventName* known = nullptr;
+        for (const auto& e : kEvents) {
+            if (name == e.name) known = &e;
+        }
+        if (!known) {
+            return fail(lineNumber, "unknown event '" + name +
+                                        "' (touch-began, touch-moved, touch-ended, tap, key-pressed, "
+                                        "key-released, background, foreground)");
+        }
+        event.kind = known->kind;
+        size_t expected = 2;
+        if (isTouch(event.kind)) {
+            expected = 4;
+            if (tokens.size() < 4) return fail(lineNumber, name + " needs x and y");
+            if (!parseCoordinate(tokens[2], event.location.x)) {
+                return fail(lineNumber, "'" + tokens[2] + "' is not a number");
+            }
+            if (!parseCoordinate(tokens[3], event.location.y)) {
+                return fail(lineNumber, "'" + tokens[3] + "' is not a number");
+            }
+        } else if (event.kind == InputEvent::Kind::KeyPressed ||
+                   event.kind == InputEvent::Kind::KeyReleased) {
+            expected = 3;
+            if (tokens.size() < 3) return fail(lineNumber, name + " needs a key");
+            event.key = keyFromName(tokens[2]);
+            if (event.key == eng::KeyCode::None) {
+                return fail(lineNumber, "unknown key '" + tokens[2] + "' (ESCAPE, SPACE, A..Z, 0..9)");
+            }
+        }
+        if (tokens.size() > expected) {
+            return fail(lineNumber, "unexpected '" + tokens[expected] + "' after " + name);
+        }
+        script.events_.push_back(event);
+    }
+
+    std::stable_sort(script.events_.begin(), script.events_.end(),
+                     [](const InputEvent& a, const InputEvent& b) { return a.frame < b.frame; });
+
+    // A move or an end without a finger down (or a second began) is a
+    // mistake in the script; saying so beats a run that silently differs.
+    bool down = false;
+    for (const auto& e : script.events_) {
+        if (e.kind == InputEvent::Kind::TouchBegan) {
+            if (down) return fail(e.line, "touch-began while a touch is already down");
+            down = true;
+        } else if (e.kind == InputEvent::Kind::TouchMoved || e.kind == InputEvent::Kind::TouchEnded) {
+            if (!down) {
+                return fail(e.line, std::string(e.kind == InputEvent::Kind::TouchMoved ? "touch-moved"
+                                                                                       : "touch-ended") +
+                                        " without a touch-began before it");
+            }
+            if (e.kind == InputEvent::Kind::TouchEnded) down = false;
+        }
+    }
+    return script;
+}
+
+std::optional<InputScript> InputScript::load(const std::string& path, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot read input file " + path + ": " + std::strerror(errno);
+        return std::nullopt;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) {
+        error = "cannot read input file " + path;
+        return std::nullopt;
+    }
+    return parse(text.str(), path, error);
+}
+
+void InputScript::deliver(uint64_t frame) {
+    // Events of frames already gone by (a script asked for late) are dropped
+    // rather than delivered out of time.
+    while (next_ < events_.size() && events_[next_].frame < frame) ++next_;
+    auto* dispatcher = eng::Director::getInstance()->getEventDispatcher();
+    while (next_ < events_.size() && events_[next_].frame == frame) {
+        const InputEvent& e = events_[next_++];
+        switch (e.kind) {
+            case InputEvent::Kind::TouchBegan:
+                touchDown_ = true;
+                dispatcher->dispatchTouchBegan(kScriptTouch, e.location);
+                break;
+            case InputEvent::Kind::TouchMoved:
+                dispatcher->dispatchTouchMoved(kScriptTouch, e.location);
+                break;
+            case InputEvent::Kind::TouchEnded:
+                touchDown_ = false;
+                dispatcher->dispatchTouchEnded(kScriptTouch, e.location);
+                break;
+            case InputEvent::Kind::Tap: {
+                const int id = touchDown_ ? kTapOverTouch : kScriptTouch;
+                dispatcher->dispatchTouchBegan(id, e.location);
+                dispatcher->dispatchTouchEnded(id, e.location);
+                break;
+            }
+            case InputEvent::Kind::KeyPressed:
+                dispatcher->dispatchKey(e.key, true);
+                break;
+            case InputEvent::Kind::KeyReleased:
+                dispatcher->dispatchKey(e.key, false);
+                break;
+            case InputEvent::Kind::Background:
+                if (auto* app = eng::Application::getInstance()) app->applicationDidEnterBackground();
+                break;
+            case InputEvent::Kind::Foreground:
+                if (auto* app = eng::Application::getInstance()) app->applicationWillEnterForeground();
+                break;
+        }
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,59 @@
+#pragma once
+// Scripted input for headless runs. One event per line:
+//   <frame> touch-began|touch-moved|touch-ended|tap <x> <y>
+//   <frame> key-pressed|key-released <KEY>     (ESCAPE, SPACE, A..Z, 0..9)
+//   <frame> background|foreground
+// '#' starts a comment; blank lines are skipped. Frames count from 0, the
+// first frame after start-up; coordinates are design points. Lines may come
+// in any frame order; events of one frame keep the order of their lines.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/base/Types.h"
+#include "engine/input/KeyCode.h"
+
+namespace platform {
+
+struct InputEvent {
+    enum class Kind {
+        TouchBegan,
+        TouchMoved,
+        TouchEnded,
+        Tap,
+        KeyPressed,
+        KeyReleased,
+        Background,
+        Foreground
+    };
+    uint64_t frame = 0;
+    Kind kind = Kind::Tap;
+    eng::Vec2 location;
+    eng::KeyCode key = eng::KeyCode::None;
+    int line = 0;  // in the script, for messages
+};
+
+class InputScript {
+public:
+    // `fileName` only names the script in messages ("FILE:LINE: message").
+    static std::optional<InputScript> parse(const std::string& text, const std::string& fileName,
+                                            std::string& error);
+    static std::optional<InputScript> load(const std::string& path, std::string& error);
+
+    const std::vector<InputEvent>& events() const { return events_; }
+    // Hands every event of `frame` to the engine: touches to the director's
+    // event dispatcher, keys to its key handler, background/foreground to the
+    // application. Frames must be asked for in increasing order.
+    void deliver(uint64_t frame);
+
+    // The script names of keys; None for any other name.
+    static eng::KeyCode keyFromName(const std::string& name);
+
+private:
+    std::vector<InputEvent> events_;
+    size_t next_ = 0;
+    bool touchDown_ = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,195 @@
+#include "platform/headless/Options.h"
+
+#include <charconv>
+#include <cstring>
+#include <limits>
+#include <string_view>
+
+#ifndef QUILLOP_VERSION
+#define QUILLOP_VERSION "unknown"
+#endif
+
+namespace platform {
+
+namespace {
+
+template <class T>
+bool parseWhole(std::string_view text, T& out, T maxValue) {
+    if (text.empty() || text.front() == '+' || text.front() == '-') return false;
+    uint64_t value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value > static_cast<uint64_t>(maxValue)) {
+        return false;
+    }
+    out = static_cast<T>(value);
+    return true;
+}
+
+bool parseSize(std::string_view text, int& width, int& height) {
+    size_t x = text.find('x');
+    if (x == std::string_view::npos) return false;
+    constexpr int kLargest = 16384;
+    return parseWhole(text.substr(0, x), width, kLargest) &&
+           parseWhole(text.substr(x + 1), height, kLargest) && width > 0 && height > 0;
+}
+
+bool isSceneName(const std::string& name) {
+    for (const char* known : {"home", "game", "intro", "gameover", "endgame"}) {
+        if (name == known) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        std::optional<std::string> inlineValue;
+        if (arg.rfind("--", 0) == 0) {
+            size_t eq = arg.find('=');
+            if (eq != std::string::npos) {
+                inlineValue = arg.substr(eq + 1);
+                arg.resize(eq);
+            }
+        } else {
+            error = "unexpected argument '" + arg + "' (see --help)";
+            return std::nullopt;
+        }
+
+        // Flags first: they take no value.
+        struct Flag {
+            const char* name;
+            bool Options::*member;
+            bool value;
+        };
+        static const Flag flags[] = {
+            {"--headless", &Options::headless, true},
+            {"--offscreen", &Options::offscreen, true},
+            {"--demo", &Options::demo, true},
+            {"--dev", &Options::dev, true},
+            {"--fullscreen", &Options::fullscreen, true},
+            {"--mute", &Options::mute, true},
+            {"--show-fps", &Options::showFps, true},
+            {"--no-mouse-follow", &Options::mouseFollow, false},
+            {"--help", &Options::help, true},
+            {"--version", &Options::version, true},
+        };
+        bool matched = false;
+        for (const auto& flag : flags) {
+            if (arg == flag.name) {
+                if (inlineValue) {
+                    error = "option " + arg + " takes no value";
+                    return std::nullopt;
+                }
+                o.*flag.member = flag.value;
+                matched = true;
+                break;
+            }
+        }
+        if (matched) continue;
+
+        static const char* const withValue[] = {"--frames", "--seed",  "--store",      "--input",
+                                                "--dump",   "--trace", "--screenshot", "--audio-out",
+                                                "--assets", "--scene", "--size"};
+        bool known = false;
+        for (const char* name : withValue) known = known || arg == name;
+        if (!known) {
+            error = "unknown option '" + arg + "' (see --help)";
+            return std::nullopt;
+        }
+        std::string value;
+        if (inlineValue) {
+            value = *inlineValue;
+        } else if (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0) {
+            value = argv[++i];
+        } else {
+            error = "option " + arg + " needs a value";
+            return std::nullopt;
+        }
+        if (value.empty()) {
+            error = "option " + arg + " needs a value";
+            return std::nullopt;
+        }
+
+        if (arg == "--frames") {
+            uint64_t n = 0;
+            if (!parseWhole(value, n, std::numeric_limits<uint64_t>::max())) {
+                error = "option --frames: '" + value + "' is not a whole number of frames";
+                return std::nullopt;
+            }
+            o.frames = n;
+        } else if (arg == "--seed") {
+            uint32_t n = 0;
+            if (!parseWhole(value, n, std::numeric_limits<uint32_t>::max())) {
+                error = "option --seed: '" + value + "' is not a whole number from 0 to 4294967295";
+                return std::nullopt;
+            }
+            o.seed = n;
+        } else if (arg == "--size") {
+            if (!parseSize(value, o.width, o.height)) {
+                error = "option --size: '" + value + "' is not WIDTHxHEIGHT in pixels (for example 450x800)";
+                return std::nullopt;
+            }
+        } else if (arg == "--scene") {
+            if (!isSceneName(value)) {
+                error =
+                    "option --scene: unknown scene '" + value + "' (home, game, intro, gameover, endgame)";
+                return std::nullopt;
+            }
+            o.scene = value;
+        } else if (arg == "--store") {
+            o.storePath = value;
+        } else if (arg == "--input") {
+            o.inputPath = value;
+        } else if (arg == "--dump") {
+            o.dumpPath = value;
+        } else if (arg == "--trace") {
+            o.tracePath = value;
+        } else if (arg == "--screenshot") {
+            o.screenshotPath = value;
+        } else if (arg == "--audio-out") {
+            o.audioOutPath = value;
+        } else if (arg == "--assets") {
+            o.assetDir = value;
+        }
+    }
+    return o;
+}
+
+std::string usageText() {
+    return "usage: quillop [options]\n"
+           "\n"
+           "With no options the game opens its window and plays.\n"
+           "\n"
+           "  --headless          no window, no GPU, no audio device; frames run as fast\n"
+           "                      as they can on the virtual clock\n"
+           "  --offscreen         render with GL but without a window (screenshots)\n"
+           "  --frames N          quit after N frames\n"
+           "  --seed N            seed of the shared random generator (headless default 1)\n"
+           "  --store PATH        the store file (default $XDG_DATA_HOME/quillop/store.sqlite;\n"
+           "                      :memory: keeps records for this run only)\n"
+           "  --input FILE        scripted input: '<frame> <event> [args]' per line\n"
+           "  --dump FILE         write the game state as JSON when quitting\n"
+           "  --trace FILE        write one JSON line of game state per frame\n"
+           "  --screenshot FILE   save the last rendered frame as PNG\n"
+           "  --audio-out FILE    also write the mixed audio to a WAV file\n"
+           "  --scene NAME        start in home, game, intro, gameover or endgame\n"
+           "  --demo              start the self-playing demo at once\n"
+           "  --dev               attach the keyboard developer keys\n"
+           "  --assets DIR        read the game's assets from DIR\n"
+           "  --size WxH          window size in pixels (default 450x800)\n"
+           "  --fullscreen        fill the screen\n"
+           "  --mute              no sound\n"
+           "  --show-fps          show the frame statistics\n"
+           "  --no-mouse-follow   the hero does not follow the mouse pointer\n"
+           "  --help              show this text\n"
+           "  --version           show the version\n";
+}
+
+std::string versionText() {
+    return std::string("quillop ") + QUILLOP_VERSION;
+}
+
+}  // namespace platform

@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "engine/store/KeyValueStore.h"
+
+namespace {
+
+class KeyValueStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override { eng::KeyValueStore::setBackend(eng::makeMemoryStoreBackend()); }
+    void TearDown() override { eng::KeyValueStore::destroyInstance(); }
+    eng::KeyValueStore* store() { return eng::KeyValueStore::getInstance(); }
+};
+
+bool sameBits(float a, float b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+TEST_F(KeyValueStoreTest, ValuesReadBackWithTheirType) {
+    struct Case {
+        const char* key;
+        eng::StoreValue value;
+    };
+    const Case cases[] = {
+        {"soundOn", true},
+        {"hintShown", false},
+        {"startLevel", int32_t{7}},
+        {"lowest", std::numeric_limits<int32_t>::min()},
+        {"highest", std::numeric_limits<int32_t>::max()},
+        {"volume", 0.1f},
+        {"negative", -1234.5f},
+        {"tiny", std::numeric_limits<float>::denorm_min()},
+        {"negativeZero", -0.f},
+    };
+    for (const auto& c : cases) {
+        std::visit(
+            [&](auto v) {
+                using T = decltype(v);
+                if constexpr (std::is_same_v<T, bool>) store()->setBoolForKey(c.key, v);
+                if constexpr (std::is_same_v<T, int32_t>) store()->setIntegerForKey(c.key, v);
+                if constexpr (std::is_same_v<T, float>) store()->setFloatForKey(c.key, v);
+            },
+            c.value);
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        ASSERT_TRUE(store()->hasKey(c.key));
+        const eng::StoreValue& stored = store()->entries().at(c.key);
+        ASSERT_EQ(stored.index(), c.value.index());
+        if (auto* f = std::get_if<float>(&c.value)) {
+            EXPECT_TRUE(sameBits(store()->getFloatForKey(c.key), *f));
+        } else if (auto* i = std::get_if<int32_t>(&c.value)) {
+            EXPECT_EQ(store()->getIntegerForKey(c.key), *i);
+        } else {
+            EXPECT_EQ(store()->getBoolForKey(c.key), std::get<bool>(c.value));
+        }
+    }
+}
+
+TEST_F(KeyValueStoreTest, AbsentKeysReadTheDefaults) {
+    EXPECT_FALSE(store()->getBoolForKey("nothing"));
+    EXPECT_EQ(store()->getIntegerForKey("nothing"), 0);
+    EXPECT_EQ(store()->getFloatForKey("nothing"), 0.f);
+    EXPECT_TRUE(store()->getBoolForKey("nothing", true));
+    EXPECT_EQ(store()->getIntegerForKey("nothing", 42), 42);
+    EXPECT_EQ(store()->getFloatForKey("nothing", 2.5f), 2.5f);
+    EXPECT_FALSE(store()->hasKey("nothing"));
+    // A stored zero is not absent: the default must not win over it.
+    store()->setIntegerForKey("zero", 0);
+    EXPECT_EQ(store()->getIntegerForKey("zero", 42), 0);
+}
+
+TEST_F(KeyValueStoreTest, DeleteMakesTheKeyAbsentAgain) {
+    store()->setIntegerForKey("highScore", 1000);
+    store()->flush();
+    store()->deleteValueForKey("highScore");
+    EXPECT_FALSE(store()->hasKey("highScore"));
+    EXPECT_EQ(store()->getIntegerForKey("highScore", -1), -1);
+    EXPECT_EQ(store()->entries().count("highScore"), 0u);
+    // Deleting what was never there is harmless.
+    store()->deleteValueForKey("neverStored");
+    store()->flush();
+    EXPECT_FALSE(store()->hasPendingWrites());
+}
+
+TEST_F(KeyValueStoreTest, WritingAnotherTypeReplacesTheType) {
+    store()->setBoolForKey("flag", true);
+    store()->setFloatForKey("flag", 2.75f);
+    EXPECT_EQ(store()->entries().at("flag").index(), 2u);
+    EXPECT_EQ(store()->getFloatForKey("flag"), 2.75f);
+    // Reading through another type converts rather than failing.
+    EXPECT_EQ(store()->getIntegerForKey("flag"), 2);
+    EXPECT_TRUE(store()->getBoolForKey("flag"));
+}
+
+TEST_F(KeyValueStoreTest, NaNIsStoredAsZero) {
+    store()->setFloatForKey("broken", std::nanf(""));
+    EXPECT_EQ(store()->getFloatForKey("broken", 5.f), 0.f);
+}
+
+TEST_F(KeyValueStoreTest, WritesArePendingUntilFlush) {
+    EXPECT_FALSE(store()->hasPendingWrites());
+    store()->setBoolForKey("a", true);
+    EXPECT_TRUE(store()->hasPendingWrites());
+    store()->flush();
+    EXPECT_FALSE(store()->hasPendingWrites());
+}
+
+TEST_F(KeyValueStoreTest, ReplacingTheBackendDropsPendingWrites) {
+    auto memory = eng::makeMemoryStoreBackend();
+    eng::StoreBackend* raw = memory.get();
+    raw->commit({{"kept", false, int32_t{3}}});
+    store()->setIntegerForKey("pendingOnly", 9);
+    eng::KeyValueStore::setBackend(std::move(memory));
+    EXPECT_EQ(store()->getIntegerForKey("kept"), 3);
+    EXPECT_FALSE(store()->hasKey("pendingOnly"));
+    EXPECT_FALSE(store()->hasPendingWrites());
+}
+
+}  // namespace

@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <vector>
+
+#include "engine/Application.h"
+#include "engine/Director.h"
+#include "engine/base/Clock.h"
+#include "engine/input/EventDispatcher.h"
+#include "engine/store/KeyValueStore.h"
+#include "platform/headless/FrameDriver.h"
+#include "tests/platform/PlatformTestSupport.h"
+
+namespace {
+
+class FrameDriverTest : public TempFolderTest {
+protected:
+    platform::Options headless(uint64_t frames) const {
+        platform::Options o;
+        o.headless = true;
+        o.frames = frames;
+        o.storePath = ":memory:";
+        o.assetDir = QUILLOP_ASSET_DIR;
+        return o;
+    }
+    static void runToEnd(platform::FrameDriver& driver) {
+        while (!driver.finished()) driver.frame(1.f / 60.f);
+    }
+};
+
+TEST_F(FrameDriverTest, RunsTheGivenFramesAndDumpsTheState) {
+    platform::Options o = headless(10);
+    o.dumpPath = path("dump.json");
+    platform::FrameDriver driver(o);
+    std::string error;
+    ASSERT_TRUE(driver.start(error)) << error;
+    runToEnd(driver);
+    EXPECT_EQ(driver.frameIndex(), 10u);
+    EXPECT_EQ(driver.finish(), 0);
+
+    auto dump = nlohmann::json::parse(read(o.dumpPath));
+    EXPECT_EQ(dump["frame"], 10);
+    EXPECT_EQ(dump["seed"], 1);
+    EXPECT_EQ(dump["scene"], "HomeScene");
+    EXPECT_TRUE(dump["store"].is_object());
+    EXPECT_TRUE(dump["labels"].is_array());
+    EXPECT_TRUE(dump["audio"].is_object());
+    EXPECT_FALSE(dump.contains("game"));  // only while the game scene runs
+    EXPECT_TRUE(dump["render"]["drawCalls"].is_number_unsigned());
+    EXPECT_TRUE(dump["render"]["sprites"].is_number_unsigned());
+}
+
+TEST_F(FrameDriverTest, FramesAdvanceTheVirtualClockAndStartWithDeltaZero) {
+    platform::FrameDriver driver(headless(60));
+    std::string error;
+    ASSERT_TRUE(driver.start(error)) << error;
+    auto* director = eng::Director::getInstance();
+    std::vector<int64_t> clockDuringFrame;
+    director->getScheduler()->schedule([&](float) { clockDuringFrame.push_back(eng::nowMilliseconds()); },
+                                       this, 0.f, eng::Scheduler::kRepeatForever, 0.f, false, "clock");
+    driver.frame(1.f / 60.f);
+    EXPECT_EQ(director->getDeltaTime(), 0.f);
+    driver.frame(1.f / 60.f);
+    EXPECT_FLOAT_EQ(director->getDeltaTime(), 1.f / 60.f);
+    runToEnd(driver);
+    ASSERT_EQ(clockDuringFrame.size(), 60u);
+    for (size_t f = 0; f < clockDuringFrame.size(); ++f) {
+        EXPECT_EQ(clockDuringFrame[f], static_cast<int64_t>(f * 1000 / 60)) << "frame " << f;
+    }
+    EXPECT_EQ(eng::nowMilliseconds(), 1000);  // 60 frames are one second exactly
+    director->getScheduler()->unschedule("clock", this);
+}
+
+TEST_F(FrameDriverTest, ScriptedEventsArriveBeforeTheStepsOfTheirFrame) {
+    platform::Options o = headless(5);
+    o.inputPath = write("input.txt", "2 key-pressed P\n2 key-released P\n4 key-pressed ESCAPE\n");
+    platform::FrameDriver driver(o);
+    std::string error;
+    ASSERT_TRUE(driver.start(error)) << error;
+    std::vector<std::string> seen;
+    auto* director = eng::Director::getInstance();
+    auto* keys = eng::EventListenerKeyboard::create();
+    keys->onKeyPressed = [&](eng::KeyCode k, eng::Event*) {
+        seen.push_back("press " + eng::keyCodeName(k) + " @" + std::to_string(driver.frameIndex()));
+    };
+    keys->onKeyReleased = [&](eng::KeyCode k, eng::Event*) {
+        seen.push_back("release " + eng::keyCodeName(k) + " @" + std::to_string(driver.frameIndex()));
+    };
+    director->getEventDispatcher()->addEventListenerWithFixedPriority(keys, 1);
+    director->getScheduler()->schedule(
+        [&](float) { seen.push_back("step @" + std::to_string(driver.frameIndex())); }, this, 0.f,
+        eng::Scheduler::kRepeatForever, 0.f, false, "steps");
+    runToEnd(driver);
+    const std::vector<std::string> expected = {"step @0", "step @1", "press P @2",      "release P @2",
+                                               "step @2", "step @3", "press ESCAPE @4", "step @4"};
+    EXPECT_EQ(seen, expected);
+    director->getScheduler()->unschedule("steps", this);
+    director->getEventDispatcher()->removeEventListener(keys);
+}
+
+TEST_F(FrameDriverTest, BackgroundAndForegroundReachTheApplication) {
+    platform::Options o = headless(4);
+    o.inputPath = write("input.txt", "1 background\n3 foreground\n");
+    platform::FrameDriver driver(o);
+    std::string error;
+    ASSERT_TRUE(driver.start(error)) << error;
+    auto* director = eng::Director::getInstance();
+    driver.frame(1.f / 60.f);
+    EXPECT_TRUE(director->isAnimating());
+    driver.frame(1.f / 60.f);
+    EXPECT_FALSE(director->isAnimating());
+    EXPECT_FLOAT_EQ(eng::Application::getInstance()->getAnimationInterval(), 0.25f);
+    driver.frame(1.f / 60.f);
+    driver.frame(1.f / 60.f);
+    EXPECT_TRUE(director->isAnimating());
+    EXPECT_FLOAT_EQ(eng::Application::getInstance()->getAnimationInterval(), 1.f / 60.f);
+}
+
+TEST_F(FrameDriverTest, SameSeedAndInputGiveTheSameTraceByteForByte) {
+    const std::string input = write("input.txt",
+                                    "# a few touches on the home scene\n"
+                                    "5 touch-began 84 40\n"
+                                    "8 touch-moved 90 60\n"
+                                    "12 touch-ended 90 60\n"
+                                    "20 tap 30 250\n");
+    auto run = [&](const std::string& tracePath) {
+        platform::Options o = headless(90);
+        o.seed = 1234;
+        o.inputPath = input;
+        o.tracePath = tracePath;
+        platform::FrameDriver driver(o);
+        std::string error;
+        EXPECT_TRUE(driver.start(error)) << error;
+        runToEnd(driver);
+        EXPECT_EQ(driver.finish(), 0);
+    };
+    run(path("first.jsonl"));
+    run(path("second.jsonl"));
+    const std::string first = read(path("first.jsonl"));
+    EXPECT_EQ(first, read(path("second.jsonl")));
+
+    std::istringstream lines(first);
+    std::string line;
+    uint64_t frame = 0;
+    while (std::getline(lines, line)) {
+        auto json = nlohmann::json::parse(line);
+        EXPECT_EQ(json["frame"], frame);
+        EXPECT_TRUE(json["scene"].is_string());
+        EXPECT_TRUE(json["sounds"].is_array());
+        ++frame;
+    }
+    EXPECT_EQ(frame, 90u);
+}
+
+TEST_F(FrameDriverTest, AStopSignalEndsTheRunAndFlushesTheStore) {
+    platform::Options o = headless(1000000);
+    o.storePath = path("store.sqlite");
+    {
+        platform::FrameDriver driver(o);
+        std::string error;
+        ASSERT_TRUE(driver.start(error)) << error;
+        platform::installStopSignalHandlers();
+        driver.frame(1.f / 60.f);
+        eng::KeyValueStore::getInstance()->setIntegerForKey("writtenBeforeTheSignal", 77);
+        std::raise(SIGTERM);
+        EXPECT_TRUE(driver.finished());
+        EXPECT_EQ(driver.finish(), 0);
+        platform::clearStopRequest();
+        std::signal(SIGTERM, SIG_DFL);
+        std::signal(SIGINT, SIG_DFL);
+    }
+    auto backend = eng::makeSqliteStoreBackend(o.storePath);
+    ASSERT_NE(backend, nullptr);
+    auto values = backend->load();
+    ASSERT_EQ(values.count("writtenBeforeTheSignal"), 1u);
+    EXPECT_EQ(std::get<int32_t>(values.at("writtenBeforeTheSignal")), 77);
+}
+
+TEST_F(FrameDriverTest, StartUpProblemsAreNamed) {
+    struct Case {
+        std::function<void(platform::Options&)> change;
+        std::string errorStart;
+    };
+    const Case cases[] = {
+        {[](platform::Options& o) { o.assetDir = "/nonexistent/assets"; },
+         "asset folder /nonexistent/assets not found"},
+        {[](platform::Options& o) { o.inputPath = "/nonexistent/in.txt"; },
+         "cannot read input file /nonexistent/in.txt"},
+        {[&](platform::Options& o) { o.inputPath = write("bad.txt", "0 tap 1 2\n1 wave 3 4\n"); },
+         path("bad.txt") + ":2: unknown event 'wave'"},
+        {[](platform::Options& o) { o.tracePath = "/nonexistent/t.jsonl"; },
+         "cannot write trace file /nonexistent/t.jsonl"},
+        {[](platform::Options& o) { o.dumpPath = "/nonexistent/d.json"; },
+         "cannot write /nonexistent/d.json"},
+    };
+    for (const auto& c : cases) {
+        platform::Options o = headless(1);
+        c.change(o);
+        platform::FrameDriver driver(o);
+        std::string error;
+        EXPECT_FALSE(driver.start(error)) << c.errorStart;
+        EXPECT_EQ(error.rfind(c.errorStart, 0), 0u) << error;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include "platform/headless/InputScript.h"
+
+namespace {
+
+using Kind = platform::InputEvent::Kind;
+
+TEST(InputScriptTest, ReadsEveryKindOfEvent) {
+    const std::string text =
+        "# a short game\n"
+        "\n"
+        "0 tap 84.5 150\n"
+        "3 touch-began 10 20   # finger down\n"
+        "4 touch-moved -1.25 +300.5\n"
+        "5 touch-ended 12 22\n"
+        "6 key-pressed ESCAPE\n"
+        "6 key-released SPACE\n"
+        "7 key-pressed A\n"
+        "7 key-pressed Z\n"
+        "7 key-pressed 0\n"
+        "7 key-pressed 9\n"
+        "\t8   background  \n"
+        "9 foreground\n";
+    std::string error;
+    auto script = platform::InputScript::parse(text, "play.txt", error);
+    ASSERT_TRUE(script) << error;
+    struct Expect {
+        uint64_t frame;
+        Kind kind;
+        eng::Vec2 at;
+        eng::KeyCode key;
+        int line;
+    };
+    const Expect expected[] = {
+        {0, Kind::Tap, {84.5f, 150.f}, eng::KeyCode::None, 3},
+        {3, Kind::TouchBegan, {10.f, 20.f}, eng::KeyCode::None, 4},
+        {4, Kind::TouchMoved, {-1.25f, 300.5f}, eng::KeyCode::None, 5},
+        {5, Kind::TouchEnded, {12.f, 22.f}, eng::KeyCode::None, 6},
+        {6, Kind::KeyPressed, {}, eng::KeyCode::Escape, 7},
+        {6, Kind::KeyReleased, {}, eng::KeyCode::Space, 8},
+        {7, Kind::KeyPressed, {}, eng::KeyCode::A, 9},
+        {7, Kind::KeyPressed, {}, eng::KeyCode::Z, 10},
+        {7, Kind::KeyPressed, {}, eng::KeyCode::Num0, 11},
+        {7, Kind::KeyPressed, {}, eng::KeyCode::Num9, 12},
+        {8, Kind::Background, {}, eng::KeyCode::None, 13},
+        {9, Kind::Foreground, {}, eng::KeyCode::None, 14},
+    };
+    ASSERT_EQ(script->events().size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(i);
+        const auto& e = script->events()[i];
+        EXPECT_EQ(e.frame, expected[i].frame);
+        EXPECT_EQ(e.kind, expected[i].kind);
+        EXPECT_EQ(e.location, expected[i].at);
+        EXPECT_EQ(e.key, expected[i].key);
+        EXPECT_EQ(e.line, expected[i].line);
+    }
+}
+
+TEST(InputScriptTest, EventsOfAFrameKeepTheirLineOrderWhateverTheFileOrder) {
+    std::string error;
+    auto script =
+        platform::InputScript::parse("9 key-pressed B\n2 key-pressed C\n9 key-released B\n", "s", error);
+    ASSERT_TRUE(script) << error;
+    ASSERT_EQ(script->events().size(), 3u);
+    EXPECT_EQ(script->events()[0].line, 2);
+    EXPECT_EQ(script->events()[1].line, 1);
+    EXPECT_EQ(script->events()[2].line, 3);
+}
+
+TEST(InputScriptTest, MalformedLinesAreReportedWithFileAndLine) {
+    struct Case {
+        std::string text;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"tap 1 2", "in.txt:1: 'tap' is not a frame number"},
+        {"-1 tap 1 2", "in.txt:1: '-1' is not a frame number"},
+        {"1.5 tap 1 2", "in.txt:1: '1.5' is not a frame number"},
+        {"# header\n\n12", "in.txt:3: missing event after frame 12"},
+        {"1 jump",
+         "in.txt:1: unknown event 'jump' (touch-began, touch-moved, touch-ended, tap, key-pressed, "
+         "key-released, "
+         "background, foreground)"},
+        {"1 TAP 1 2",
+         "in.txt:1: unknown event 'TAP' (touch-began, touch-moved, touch-ended, tap, key-pressed, "
+         "key-released, "
+         "background, foreground)"},
+        {"1 tap 5", "in.txt:1: tap needs x and y"},
+        {"1 touch-began", "in.txt:1: touch-began needs x and y"},
+        {"1 tap x 5", "in.txt:1: 'x' is not a number"},
+        {"1 tap 5 12px", "in.txt:1: '12px' is not a number"},
+        {"1 tap nan 5", "in.txt:1: 'nan' is not a number"},
+        {"1 tap 5 inf", "in.txt:1: 'inf' is not a number"},
+        {"1 tap 1 2 3", "in.txt:1: unexpected '3' after tap"},
+        {"1 key-pressed", "in.txt:1: key-pressed needs a key"},
+        {"1 key-pressed ENTER", "in.txt:1: unknown key 'ENTER' (ESCAPE, SPACE, A..Z, 0..9)"},
+        {"1 key-released a", "in.txt:1: unknown key 'a' (ESCAPE, SPACE, A..Z, 0..9)"},
+        {"1 key-pressed 10", "in.txt:1: unknown key '10' (ESCAPE, SPACE, A..Z, 0..9)"},
+        {"1 key-pressed P Q", "in.txt:1: unexpected 'Q' after key-pressed"},
+        {"1 background now", "in.txt:1: unexpected 'now' after background"},
+        {"1 touch-moved 1 2", "in.txt:1: touch-moved without a touch-began before it"},
+        {"1 touch-began 1 2\n2 touch-ended 1 2\n3 touch-ended 1 2",
+         "in.txt:3: touch-ended without a touch-began before it"},
+        {"1 touch-began 1 2\n2 touch-began 3 4", "in.txt:2: touch-began while a touch is already down"},
+        // Order is by frame, not by line: this end comes before its began.
+        {"5 touch-began 1 2\n3 touch-ended 1 2", "in.txt:2: touch-ended without a touch-began before it"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        auto script = platform::InputScript::parse(c.text, "in.txt", error);
+        EXPECT_FALSE(script) << c.text;
+        EXPECT_EQ(error, c.error) << c.text;
+    }
+}
+
+TEST(InputScriptTest, AnUnreadableFileIsNamed) {
+    std::string error;
+    EXPECT_FALSE(platform::InputScript::load("/nonexistent/input.txt", error));
+    EXPECT_EQ(error.rfind("cannot read input file /nonexistent/input.txt", 0), 0u) << error;
+}
+
+}  // namespace
