@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "HeadlessFixture.h"
+#include "support/HeadlessFixture.h"
 #include "engine/scene/Sprite.h"
 #include "entities/bonus/Animations.h"
 #include "entities/bonus/Background.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "HeadlessFixture.h"
+#include "support/HeadlessFixture.h"
 #include "engine/render/ProgramState.h"
 #include "engine/scene/Sprite.h"
 #include "entities/bonus/BlowExplosion.h"
