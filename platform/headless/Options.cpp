@@ -90,12 +90,26 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
         }
         if (matched) continue;
 
-        static const char* const withValue[] = {"--frames", "--seed",  "--store",      "--input",
-                                                "--dump",   "--trace", "--screenshot", "--audio-out",
-                                                "--assets", "--scene", "--size"};
-        bool known = false;
-        for (const char* name : withValue) known = known || arg == name;
-        if (!known) {
+        // Options whose value is a path or name taken as it is; the others
+        // are checked below.
+        struct Text {
+            const char* name;
+            std::string Options::*member;
+        };
+        static const Text texts[] = {
+            {"--store", &Options::storePath},
+            {"--input", &Options::inputPath},
+            {"--dump", &Options::dumpPath},
+            {"--trace", &Options::tracePath},
+            {"--screenshot", &Options::screenshotPath},
+            {"--audio-out", &Options::audioOutPath},
+            {"--assets", &Options::assetDir},
+        };
+        const Text* text = nullptr;
+        for (const auto& t : texts) {
+            if (arg == t.name) text = &t;
+        }
+        if (!text && arg != "--frames" && arg != "--seed" && arg != "--size" && arg != "--scene") {
             error = "unknown option '" + arg + "' (see --help)";
             return std::nullopt;
         }
@@ -104,16 +118,15 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
             value = *inlineValue;
         } else if (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0) {
             value = argv[++i];
-        } else {
-            error = "option " + arg + " needs a value";
-            return std::nullopt;
         }
         if (value.empty()) {
             error = "option " + arg + " needs a value";
             return std::nullopt;
         }
 
-        if (arg == "--frames") {
+        if (text) {
+            o.*text->member = value;
+        } else if (arg == "--frames") {
             uint64_t n = 0;
             if (!parseWhole(value, n, std::numeric_limits<uint64_t>::max())) {
                 error = "option --frames: '" + value + "' is not a whole number of frames";
@@ -139,20 +152,6 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
                 return std::nullopt;
             }
             o.scene = value;
-        } else if (arg == "--store") {
-            o.storePath = value;
-        } else if (arg == "--input") {
-            o.inputPath = value;
-        } else if (arg == "--dump") {
-            o.dumpPath = value;
-        } else if (arg == "--trace") {
-            o.tracePath = value;
-        } else if (arg == "--screenshot") {
-            o.screenshotPath = value;
-        } else if (arg == "--audio-out") {
-            o.audioOutPath = value;
-        } else if (arg == "--assets") {
-            o.assetDir = value;
         }
     }
     return o;

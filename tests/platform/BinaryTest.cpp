@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
-#include "tests/platform/PlatformTestSupport.h"
+#include "tests/engine/store/TempFolderTest.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <memory>
 #include <vector>
 
 #include "engine/Application.h"
@@ -9,7 +10,7 @@
 #include "engine/input/EventDispatcher.h"
 #include "engine/store/KeyValueStore.h"
 #include "platform/headless/FrameDriver.h"
-#include "tests/platform/PlatformTestSupport.h"
+#include "tests/engine/store/TempFolderTest.h"
 
 namespace {
 
@@ -23,6 +24,14 @@ protected:
         o.assetDir = QUILLOP_ASSET_DIR;
         return o;
     }
+    // A started driver, or nullptr after recording why it did not start.
+    static std::unique_ptr<platform::FrameDriver> started(const platform::Options& o) {
+        auto driver = std::make_unique<platform::FrameDriver>(o);
+        std::string error;
+        if (driver->start(error)) return driver;
+        ADD_FAILURE() << "did not start: " << error;
+        return nullptr;
+    }
     static void runToEnd(platform::FrameDriver& driver) {
         while (!driver.finished()) driver.frame(1.f / 60.f);
     }
@@ -31,12 +40,11 @@ protected:
 TEST_F(FrameDriverTest, RunsTheGivenFramesAndDumpsTheState) {
     platform::Options o = headless(10);
     o.dumpPath = path("dump.json");
-    platform::FrameDriver driver(o);
-    std::string error;
-    ASSERT_TRUE(driver.start(error)) << error;
-    runToEnd(driver);
-    EXPECT_EQ(driver.frameIndex(), 10u);
-    EXPECT_EQ(driver.finish(), 0);
+    auto driver = started(o);
+    ASSERT_TRUE(driver);
+    runToEnd(*driver);
+    EXPECT_EQ(driver->frameIndex(), 10u);
+    EXPECT_EQ(driver->finish(), 0);
 
     auto dump = nlohmann::json::parse(read(o.dumpPath));
     EXPECT_EQ(dump["frame"], 10);
@@ -51,18 +59,17 @@ TEST_F(FrameDriverTest, RunsTheGivenFramesAndDumpsTheState) {
 }
 
 TEST_F(FrameDriverTest, FramesAdvanceTheVirtualClockAndStartWithDeltaZero) {
-    platform::FrameDriver driver(headless(60));
-    std::string error;
-    ASSERT_TRUE(driver.start(error)) << error;
+    auto driver = started(headless(60));
+    ASSERT_TRUE(driver);
     auto* director = eng::Director::getInstance();
     std::vector<int64_t> clockDuringFrame;
     director->getScheduler()->schedule([&](float) { clockDuringFrame.push_back(eng::nowMilliseconds()); },
                                        this, 0.f, eng::Scheduler::kRepeatForever, 0.f, false, "clock");
-    driver.frame(1.f / 60.f);
+    driver->frame(1.f / 60.f);
     EXPECT_EQ(director->getDeltaTime(), 0.f);
-    driver.frame(1.f / 60.f);
+    driver->frame(1.f / 60.f);
     EXPECT_FLOAT_EQ(director->getDeltaTime(), 1.f / 60.f);
-    runToEnd(driver);
+    runToEnd(*driver);
     ASSERT_EQ(clockDuringFrame.size(), 60u);
     for (size_t f = 0; f < clockDuringFrame.size(); ++f) {
         EXPECT_EQ(clockDuringFrame[f], static_cast<int64_t>(f * 1000 / 60)) << "frame " << f;
@@ -74,23 +81,22 @@ TEST_F(FrameDriverTest, FramesAdvanceTheVirtualClockAndStartWithDeltaZero) {
 TEST_F(FrameDriverTest, ScriptedEventsArriveBeforeTheStepsOfTheirFrame) {
     platform::Options o = headless(5);
     o.inputPath = write("input.txt", "2 key-pressed P\n2 key-released P\n4 key-pressed ESCAPE\n");
-    platform::FrameDriver driver(o);
-    std::string error;
-    ASSERT_TRUE(driver.start(error)) << error;
+    auto driver = started(o);
+    ASSERT_TRUE(driver);
     std::vector<std::string> seen;
     auto* director = eng::Director::getInstance();
     auto* keys = eng::EventListenerKeyboard::create();
     keys->onKeyPressed = [&](eng::KeyCode k, eng::Event*) {
-        seen.push_back("press " + eng::keyCodeName(k) + " @" + std::to_string(driver.frameIndex()));
+        seen.push_back("press " + eng::keyCodeName(k) + " @" + std::to_string(driver->frameIndex()));
     };
     keys->onKeyReleased = [&](eng::KeyCode k, eng::Event*) {
-        seen.push_back("release " + eng::keyCodeName(k) + " @" + std::to_string(driver.frameIndex()));
+        seen.push_back("release " + eng::keyCodeName(k) + " @" + std::to_string(driver->frameIndex()));
     };
     director->getEventDispatcher()->addEventListenerWithFixedPriority(keys, 1);
     director->getScheduler()->schedule(
-        [&](float) { seen.push_back("step @" + std::to_string(driver.frameIndex())); }, this, 0.f,
+        [&](float) { seen.push_back("step @" + std::to_string(driver->frameIndex())); }, this, 0.f,
         eng::Scheduler::kRepeatForever, 0.f, false, "steps");
-    runToEnd(driver);
+    runToEnd(*driver);
     const std::vector<std::string> expected = {"step @0", "step @1", "press P @2",      "release P @2",
                                                "step @2", "step @3", "press ESCAPE @4", "step @4"};
     EXPECT_EQ(seen, expected);
@@ -101,17 +107,16 @@ TEST_F(FrameDriverTest, ScriptedEventsArriveBeforeTheStepsOfTheirFrame) {
 TEST_F(FrameDriverTest, BackgroundAndForegroundReachTheApplication) {
     platform::Options o = headless(4);
     o.inputPath = write("input.txt", "1 background\n3 foreground\n");
-    platform::FrameDriver driver(o);
-    std::string error;
-    ASSERT_TRUE(driver.start(error)) << error;
+    auto driver = started(o);
+    ASSERT_TRUE(driver);
     auto* director = eng::Director::getInstance();
-    driver.frame(1.f / 60.f);
+    driver->frame(1.f / 60.f);
     EXPECT_TRUE(director->isAnimating());
-    driver.frame(1.f / 60.f);
+    driver->frame(1.f / 60.f);
     EXPECT_FALSE(director->isAnimating());
     EXPECT_FLOAT_EQ(eng::Application::getInstance()->getAnimationInterval(), 0.25f);
-    driver.frame(1.f / 60.f);
-    driver.frame(1.f / 60.f);
+    driver->frame(1.f / 60.f);
+    driver->frame(1.f / 60.f);
     EXPECT_TRUE(director->isAnimating());
     EXPECT_FLOAT_EQ(eng::Application::getInstance()->getAnimationInterval(), 1.f / 60.f);
 }
@@ -128,11 +133,10 @@ TEST_F(FrameDriverTest, SameSeedAndInputGiveTheSameTraceByteForByte) {
         o.seed = 1234;
         o.inputPath = input;
         o.tracePath = tracePath;
-        platform::FrameDriver driver(o);
-        std::string error;
-        EXPECT_TRUE(driver.start(error)) << error;
-        runToEnd(driver);
-        EXPECT_EQ(driver.finish(), 0);
+        auto driver = started(o);
+        ASSERT_TRUE(driver);
+        runToEnd(*driver);
+        EXPECT_EQ(driver->finish(), 0);
     };
     run(path("first.jsonl"));
     run(path("second.jsonl"));
@@ -156,15 +160,14 @@ TEST_F(FrameDriverTest, AStopSignalEndsTheRunAndFlushesTheStore) {
     platform::Options o = headless(1000000);
     o.storePath = path("store.sqlite");
     {
-        platform::FrameDriver driver(o);
-        std::string error;
-        ASSERT_TRUE(driver.start(error)) << error;
+        auto driver = started(o);
+        ASSERT_TRUE(driver);
         platform::installStopSignalHandlers();
-        driver.frame(1.f / 60.f);
+        driver->frame(1.f / 60.f);
         eng::KeyValueStore::getInstance()->setIntegerForKey("writtenBeforeTheSignal", 77);
         std::raise(SIGTERM);
-        EXPECT_TRUE(driver.finished());
-        EXPECT_EQ(driver.finish(), 0);
+        EXPECT_TRUE(driver->finished());
+        EXPECT_EQ(driver->finish(), 0);
         platform::clearStopRequest();
         std::signal(SIGTERM, SIG_DFL);
         std::signal(SIGINT, SIG_DFL);

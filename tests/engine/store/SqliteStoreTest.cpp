@@ -155,11 +155,7 @@ void writeSql(const std::string& file, const char* sql) {
 TEST_P(BadStoreFileTest, IsMovedAsideAndTheGameStartsFromDefaults) {
     const std::string file = path("store.sqlite");
     GetParam().make(file);
-    std::string original;
-    {
-        std::ifstream in(file, std::ios::binary);
-        original.assign(std::istreambuf_iterator<char>(in), {});
-    }
+    const std::string original = read(file);
 
     eng::KeyValueStore::openFile(file);
     EXPECT_EQ(store()->describeBackend(), "sqlite:" + file);
@@ -173,9 +169,7 @@ TEST_P(BadStoreFileTest, IsMovedAsideAndTheGameStartsFromDefaults) {
     const std::string suffix = aside[0].filename().string().substr(std::strlen("store.sqlite.corrupt-"));
     ASSERT_EQ(suffix.size(), 15u) << suffix;
     EXPECT_EQ(suffix[8], '-');
-    std::ifstream in(aside[0], std::ios::binary);
-    std::string moved(std::istreambuf_iterator<char>(in), {});
-    EXPECT_EQ(moved, original);
+    EXPECT_EQ(read(aside[0].string()), original);
 
     // The fresh store works.
     store()->setIntegerForKey("startLevel", 3);

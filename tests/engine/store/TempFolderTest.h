@@ -1,5 +1,6 @@
 #pragma once
-// A private temporary folder per test, for dumps, traces, scripts and stores.
+// A private temporary folder per test, for store files, dumps, traces and
+// scripts. Removed with everything in it after the test.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -7,11 +8,12 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 class TempFolderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quillop-platform-XXXXXX").string();
+        std::string pattern = (std::filesystem::temp_directory_path() / "quillop-test-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
     }
@@ -29,6 +31,14 @@ protected:
         std::ostringstream text;
         text << in.rdbuf();
         return text.str();
+    }
+    // Files in the folder whose names start with `prefix`.
+    std::vector<std::filesystem::path> filesStartingWith(const std::string& prefix) const {
+        std::vector<std::filesystem::path> found;
+        for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+            if (entry.path().filename().string().rfind(prefix, 0) == 0) found.push_back(entry.path());
+        }
+        return found;
     }
 
     std::filesystem::path dir_;
