@@ -46,13 +46,23 @@ void setVertex(Vertex& v, const Vec2& p, const Color4B& c, const Vec2& uv) {
     v.v = uv.y;
 }
 
+// The corners of a node-space rectangle in world space (bl, br, tl, tr).
+void worldCorners(const AffineTransform& m, const Rect& r, Vec2 out[4]) {
+    out[0] = m.apply({r.getMinX(), r.getMinY()});
+    out[1] = m.apply({r.getMaxX(), r.getMinY()});
+    out[2] = m.apply({r.getMinX(), r.getMaxY()});
+    out[3] = m.apply({r.getMaxX(), r.getMaxY()});
+}
+
 // A node-space rectangle with a normalised texture rectangle whose origin
 // is the top-left texel (image rows run top to bottom).
 void rectQuad(Vertex* out, const AffineTransform& m, const Rect& r, const Rect& uv, const Color4B& c) {
-    setVertex(out[0], m.apply({r.getMinX(), r.getMinY()}), c, {uv.getMinX(), uv.getMaxY()});
-    setVertex(out[1], m.apply({r.getMaxX(), r.getMinY()}), c, {uv.getMaxX(), uv.getMaxY()});
-    setVertex(out[2], m.apply({r.getMinX(), r.getMaxY()}), c, {uv.getMinX(), uv.getMinY()});
-    setVertex(out[3], m.apply({r.getMaxX(), r.getMaxY()}), c, {uv.getMaxX(), uv.getMinY()});
+    Vec2 p[4];
+    worldCorners(m, r, p);
+    setVertex(out[0], p[0], c, {uv.getMinX(), uv.getMaxY()});
+    setVertex(out[1], p[1], c, {uv.getMaxX(), uv.getMaxY()});
+    setVertex(out[2], p[2], c, {uv.getMinX(), uv.getMinY()});
+    setVertex(out[3], p[3], c, {uv.getMaxX(), uv.getMinY()});
 }
 
 }  // namespace
@@ -76,11 +86,12 @@ void Label::draw(Renderer& renderer, const AffineTransform& nodeToWorld, uint8_t
     const Layout& layout = getLayout();
     float opacity = displayedOpacity / 255.f;
     Color3B node = getDisplayedColor();
-    auto fillColor = [&](int letter) {
-        Color3B lc = getLetterColor(letter);
-        return vertexColor(textColor_.r / 255.f * node.r / 255.f * lc.r / 255.f,
-                           textColor_.g / 255.f * node.g / 255.f * lc.g / 255.f,
-                           textColor_.b / 255.f * node.b / 255.f * lc.b / 255.f, textColor_.a / 255.f * opacity);
+    // Straight colour of the letters: text colour x node colour x the
+    // letter's own colour.
+    auto fillColor = [&](const Color3B& letter) {
+        return Color4F(textColor_.r / 255.f * node.r / 255.f * letter.r / 255.f,
+                       textColor_.g / 255.f * node.g / 255.f * letter.g / 255.f,
+                       textColor_.b / 255.f * node.b / 255.f * letter.b / 255.f, textColor_.a / 255.f * opacity);
     };
     if (!layout.glyphs.empty()) {
         // One batch for the whole label: the outline pass first, the letters
@@ -93,22 +104,17 @@ void Label::draw(Renderer& renderer, const AffineTransform& nodeToWorld, uint8_t
             for (const Glyph& g : layout.glyphs) {
                 if (g.outline != (pass == 0)) continue;
                 v.resize(v.size() + 4);
-                rectQuad(&v[v.size() - 4], nodeToWorld, g.quad, g.uv, g.outline ? outline : fillColor(g.letterIndex));
+                Color4B c = g.outline ? outline : premultiply(fillColor(getLetterColor(g.letterIndex)));
+                rectQuad(&v[v.size() - 4], nodeToWorld, g.quad, g.uv, c);
             }
         }
         renderer.drawQuads(layout.atlas, programState_, BlendFactors{}, v.data(), v.size() / 4);
     }
-    if (!layout.strikeLines.empty()) {
-        Color4B c = fillColor(-1);
-        Color4F straight = c.a ? Color4F(c.r / float(c.a), c.g / float(c.a), c.b / float(c.a), c.a / 255.f)
-                               : Color4F(0, 0, 0, 0);
-        for (const Rect& r : layout.strikeLines) {
-            Vec2 corners[4] = {nodeToWorld.apply({r.getMinX(), r.getMinY()}),
-                               nodeToWorld.apply({r.getMaxX(), r.getMinY()}),
-                               nodeToWorld.apply({r.getMinX(), r.getMaxY()}),
-                               nodeToWorld.apply({r.getMaxX(), r.getMaxY()})};
-            renderer.drawSolidRect(corners, straight);
-        }
+    Color4F strike = fillColor(Color3B::white());
+    for (const Rect& r : layout.strikeLines) {
+        Vec2 corners[4];
+        worldCorners(nodeToWorld, r, corners);
+        renderer.drawSolidRect(corners, strike);
     }
 }
 
@@ -119,8 +125,8 @@ void DrawNode::draw(Renderer& renderer, const AffineTransform& nodeToWorld, uint
         Color4F c(fr.color.r * col.r / 255.f, fr.color.g * col.g / 255.f, fr.color.b * col.b / 255.f,
                   fr.color.a * displayedOpacity / 255.f);
         if (c.a <= 0.f) continue;
-        Vec2 corners[4] = {nodeToWorld.apply({r.getMinX(), r.getMinY()}), nodeToWorld.apply({r.getMaxX(), r.getMinY()}),
-                           nodeToWorld.apply({r.getMinX(), r.getMaxY()}), nodeToWorld.apply({r.getMaxX(), r.getMaxY()})};
+        Vec2 corners[4];
+        worldCorners(nodeToWorld, r, corners);
         renderer.drawSolidRect(corners, c);
     }
 }

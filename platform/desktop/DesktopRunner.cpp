@@ -66,7 +66,7 @@ public:
 
 private:
     int noGl(const std::string& why) {
-        std::fprintf(stderr, "quillop: no usable OpenGL ES 2.0 (%s); try --headless\n", why.c_str());
+        std::fprintf(stderr, "quillop: no usable OpenGL ES 2.0 window: %s\n", why.c_str());
         return 1;
     }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 #include "engine/Application.h"
 
@@ -55,6 +56,14 @@ bool GlWindow::open(const Config& config, std::string& error) {
         return false;
     }
     videoInit_ = true;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    std::string driverName = driver ? driver : "";
+    if (!offscreen_ && (driverName == "offscreen" || driverName == "dummy")) {
+        // SDL falls back to an invisible surface when there is no display;
+        // a window nobody can see is no use to a player.
+        error = "no display to open a window on (use --offscreen or --headless)";
+        return false;
+    }
 
     int w = config.width, h = config.height;
     if (!offscreen_) {
