@@ -201,7 +201,7 @@ void glow(cairo_t* cr, double cx, double cy, double r, const Rgb& c) {
 }
 
 void eye(cairo_t* cr, double cx, double cy, double r, double lx, double ly, bool mean, bool leftSide,
-         double lidClose) {
+         double lidClose, const Rgb* lidColor) {
     const double lw = std::max(0.35, r * 0.28);
     circle(cr, cx, cy, r);
     inkFillFlat(cr, mean ? hex(0xfff3c4) : kWhite, lw);
@@ -234,7 +234,7 @@ void eye(cairo_t* cr, double cx, double cy, double r, double lx, double ly, bool
         cairo_line_to(cr, cx + r * 1.2, cy - r * 1.3);
         cairo_line_to(cr, cx - r * 1.2, cy - r * 1.3);
         cairo_close_path(cr);
-        setColor(cr, mean ? hex(0x3a1630) : hex(0x2b1d3a));
+        setColor(cr, lidColor ? *lidColor : (mean ? hex(0x3a1630) : hex(0x2b1d3a)));
         cairo_fill(cr);
         cairo_restore(cr);
         circle(cr, cx, cy, r);

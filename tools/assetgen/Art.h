@@ -72,7 +72,7 @@ void glow(cairo_t* cr, double cx, double cy, double r, const Rgb& c);
 // Big cartoon eye: white, pupil looking towards (lx, ly) in [-1, 1], glint.
 // A mean eye has a red iris, a slit pupil and an angry lid.
 void eye(cairo_t* cr, double cx, double cy, double r, double lx, double ly, bool mean, bool leftSide,
-         double lidClose = 0.0);
+         double lidClose = 0.0, const Rgb* lidColor = nullptr);
 
 // Deterministic small random numbers for scattered details.
 class Rng {

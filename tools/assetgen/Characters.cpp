@@ -140,7 +140,7 @@ void gumTube(cairo_t* cr, double hx, double hy, double s, double flash, const Rg
 
 HeroPose shootingPose(double flash) {
     HeroPose p;
-    p.leftHandX = -5;
+    p.leftHandX = -6.4;
     p.leftHandY = -8.7;
     p.leftGun = true;
     p.leftFlash = flash;
@@ -189,10 +189,10 @@ void drawHero(cairo_t* cr, double cx, double cy, double s, const HeroPose& p) {
         setColor(cr, quillTip);
         cairo_fill(cr);
     }
-    // Arms behind the body when lowered, in front when raised.
-    const double shoulderY = bcy + 1.0 * s;
+    // Raised arms run up the sides in front of the body, clear of the eyes.
     auto arm = [&](int side, double hx, double hy, bool gun, double flash) {
-        double sx = cx + side * 5.2 * s;
+        const bool up = hy < 0;
+        double sx = cx + side * (up ? 5.9 : 5.2) * s, shoulderY = bcy + (up ? 0.0 : 1.0) * s;
         double ex = cx + hx * s, ey = bcy + hy * s;
         limb(cr, sx, shoulderY, ex, ey, 1.9 * s, body);
         circle(cr, ex, ey, 1.35 * s);
@@ -295,10 +295,17 @@ void drawBird(cairo_t* cr, BirdKind kind, double cx, double cy, double r, const 
         if (p.glowMuzzle > 0)
             glow(cr, gx, bottom, r * (0.4 + 0.7 * p.glowMuzzle),
                  withAlpha(p.possessed ? hex(0xff2050) : hex(0xff6a2a), 0.9 * p.glowMuzzle));
-        roundedRect(cr, gx - r * 0.3, top, r * 0.6, bottom - top, r * 0.22);
-        inkFill(cr, p.possessed ? hex(0x5a2030) : hex(0xc6453a), lw);
-        roundedRect(cr, gx - r * 0.42, bottom - r * 0.28, r * 0.84, r * 0.34, r * 0.15);
-        inkFill(cr, p.possessed ? hex(0x2a1020) : hex(0x7a2a30), lw);
+        // A stubby metal gum cannon with a pink band, flaring at the muzzle.
+        roundedRect(cr, gx - r * 0.28, top, r * 0.56, bottom - top, r * 0.2);
+        inkFill(cr, p.possessed ? hex(0x4a4458) : hex(0x9aa6c8), lw);
+        roundedRect(cr, gx - r * 0.3, top + (bottom - top) * 0.35, r * 0.6, r * 0.22, r * 0.08);
+        inkFillFlat(cr, p.possessed ? hex(0xb0204a) : hex(0xff6fb5), lw * 0.6);
+        cairo_move_to(cr, gx - r * 0.3, bottom - r * 0.3);
+        cairo_line_to(cr, gx + r * 0.3, bottom - r * 0.3);
+        cairo_line_to(cr, gx + r * 0.45, bottom + r * 0.05);
+        cairo_line_to(cr, gx - r * 0.45, bottom + r * 0.05);
+        cairo_close_path(cr);
+        inkFill(cr, p.possessed ? hex(0x2a2438) : hex(0x6a7494), lw);
         if (p.flash > 0) {
             double fy = bottom + r * 0.45 * p.flash;
             star(cr, gx, fy, r * 0.75 * p.flash, r * 0.35 * p.flash, 7, 0.2);
@@ -356,7 +363,9 @@ void drawBird(cairo_t* cr, BirdKind kind, double cx, double cy, double r, const 
     const double er = r * 0.3, ey = cy - ry * 0.12;
     const double squint = p.inflate > 0.6 ? (p.inflate - 0.6) * 1.2 : 0.0;
     for (int side = -1; side <= 1; side += 2) {
-        eye(cr, cx + side * rx * 0.36, ey, er, 0.0, 0.5, p.possessed, side < 0, squint);
+        // Squinting with its own feathers as lids while it strains.
+        const Rgb lid = darker(bodyC, 0.1);
+        eye(cr, cx + side * rx * 0.36, ey, er, 0.0, 0.5, p.possessed, side < 0, squint, &lid);
     }
     if (p.possessed) {
         // Glowing pupils.
@@ -625,6 +634,24 @@ void drawGumBomb(cairo_t* cr, double cx, double cy, double r, double lw) {
     cairo_stroke(cr);
 }
 
+void drawHand(cairo_t* cr, double x, double y, double s) {
+    cairo_save(cr);
+    cairo_translate(cr, x, y);
+    cairo_scale(cr, s, s);
+    roundedRect(cr, -1.6, -9, 3.2, 10, 1.6);
+    inkFillFlat(cr, hex(0xffe7b5), 0.9);
+    roundedRect(cr, -5.5, -2.5, 11, 9, 3.5);
+    inkFillFlat(cr, hex(0xffe7b5), 0.9);
+    for (int k = 0; k < 2; ++k) {
+        cairo_move_to(cr, -1.8 + k * 3.2, -1.5);
+        cairo_line_to(cr, -1.8 + k * 3.2, 1.5);
+    }
+    setColor(cr, kInk);
+    cairo_set_line_width(cr, 0.6);
+    cairo_stroke(cr);
+    cairo_restore(cr);
+}
+
 void drawSnakeSegment(cairo_t* cr, double cx, double cy, double r, bool possessed) {
     const double lw = std::max(0.6, r * 0.16);
     const Rgb body = possessed ? hex(0x1f4a4a) : hex(0x6fe8c3);
@@ -638,7 +665,7 @@ void drawSnakeSegment(cairo_t* cr, double cx, double cy, double r, bool possesse
         cairo_line_to(cr, tx, ty);
         cairo_line_to(cr, cx + r * 0.8 * std::cos(a) - nx, cy + r * 0.8 * std::sin(a) - ny);
         cairo_close_path(cr);
-        inkFill(cr, possessed ? hex(0x0e2226) : hex(0x3ac7a2), lw * 0.8);
+        inkFill(cr, possessed ? hex(0x0e2226) : hex(0x3ac7a2), lw * 0.6);
     }
     circle(cr, cx, cy, r);
     inkFillRound(cr, body, cx, cy, r, lw);

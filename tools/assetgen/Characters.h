@@ -61,6 +61,8 @@ void drawGem(cairo_t* cr, int cut, double cx, double cy, double size, double lw)
 void drawHelper(cairo_t* cr, double cx, double cy, double scale, bool shooting);
 void drawWrappedGum(cairo_t* cr, double cx, double cy, double scale);
 void drawGumBomb(cairo_t* cr, double cx, double cy, double r, double lw);
+// A pointing hand, fingertip at (x, y - 9 s).
+void drawHand(cairo_t* cr, double x, double y, double s);
 void drawSnakeSegment(cairo_t* cr, double cx, double cy, double r, bool possessed);
 
 }  // namespace assetgen

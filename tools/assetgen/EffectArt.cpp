@@ -19,10 +19,11 @@ void gumShred(cairo_t* cr, double x, double y, double size, double angle, double
     cairo_save(cr);
     cairo_translate(cr, x, y);
     cairo_rotate(cr, angle);
-    cairo_scale(cr, 1.0, 0.62);
-    splat(cr, 0, 0, size, 4, 0.5, seed);
+    cairo_scale(cr, 1.0, 0.7);
+    blob(cr, 0, 0, size, 3, 0.22, seed * 1.7);
     cairo_restore(cr);
     inkFill(cr, withAlpha(hex(0xff5fb0), alpha), 0.9);
+    gloss(cr, x - size * 0.3, y - size * 0.25, size * 0.3, size * 0.15, 0.6 * alpha);
 }
 
 void bubbleFrame(cairo_t* cr, double w, double h, int i) {
@@ -59,8 +60,8 @@ void bubbleFrame(cairo_t* cr, double w, double h, int i) {
     }
     for (int k = 0; k < 12; ++k) {
         double a = k * 2 * M_PI / 12 + (k % 3) * 0.15;
-        double dist = 26 + 13 * std::sqrt(t) + (k % 2) * 2;
-        double size = (k % 2 ? 4.2 : 5.4) * (1 - 0.6 * t);
+        double dist = 24 + 11 * std::sqrt(t) + (k % 2) * 2;
+        double size = (k % 2 ? 5.0 : 6.4) * (1 - 0.55 * t);
         gumShred(cr, cx + dist * std::cos(a), cy + dist * std::sin(a), size, a, 1 - 0.75 * t, 11 + k);
     }
     for (int k = 0; k < 10; ++k) {

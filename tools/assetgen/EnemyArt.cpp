@@ -81,7 +81,9 @@ void fireCycle(FrameRegistry& r, const std::string& prefix, bool possessed) {
             p.spread = i == 19 ? 0.3 : 0.1;
             p.flap = 0.3;
         }
-        bird(r, flockName(prefix, i), BirdKind::Shooter, kShooterFire, p, i == 18 ? -1.0 : 0.0);
+        // It trembles with effort in the last frames before the shot.
+        const double shake = (i >= 12 && i <= 17) ? ((i % 2) ? 0.35 : -0.35) : 0.0;
+        bird(r, flockName(prefix, i), BirdKind::Shooter, kShooterFire, p, i == 18 ? -1.0 : shake);
     }
 }
 
@@ -129,8 +131,10 @@ void addEnemyArt(FrameRegistry& r) {
                       double a = k * M_PI / 4 + t * 2.2;
                       double rr = 7.6 - 4.8 * t;
                       double sx = cx + rr * std::cos(a), sy = cy + rr * std::sin(a);
-                      star(cr, sx, sy, 1.3 + 0.4 * t, 0.45, 4, a);
-                      inkFillFlat(cr, withAlpha(mix(hex(0xff6a3a), hex(0xfff6a0), t), 0.95), 0.35);
+                      glow(cr, sx, sy, 1.8, withAlpha(hex(0xff5a3a), 0.6));
+                      star(cr, sx, sy, 1.4 + 0.4 * t, 0.4, 4, a);
+                      setColor(cr, withAlpha(mix(hex(0xffb080), hex(0xffffff), t), 0.95));
+                      cairo_fill(cr);
                   }
                   if (i >= 12) {
                       circle(cr, cx, cy, 0.8 + 2.4 * (i - 12) / 9.0);

@@ -89,8 +89,8 @@ void addHeroArt(FrameRegistry& r) {
     for (int i = 0; i < 2; ++i) {
         HeroPose p;
         p.squash = i == 0 ? 1.02 : 0.98;
-        p.leftHandX = -5;
-        p.rightHandX = 5;
+        p.leftHandX = -6.4;
+        p.rightHandX = 6.4;
         p.leftHandY = -8.7 + (i == 0 ? 0 : 0.6);
         p.rightHandY = -8.7 + (i == 0 ? 0.6 : 0);
         p.leftGun = p.rightGun = true;

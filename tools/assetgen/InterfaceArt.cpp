@@ -125,20 +125,7 @@ void addInterfaceArt(FrameRegistry& r) {
         cairo_set_line_width(cr, 1.3);
         cairo_stroke(cr);
         // A pointing hand.
-        cairo_save(cr);
-        cairo_translate(cr, cx + 1, cy + 1.5);
-        roundedRect(cr, -1.6, -9, 3.2, 10, 1.6);
-        inkFillFlat(cr, hex(0xffe7b5), 0.9);
-        roundedRect(cr, -5.5, -2.5, 11, 9, 3.5);
-        inkFillFlat(cr, hex(0xffe7b5), 0.9);
-        for (int k = 0; k < 2; ++k) {
-            cairo_move_to(cr, -1.8 + k * 3.2, -1.5);
-            cairo_line_to(cr, -1.8 + k * 3.2, 1.5);
-        }
-        setColor(cr, kInk);
-        cairo_set_line_width(cr, 0.6);
-        cairo_stroke(cr);
-        cairo_restore(cr);
+        drawHand(cr, cx + 1, cy + 1.5, 1.0);
         for (int k = 0; k < 3; ++k) {
             double a = -M_PI / 2 + (k - 1) * 0.6;
             cairo_move_to(cr, cx + 1 + 10.5 * std::cos(a), cy - 6 + 5 * std::sin(a));

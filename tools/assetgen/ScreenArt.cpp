@@ -279,8 +279,8 @@ void addScreenArt(FrameRegistry& r) {
         const HeroPose hp = shootingPose();
         glow(cr, w / 2, 160, 38, withAlpha(hex(0xfff6b0), 0.6));
         drawHero(cr, w / 2, 168, 2.6, hp);
-        for (int k = 0; k < 4; ++k)
-            drawGumBall(cr, w / 2 - 13 - k * 1.5, 118 - k * 12, 2.6 + k * 0.4, hex(0xff5fb0), 0.6);
+        for (int k = 0; k < 3; ++k)
+            drawGumBall(cr, w / 2 - 16.6 - k * 0.8, 122 - k * 9, 2.2 + k * 0.5, hex(0xff5fb0), 0.6);
     });
 
     screen(r, "IntroScreen.png", kSheetScreens, [](cairo_t* cr, double w, double h) {
@@ -299,9 +299,9 @@ void addScreenArt(FrameRegistry& r) {
         drawBird(cr, BirdKind::Small, 86, 128, 5, bp);
         wrapText(cr, {"Only Quillop and his", "magic gum can set them free!"}, w / 2, 158, 7.5, 10, kWhite);
         HeroPose hp;
-        hp.leftHandX = -5;
+        hp.leftHandX = -6.4;
         hp.leftHandY = -8.7;
-        hp.rightHandX = 5;
+        hp.rightHandX = 6.4;
         hp.rightHandY = -8.7;
         hp.leftGun = hp.rightGun = true;
         hp.eyes = EyeLook::Wide;
@@ -311,26 +311,54 @@ void addScreenArt(FrameRegistry& r) {
         drawHero(cr, w / 2, 222, 2.3, hp);
     });
 
+    // The ending: fireworks over Gum Valley at night, so the white texts of
+    // the end pages read on it; "Back" and "Next" stand on the dark hills.
     screen(r, "OutroScreen.png", kSheetScreens, [](cairo_t* cr, double w, double h) {
-        sky(cr, w, h, hex(0xffb0d8), hex(0xfff1b0), 0.22);
-        hills(cr, w, h, h * 0.74, hex(0xa8f07a), hex(0x78d85a));
+        sky(cr, w, h, hex(0x1e1650), hex(0x6a3a8a), 0.05);
         Rng rng(404);
-        const Rgb confetti[] = {hex(0xff5fb0), hex(0x4fd0ff), hex(0xffd23a), hex(0x8a5cff), hex(0x6fe8c3)};
-        for (int i = 0; i < 90; ++i) {
-            double x = rng.uniform(0, w), y = rng.uniform(0, h * 0.72);
+        for (int i = 0; i < 60; ++i) {
+            circle(cr, rng.uniform(0, w), rng.uniform(0, h * 0.7), rng.uniform(0.3, 0.8));
+            setColor(cr, withAlpha(kWhite, rng.uniform(0.4, 0.9)));
+            cairo_fill(cr);
+        }
+        const Rgb colors[] = {hex(0xff5fb0), hex(0x4fd0ff), hex(0xffd23a), hex(0x8a5cff), hex(0x6fe8c3)};
+        const double bursts[][3] = {
+            {34, 40, 20}, {128, 58, 24}, {70, 150, 16}, {140, 170, 14}, {26, 190, 12}};
+        for (int b = 0; b < 5; ++b) {
+            const double bx = bursts[b][0], by = bursts[b][1], br = bursts[b][2];
+            glow(cr, bx, by, br * 0.8, withAlpha(colors[b], 0.3));
+            for (int k = 0; k < 16; ++k) {
+                double a = k * M_PI / 8;
+                cairo_move_to(cr, bx + br * 0.25 * std::cos(a), by + br * 0.25 * std::sin(a));
+                cairo_line_to(cr, bx + br * std::cos(a), by + br * std::sin(a));
+            }
+            setColor(cr, withAlpha(colors[b], 0.85));
+            cairo_set_line_width(cr, 0.9);
+            cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+            cairo_stroke(cr);
+            for (int k = 0; k < 16; ++k) {
+                double a = k * M_PI / 8;
+                circle(cr, bx + br * 1.08 * std::cos(a), by + br * 1.08 * std::sin(a), 0.9);
+            }
+            setColor(cr, lighter(colors[b], 0.5));
+            cairo_fill(cr);
+        }
+        for (int i = 0; i < 70; ++i) {
+            double x = rng.uniform(0, w), y = rng.uniform(0, h * 0.78);
             cairo_save(cr);
             cairo_translate(cr, x, y);
             cairo_rotate(cr, rng.uniform(0, 3.14));
             roundedRect(cr, -1.5, -0.8, 3, 1.6, 0.4);
             cairo_restore(cr);
-            setColor(cr, withAlpha(confetti[i % 5], 0.85));
+            setColor(cr, withAlpha(colors[i % 5], 0.8));
             cairo_fill(cr);
         }
+        hills(cr, w, h, h * 0.8, hex(0x2e5a4a), hex(0x1f4438));
         BirdPose bp;
-        for (int k = 0; k < 5; ++k) {
+        for (int k = 0; k < 4; ++k) {
             bp.flap = k % 2 ? 0.7 : -0.6;
             drawBird(cr, k % 3 == 0 ? BirdKind::Healthy : (k % 3 == 1 ? BirdKind::Shooter : BirdKind::Small),
-                     20 + k * 32, 30 + (k % 2) * 14, 4 + (k % 3), bp);
+                     k < 2 ? 18 + k * 18 : 118 + (k - 2) * 26, 222 - (k % 2) * 10, 4 + (k % 3), bp);
         }
         HeroPose hp;
         hp.leftHandX = -7;
@@ -339,7 +367,8 @@ void addScreenArt(FrameRegistry& r) {
         hp.rightHandY = -8;
         hp.eyes = EyeLook::Blink;
         hp.mouth = Mouth::Open;
-        drawHero(cr, w / 2, 262, 1.9, hp);
+        glow(cr, w / 2, 232, 26, withAlpha(hex(0xffd23a), 0.35));
+        drawHero(cr, w / 2, 236, 1.6, hp);
     });
 
     // Shown on the last life: a red glow creeping in from the edges.
@@ -395,6 +424,7 @@ void addScreenArt(FrameRegistry& r) {
         cairo_set_dash(cr, dash, 2, 0);
         cairo_stroke(cr);
         cairo_set_dash(cr, nullptr, 0, 0);
+        drawHand(cr, 44, 71, 0.45);
         text(cr, "Slide your finger:", 56, 44, 6.5, Align::Left, kWhite, kInk, 0);
         text(cr, "Quillop shoots", 56, 53, 6.5, Align::Left, yellow, kInk, 0);
         text(cr, "while he moves", 56, 61, 6.5, Align::Left, yellow, kInk, 0);
