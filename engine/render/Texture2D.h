@@ -30,6 +30,9 @@ public:
     // Bumped whenever the pixels change, so the backend re-uploads.
     uint32_t getVersion() const { return version_; }
     const std::string& getPath() const { return path_; }
+    // Grows or shrinks the pixel area, keeping the top-left pixels where they
+    // are and clearing the rest (glyph atlases grow as text needs them).
+    void resize(int width, int height);
 
     // Backend handle (0 = not uploaded). Owned by the backend.
     uint32_t backendHandle = 0;
@@ -54,6 +57,7 @@ public:
     void removeAllTextures();
     // Total bytes of pixels held (for the memory budget checks).
     size_t totalBytes() const;
+    size_t textureCount() const;
 };
 
 }  // namespace eng

@@ -24,6 +24,7 @@ public:
 
 protected:
     DrawNode() = default;
+    friend DrawNode* createAutoreleased<DrawNode>();
     std::vector<FilledRect> rects_;
 };
 

@@ -80,6 +80,9 @@ public:
 protected:
     Label() = default;
     void relayout() const;
+    // Lays out now and takes the laid-out box as the content size.
+    void refresh();
+    void reloadFont();
 
     std::string text_;
     std::string fontFile_;
@@ -96,6 +99,7 @@ protected:
     std::vector<std::pair<int, Color3B>> letterColors_;
     mutable Layout layout_;
     mutable bool layoutDirty_ = true;
+    mutable std::vector<int> scratchLetters_;
     struct Impl;
     std::shared_ptr<Impl> impl_;
 };

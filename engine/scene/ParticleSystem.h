@@ -12,6 +12,7 @@ namespace eng {
 
 class Texture2D;
 class SpriteFrame;
+class PlistValue;
 
 class ParticleSystem : public Node {
 public:
@@ -103,6 +104,11 @@ public:
     // Texture coordinates of the particle texture (a frame or a whole image).
     const Rect& getTextureUV() const { return uv_; }
 
+    // Particles draw from a generator of their own, never the game's shared
+    // one, so effects cannot change game outcomes; it starts from the same
+    // seed in every run (tests may reseed it).
+    static void seedParticleRandom(uint32_t seed);
+
     void update(float dt) override;
     void onEnter() override;
     void draw(Renderer& renderer, const AffineTransform& nodeToWorld, uint8_t displayedOpacity) override;
@@ -113,6 +119,9 @@ protected:
     ParticleSystem() = default;
     void updateEmissionRate() { emissionRate_ = life_ > 0.f ? totalParticles_ / life_ : 0.f; }
     void addParticle();
+    void loadFromDictionary(const PlistValue& dict);
+    void loadTexture(const std::string& textureName, bool hasEmbeddedImage);
+    void updateParticle(Particle& p, float dt);
 
     std::string file_;
     Mode mode_ = Mode::Gravity;

@@ -4,6 +4,8 @@
 
 namespace eng {
 
+class EventListener;
+
 // A scroll container: a clipped view (the node's content size) holding an
 // inner container that moves. The inner container's position is its
 // bottom-left corner in the view's space.
@@ -51,6 +53,10 @@ public:
     void stopAutoScroll();
     bool isAutoScrolling() const { return autoScrolling_; }
 
+    // The view's size; the inner container grows to at least this size and
+    // keeps its top edge where it was.
+    void setContentSize(const Size& size) override;
+
     void update(float dt) override;
     void onEnter() override;
     void visit(Renderer& renderer, const AffineTransform& parentToWorld, uint8_t parentOpacity) override;
@@ -58,7 +64,10 @@ public:
 
 protected:
     ScrollView() = default;
+    friend ScrollView* createAutoreleased<ScrollView>();
     void startAutoScroll(float targetY, float seconds, bool attenuated);
+    void layoutInner(const Size& wanted, float fromTop);
+    void dragBy(const Vec2& delta);
 
     Direction direction_ = Direction::Vertical;
     Layer* inner_ = nullptr;
@@ -69,6 +78,7 @@ protected:
     bool autoScrolling_ = false;
     float autoStartY_ = 0.f, autoTargetY_ = 0.f, autoDuration_ = 0.f, autoElapsed_ = 0.f;
     bool autoAttenuated_ = false;
+    EventListener* touchListener_ = nullptr;
 };
 
 }  // namespace eng

@@ -50,8 +50,8 @@ public:
     // Texture coordinates (u0, v0, u1, v1) of the quad's corners and the quad
     // in node space, for the renderer.
     struct Quad {
-        Vec2 pos[4];   // bl, br, tl, tr in node space (points)
-        Vec2 uv[4];    // matching texture coordinates
+        Vec2 pos[4];  // bl, br, tl, tr in node space (points)
+        Vec2 uv[4];   // matching texture coordinates
     };
     Quad getQuad() const;
 
@@ -60,12 +60,16 @@ public:
 
 protected:
     Sprite() = default;
+    friend Sprite* createAutoreleased<Sprite>();
+    static Sprite* finish(Sprite* s, bool ok);
+    // Logs `missingName` once (nothing when empty) and shows the placeholder.
     void usePlaceholder(const std::string& missingName);
+    void applyTexture(Texture2D* texture, const Rect& rectInPoints);
 
     Texture2D* texture_ = nullptr;
     SpriteFrame* frame_ = nullptr;
     std::string frameName_;
-    Rect textureRect_;           // points; used when there is no frame
+    Rect textureRect_;  // points; used when there is no frame
     bool useTextureRect_ = false;
     bool placeholder_ = false;
     bool flippedX_ = false, flippedY_ = false;

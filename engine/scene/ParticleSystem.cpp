@@ -1,0 +1,313 @@
+#include "engine/scene/ParticleSystem.h"
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+#include "engine/base/FileUtils.h"
+#include "engine/base/Log.h"
+#include "engine/plist/PlistReader.h"
+#include "engine/render/Texture2D.h"
+#include "engine/scene/SpriteFrame.h"
+
+namespace eng {
+
+namespace {
+
+constexpr uint32_t kDefaultSeed = 0x5eed1234u;
+constexpr float kPi = 3.14159265358979f;
+// Particle files mark "end size / end radius same as start" with -1.
+constexpr float kSameAsStart = -1.f;
+
+std::mt19937& particleRandom() {
+    static std::mt19937 engine(kDefaultSeed);
+    return engine;
+}
+
+// Uniform in [-1, 1), computed by hand so every standard library agrees.
+float random11() {
+    return static_cast<float>(particleRandom()() >> 8) * (1.f / 8388608.f) - 1.f;
+}
+
+float clamp01(float v) {
+    return std::clamp(v, 0.f, 1.f);
+}
+
+float degToRad(float d) {
+    return d * kPi / 180.f;
+}
+
+}  // namespace
+
+void ParticleSystem::seedParticleRandom(uint32_t seed) {
+    particleRandom().seed(seed);
+}
+
+ParticleSystem* ParticleSystem::create(const std::string& plistFile) {
+    auto* ps = new ParticleSystem();
+    ps->initWithFile(plistFile);
+    ps->autorelease();
+    return ps;
+}
+
+ParticleSystem::~ParticleSystem() {
+    if (texture_) texture_->release();
+}
+
+bool ParticleSystem::initWithFile(const std::string& plistFile) {
+    Node::init();
+    // Registered now, running once the emitter joins a running scene.
+    scheduleUpdate();
+    file_ = plistFile;
+    PlistReader::Result r = PlistReader::readFile(plistFile);
+    if (!r || !r.value->isDict()) {
+        std::string why = r ? plistFile + ": the root is not a dictionary" : r.error;
+        logOnce("particles:" + plistFile, "particle file not loaded: " + why + "; the emitter stays empty");
+        // Nothing to emit: the emitter ends at once, so effects waiting for
+        // it to finish do not wait for ever.
+        totalParticles_ = 0;
+        duration_ = 0.f;
+        updateEmissionRate();
+        return true;
+    }
+    loadFromDictionary(*r.value);
+    return true;
+}
+
+void ParticleSystem::loadFromDictionary(const PlistValue& d) {
+    auto num = [&](const char* key, double fallback = 0.0) {
+        return static_cast<float>(d.numberOr(key, fallback));
+    };
+    // Particle Designer key -> property. Radius mode runs from the larger
+    // radius ("max") to the smaller one ("min").
+    static const std::pair<const char*, float ParticleSystem::*> kFloats[] = {
+        {"particleLifespanVariance", &ParticleSystem::lifeVar_},
+        {"angle", &ParticleSystem::angle_},
+        {"angleVariance", &ParticleSystem::angleVar_},
+        {"speed", &ParticleSystem::speed_},
+        {"speedVariance", &ParticleSystem::speedVar_},
+        {"radialAcceleration", &ParticleSystem::radialAccel_},
+        {"radialAccelVariance", &ParticleSystem::radialAccelVar_},
+        {"tangentialAcceleration", &ParticleSystem::tangentialAccel_},
+        {"tangentialAccelVariance", &ParticleSystem::tangentialAccelVar_},
+        {"maxRadius", &ParticleSystem::startRadius_},
+        {"maxRadiusVariance", &ParticleSystem::startRadiusVar_},
+        {"minRadius", &ParticleSystem::endRadius_},
+        {"minRadiusVariance", &ParticleSystem::endRadiusVar_},
+        {"rotatePerSecond", &ParticleSystem::rotatePerSecond_},
+        {"rotatePerSecondVariance", &ParticleSystem::rotatePerSecondVar_},
+        {"startParticleSize", &ParticleSystem::startSize_},
+        {"startParticleSizeVariance", &ParticleSystem::startSizeVar_},
+        {"finishParticleSize", &ParticleSystem::endSize_},
+        {"finishParticleSizeVariance", &ParticleSystem::endSizeVar_},
+        {"rotationStart", &ParticleSystem::startSpin_},
+        {"rotationStartVariance", &ParticleSystem::startSpinVar_},
+        {"rotationEnd", &ParticleSystem::endSpin_},
+        {"rotationEndVariance", &ParticleSystem::endSpinVar_},
+    };
+    for (const auto& [key, member] : kFloats) this->*member = num(key);
+    totalParticles_ = std::max(0, static_cast<int>(num("maxParticles")));
+    duration_ = num("duration", kDurationInfinity);
+    life_ = std::max(0.f, num("particleLifespan"));
+    mode_ = static_cast<int>(num("emitterType")) == 1 ? Mode::Radius : Mode::Gravity;
+    gravity_ = Vec2(num("gravityx"), num("gravityy"));
+    sourcePosition_ = Vec2(num("sourcePositionx"), num("sourcePositiony"));
+    posVar_ = Vec2(num("sourcePositionVariancex"), num("sourcePositionVariancey"));
+    // Colours default to opaque white, their variances to none.
+    auto color = [&](const std::string& prefix, float fallback) {
+        return Color4F(num((prefix + "Red").c_str(), fallback), num((prefix + "Green").c_str(), fallback),
+                       num((prefix + "Blue").c_str(), fallback), num((prefix + "Alpha").c_str(), fallback));
+    };
+    startColor_ = color("startColor", 1);
+    startColorVar_ = color("startColorVariance", 0);
+    endColor_ = color("finishColor", 1);
+    endColorVar_ = color("finishColorVariance", 0);
+    blend_.src = static_cast<uint32_t>(num("blendFuncSource", 0x0302));
+    blend_.dst = static_cast<uint32_t>(num("blendFuncDestination", 0x0303));
+    updateEmissionRate();
+    particles_.reserve(static_cast<size_t>(std::min(totalParticles_, 100000)));
+    loadTexture(d.stringOr("textureFileName", ""), d.find("textureImageData") != nullptr);
+}
+
+void ParticleSystem::loadTexture(const std::string& name, bool hasEmbeddedImage) {
+    Texture2D* tex = nullptr;
+    uv_ = Rect(0, 0, 1, 1);
+    if (!name.empty()) {
+        if (SpriteFrame* frame = SpriteFrameCache::getInstance()->getSpriteFrameByName(name)) {
+            tex = frame->getTexture();
+            if (tex && tex != Texture2D::placeholder()) {
+                const Rect& r = frame->getRectInPixels();
+                float rw = frame->isRotated() ? r.size.height : r.size.width;
+                float rh = frame->isRotated() ? r.size.width : r.size.height;
+                float tw = static_cast<float>(tex->getPixelsWide()),
+                      th = static_cast<float>(tex->getPixelsHigh());
+                uv_ = Rect(r.origin.x / tw, r.origin.y / th, rw / tw, rh / th);
+            }
+        }
+    }
+    if (!tex) {
+        FileUtils* fu = FileUtils::getInstance();
+        std::string path = name;
+        // Particle editors write the image name beside the file.
+        if (!name.empty() && !fu->isFileExist(name)) {
+            auto slash = file_.find_last_of('/');
+            std::string besides = slash == std::string::npos ? name : file_.substr(0, slash + 1) + name;
+            if (fu->isFileExist(besides)) path = besides;
+        }
+        if (!name.empty() && (fu->isFileExist(path) || !hasEmbeddedImage)) {
+            tex = TextureCache::getInstance()->addImage(path);  // logs a missing image
+        } else if (hasEmbeddedImage) {
+            logOnce(
+                "particles-embedded:" + file_,
+                "particle file " + file_ + ": embedded texture images are not read; showing the placeholder");
+            tex = Texture2D::placeholder();
+        } else {
+            logOnce("particles-texture:" + file_,
+                    "particle file " + file_ + " names no texture; showing the placeholder");
+            tex = Texture2D::placeholder();
+        }
+    }
+    tex->retain();
+    if (texture_) texture_->release();
+    texture_ = tex;
+}
+
+void ParticleSystem::stopSystem() {
+    active_ = false;
+    elapsed_ = duration_;
+    emitCounter_ = 0.f;
+}
+
+void ParticleSystem::resetSystem() {
+    active_ = true;
+    elapsed_ = 0.f;
+    emitCounter_ = 0.f;
+    particles_.clear();
+}
+
+void ParticleSystem::addParticle() {
+    if (getParticleCount() >= totalParticles_) return;
+    particles_.emplace_back();
+    Particle& p = particles_.back();
+
+    p.timeToLive = std::max(0.f, life_ + lifeVar_ * random11());
+    const float ttl = p.timeToLive;
+    const float inv = ttl > 0.f ? 1.f / ttl : 0.f;
+
+    // Free particles live in the parent's space from birth, so they stay
+    // where they were born when the emitter moves on.
+    Vec2 origin = positionType_ == PositionType::Free ? getNodeToParentTransform().apply(sourcePosition_)
+                                                      : sourcePosition_;
+    p.startPos = origin;
+    p.pos = origin + Vec2(posVar_.x * random11(), posVar_.y * random11());
+
+    Color4F s(clamp01(startColor_.r + startColorVar_.r * random11()),
+              clamp01(startColor_.g + startColorVar_.g * random11()),
+              clamp01(startColor_.b + startColorVar_.b * random11()),
+              clamp01(startColor_.a + startColorVar_.a * random11()));
+    Color4F e(clamp01(endColor_.r + endColorVar_.r * random11()),
+              clamp01(endColor_.g + endColorVar_.g * random11()),
+              clamp01(endColor_.b + endColorVar_.b * random11()),
+              clamp01(endColor_.a + endColorVar_.a * random11()));
+    p.color = s;
+    p.deltaColor = Color4F((e.r - s.r) * inv, (e.g - s.g) * inv, (e.b - s.b) * inv, (e.a - s.a) * inv);
+
+    float startSize = std::max(0.f, startSize_ + startSizeVar_ * random11());
+    p.size = startSize;
+    if (endSize_ == kSameAsStart) {
+        p.deltaSize = 0.f;
+    } else {
+        float endSize = std::max(0.f, endSize_ + endSizeVar_ * random11());
+        p.deltaSize = (endSize - startSize) * inv;
+    }
+
+    float startSpin = startSpin_ + startSpinVar_ * random11();
+    float endSpin = endSpin_ + endSpinVar_ * random11();
+    p.rotation = startSpin;
+    p.deltaRotation = (endSpin - startSpin) * inv;
+
+    float a = degToRad(angle_ + angleVar_ * random11());
+    if (mode_ == Mode::Gravity) {
+        float speed = speed_ + speedVar_ * random11();
+        p.dir = Vec2(std::cos(a), std::sin(a)) * speed;
+        p.radialAccel = radialAccel_ + radialAccelVar_ * random11();
+        p.tangentialAccel = tangentialAccel_ + tangentialAccelVar_ * random11();
+    } else {
+        float startRadius = startRadius_ + startRadiusVar_ * random11();
+        float endRadius = endRadius_ + endRadiusVar_ * random11();
+        p.radius = startRadius;
+        p.deltaRadius = endRadius_ == kSameAsStart ? 0.f : (endRadius - startRadius) * inv;
+        p.angle = a;
+        p.degreesPerSecond = degToRad(rotatePerSecond_ + rotatePerSecondVar_ * random11());
+    }
+}
+
+void ParticleSystem::updateParticle(Particle& p, float dt) {
+    if (mode_ == Mode::Gravity) {
+        Vec2 radial = (p.pos - p.startPos).getNormalized();
+        Vec2 tangential(-radial.y, radial.x);
+        Vec2 accel = radial * p.radialAccel + tangential * p.tangentialAccel + gravity_;
+        p.dir += accel * dt;
+        p.pos += p.dir * dt;
+    } else {
+        p.angle += p.degreesPerSecond * dt;
+        p.radius += p.deltaRadius * dt;
+        p.pos = p.startPos + Vec2(-std::cos(p.angle) * p.radius, -std::sin(p.angle) * p.radius);
+    }
+    p.color.r += p.deltaColor.r * dt;
+    p.color.g += p.deltaColor.g * dt;
+    p.color.b += p.deltaColor.b * dt;
+    p.color.a += p.deltaColor.a * dt;
+    p.size = std::max(0.f, p.size + p.deltaSize * dt);
+    p.rotation += p.deltaRotation * dt;
+}
+
+void ParticleSystem::update(float dt) {
+    if (active_ && !emissionPaused_) {
+        if (emissionRate_ > 0.f) {
+            const float rate = 1.f / emissionRate_;
+            // Only time with room to emit counts, so a full system does not
+            // save up a burst.
+            if (getParticleCount() < totalParticles_) emitCounter_ += dt;
+            int room = totalParticles_ - getParticleCount();
+            int emit = std::min(room, static_cast<int>(emitCounter_ / rate));
+            for (int i = 0; i < emit; ++i) addParticle();
+            emitCounter_ -= rate * static_cast<float>(emit);
+        }
+        elapsed_ += dt;
+        if (duration_ != kDurationInfinity && duration_ < elapsed_) stopSystem();
+    }
+
+    // Swap-and-pop: no allocation, order of the survivors barely matters.
+    for (size_t i = 0; i < particles_.size();) {
+        Particle& p = particles_[i];
+        p.timeToLive -= dt;
+        if (p.timeToLive > 0.f) {
+            updateParticle(p, dt);
+            ++i;
+        } else {
+            if (i + 1 != particles_.size()) p = particles_.back();
+            particles_.pop_back();
+        }
+    }
+
+    if (autoRemoveOnFinish_ && !active_ && particles_.empty() && parent_) {
+        // The parent may hold the last reference: keep this alive until the
+        // frame ends, the scheduler is still inside our step.
+        retain();
+        autorelease();
+        unscheduleUpdate();
+        removeFromParentAndCleanup(true);
+    }
+}
+
+void ParticleSystem::onEnter() {
+    Node::onEnter();
+}
+
+void ParticleSystem::visit(Renderer& renderer, const AffineTransform& parentToWorld, uint8_t parentOpacity) {
+    if (!visible_) return;
+    Node::visit(renderer, parentToWorld, parentOpacity);
+}
+
+}  // namespace eng
