@@ -9,9 +9,23 @@ namespace assetgen {
 
 bool ContactSheet::write(const std::vector<RenderedFrame>& frames, const std::string& file,
                          const std::string& filter, int cell, std::string& error) {
+    // The filter is a comma-separated list of name parts.
+    std::vector<std::string> parts;
+    for (size_t at = 0; at <= filter.size();) {
+        size_t comma = filter.find(',', at);
+        if (comma == std::string::npos) comma = filter.size();
+        if (comma > at) parts.push_back(filter.substr(at, comma - at));
+        at = comma + 1;
+    }
+    auto wanted = [&](const std::string& name) {
+        if (parts.empty()) return true;
+        for (const auto& p : parts)
+            if (name.find(p) != std::string::npos) return true;
+        return false;
+    };
     std::vector<const RenderedFrame*> shown;
     for (const auto& f : frames)
-        if (filter.empty() || f.spec.name.find(filter) != std::string::npos) shown.push_back(&f);
+        if (wanted(f.spec.name)) shown.push_back(&f);
     std::sort(shown.begin(), shown.end(), [](const RenderedFrame* a, const RenderedFrame* b) {
         if (a->spec.sheet != b->spec.sheet) return a->spec.sheet < b->spec.sheet;
         return a->spec.name < b->spec.name;

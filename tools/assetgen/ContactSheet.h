@@ -9,7 +9,8 @@ namespace assetgen {
 
 class ContactSheet {
 public:
-    // Frames whose names contain `filter` (all when empty), cells of `cell` pixels.
+    // Frames whose names contain one of the comma-separated parts of `filter`
+    // (all when empty), in cells of `cell` pixels (larger frames are scaled down).
     static bool write(const std::vector<RenderedFrame>& frames, const std::string& file,
                       const std::string& filter, int cell, std::string& error);
 };

@@ -185,9 +185,9 @@ void addHeroArt(FrameRegistry& r) {
     });
 
     // A gum ball; it is fired at a quarter of its size and grows with the fire power.
-    frame(r, "Bullet.png", kSheetPlayer, 12, 12, [](cairo_t* cr, double w, double h) {
-        glow(cr, w / 2, h / 2, 5.8, withAlpha(hex(0xffb3dc), 0.6));
-        drawGumBall(cr, w / 2, h / 2, 4.4, hex(0xff5fb0), 1.0);
+    frame(r, "Bullet.png", kSheetPlayer, 9, 9, [](cairo_t* cr, double w, double h) {
+        glow(cr, w / 2, h / 2, 4.3, withAlpha(hex(0xffb3dc), 0.6));
+        drawGumBall(cr, w / 2, h / 2, 3.3, hex(0xff5fb0), 0.8);
     });
 
     frame(r, "Helper_Idle.png", kSheetPlayer, 12, 13,

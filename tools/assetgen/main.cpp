@@ -1,7 +1,7 @@
 // assetgen: draws every picture of the game and writes the asset folder.
 //
 //   assetgen --out DIR [--font FILE.ttf] [--families families.txt] [--threads N]
-//            [--contact-sheet FILE.png [--only TEXT] [--cell PIXELS]]
+//            [--contact-sheet FILE.png [--only TEXT,TEXT...] [--cell PIXELS]]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
