@@ -1,0 +1,63 @@
+#pragma once
+// One sounding oscillator: the inner loop of every effect and instrument.
+#include <cstdint>
+
+#include "audio/studio/Recipe.h"
+
+namespace studio {
+
+constexpr int kBlock = 32;  // samples between envelope and pitch updates
+
+// What the owner adds on top of the recipe for one block.
+struct LayerMods {
+    float semis = 0.0f;
+    float gain = 1.0f;
+    float cutoff = 1.0f;
+    float duty = 0.0f;
+    float pan = 0.0f;
+};
+
+class LayerVoice {
+public:
+    // Starts (or restarts) the layer. `baseFreq` is the recipe's own pitch for
+    // effects and the note's pitch times the recipe ratio for instruments;
+    // `length` < 0 keeps the recipe's own note length.
+    // Instruments start a fresh note at a phase drawn from `seed`, so that
+    // tracks doubling each other do not cancel; effects start at phase 0
+    // for a repeatable attack.
+    void trigger(const LayerRecipe& recipe, float baseFreq, float length, float velocity, uint32_t seed,
+                 float glideFromSemis = 0.0f, float glideTime = 0.0f, bool randomPhase = false);
+    // Adds up to kBlock samples to L/R. Returns false once the layer is over.
+    bool render(float* left, float* right, int n, const LayerMods& mods);
+    // Moves time on without sound (a layer muted by a parameter).
+    void advance(int n);
+    void stop() {
+        active_ = false;
+        lastAmp_ = lastEnv_ = 0.0f;
+    }
+    bool active() const { return active_; }
+    float lastAmp() const { return lastAmp_; }
+    float frequency() const { return lastFreq_; }
+
+    static float envelopeAt(const Envelope& env, float t, float length, float attackFrom);
+
+private:
+    const LayerRecipe* r_ = nullptr;
+    bool active_ = false;
+    int64_t pos_ = 0;
+    float baseFreq_ = 440.0f;
+    float length_ = 0.0f;
+    float end_ = 0.0f;
+    float velocity_ = 1.0f;
+    float attackFrom_ = 0.0f;
+    float phase_ = 0.0f;
+    float lp1_ = 0.0f, lp2_ = 0.0f, hpState_ = 0.0f;
+    uint32_t lfsr_ = 1;
+    float noise_ = 1.0f;
+    float lastAmp_ = 0.0f;
+    float lastEnv_ = 0.0f;
+    float lastFreq_ = 0.0f;
+    float glideSemis_ = 0.0f, glideTime_ = 0.0f;
+};
+
+}  // namespace studio

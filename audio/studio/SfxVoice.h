@@ -1,0 +1,36 @@
+#pragma once
+// A playing sound effect: the recipe's layers, the event's parameters applied
+// to them, and the loop retrigger for firing loops.
+#include <array>
+#include <cstdint>
+
+#include "audio/studio/LayerVoice.h"
+
+namespace studio {
+
+class SfxVoice {
+public:
+    static constexpr int kMaxLayers = 8;
+
+    void start(const SfxRecipe& recipe, const float* params, uint32_t seed);
+    void setParam(int index, float value);
+    // Adds n samples (n <= kBlock). False once every layer has ended.
+    bool render(float* left, float* right, int n);
+    // Pitch of the first sounding layer in the last block (tests measure it).
+    float frequency() const;
+
+private:
+    void renderSpan(float* left, float* right, int n);
+    void retrigger();
+
+    const SfxRecipe* r_ = nullptr;
+    std::array<float, kMaxEventParams> params_{};
+    std::array<LayerVoice, kMaxLayers> layers_;
+    int64_t pos_ = 0;
+    int64_t nextLoop_ = 0;
+    float randSemis_ = 0.0f;
+    float randGain_ = 1.0f;
+    uint32_t seed_ = 1;
+};
+
+}  // namespace studio

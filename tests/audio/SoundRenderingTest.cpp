@@ -1,0 +1,165 @@
+// What the banks actually sound like through the null device: every event is
+// audible, parameters move pitch and texture, music layers follow the game.
+#include "tests/audio/AudioTestSupport.h"
+
+using audiotest::AudioTest;
+using audiotest::dominantFrequency;
+using audiotest::peak;
+using audiotest::rms;
+
+namespace {
+
+constexpr int kFrame = kAudioFramesPerGameFrame;
+
+studio::EventInstance* startWith(const std::string& path,
+                                 const std::vector<std::pair<std::string, float>>& params) {
+    studio::EventInstance* inst = FMODAudioEngine::getEvent(path);
+    if (!inst) return nullptr;
+    for (const auto& [name, value] : params) {
+        if (auto* p = inst->getParameter(name)) p->setValue(value);
+    }
+    inst->start();
+    return inst;
+}
+
+}  // namespace
+
+TEST_F(AudioTest, EveryGameEventIsAudibleThroughTheNullDevice) {
+    for (const auto& path : audiotest::gameEventPaths()) {
+        SCOPED_TRACE(path);
+        studio::EventInstance* inst =
+            startWith(path, {{"HeroShootParameter", 50.0f}, {"ExtraGunIsOn", 1.0f}});
+        ASSERT_NE(inst, nullptr);
+        const auto out = frames(60);
+        EXPECT_GT(peak(out), 0.05f);
+        EXPECT_LT(peak(out), 1.0f) << "the soft clipper keeps every sample inside full scale";
+        EXPECT_GT(rms(out), 0.005);
+        inst->stop(studio::StopMode::Immediate);
+        inst->release();
+        frames(2);
+        EXPECT_EQ(FMODAudioEngine::getStudioSystem()->instanceCount(), 0u);
+    }
+}
+
+TEST_F(AudioTest, PitchParametersRaiseTheSoundStepByStep) {
+    struct Case {
+        const char* path;
+        const char* param;
+        std::vector<float> values;
+    };
+    const std::vector<Case> cases = {
+        {"event:/Hits/BonusBoxHit", "BonusBoxPitch", {1, 2, 3, 5, 8, 12}},
+        {"event:/Explosions/SnakeMiniExplode", "pitch", {1, 2, 4, 7, 10, 12}},
+    };
+    for (const auto& c : cases) {
+        double previous = 0.0;
+        for (float v : c.values) {
+            SCOPED_TRACE(std::string(c.path) + " " + c.param + "=" + std::to_string(v));
+            studio::EventInstance* inst = startWith(c.path, {{c.param, v}});
+            ASSERT_NE(inst, nullptr);
+            inst->release();
+            const auto out = frames(6);
+            // The first 40 ms: the tonal body of the hit.
+            const double f = dominantFrequency(out, 96, 1824);
+            EXPECT_GT(f, previous * 1.05) << "each step is at least a semitone higher";
+            previous = f;
+            frames(30);
+        }
+    }
+}
+
+TEST_F(AudioTest, FirePowerThickensTheFiringLoop) {
+    auto loopLevel = [&](float power) {
+        FMODAudioEngine::startHeroShoot("event:/Misc/HeroShoot");
+        FMODAudioEngine::setHeroShootParameter("HeroShootParameter", power);
+        const auto out = frames(120);
+        FMODAudioEngine::stopHeroShoot();
+        frames(20);
+        return rms(out);
+    };
+    const double weak = loopLevel(0);
+    const double mid = loopLevel(50);
+    const double full = loopLevel(100);
+    EXPECT_GT(mid, weak * 1.2);
+    EXPECT_GT(full, mid * 1.2);
+}
+
+TEST_F(AudioTest, MusicLayersFollowTheStageAndTheExtraGun) {
+    auto musicLevel = [&](float stage, float extraGun) {
+        FMODAudioEngine::startBackgroundMusic("event:/Music/BackGroundMusic");
+        FMODAudioEngine::setBackgroundMusicParam("FadeVolume", 100);
+        FMODAudioEngine::setBackgroundMusicParam("stageparameter", stage);
+        FMODAudioEngine::setBackgroundMusicParam("ExtraGunIsOn", extraGun);
+        // Past the two-bar intro, into the first section.
+        const auto out = frames(60 * 8);
+        FMODAudioEngine::stopBackgroundMusic();
+        frames(120);
+        return rms(out, 2 * kFrame * 60 * 4);
+    };
+    const double s1 = musicLevel(1, 0);
+    const double s2 = musicLevel(2, 0);
+    const double s3 = musicLevel(3, 0);
+    const double s4 = musicLevel(4, 0);
+    const double lead = musicLevel(1, 1);
+    EXPECT_GT(s2, s1 * 1.05);
+    EXPECT_GT(s3, s2 * 1.02);
+    EXPECT_GT(s4, s3 * 1.02);
+    EXPECT_GT(lead, s1 * 1.05) << "the lead voice joins while the extra gun flies";
+}
+
+TEST_F(AudioTest, FadeVolumeFadesTheMusicToSilence) {
+    FMODAudioEngine::startBackgroundMusic("event:/Music/BossMusic");
+    EXPECT_GT(peak(frames(120)), 0.05f);
+    FMODAudioEngine::setBackgroundMusicParam("FadeVolume", 50);
+    const double half = rms(frames(120), 2 * kFrame * 60);
+    FMODAudioEngine::setBackgroundMusicParam("FadeVolume", 0);
+    frames(60);
+    EXPECT_EQ(peak(frames(30)), 0.0f);
+    FMODAudioEngine::setBackgroundMusicParam("FadeVolume", 100);
+    const double full = rms(frames(120), 2 * kFrame * 60);
+    EXPECT_GT(full, half * 1.5);
+}
+
+TEST_F(AudioTest, StoppingMusicWithFadeOutReachesSilenceWithinItsFadeTime) {
+    for (const char* path :
+         {"event:/Music/BackGroundMusic", "event:/Music/BackgroundMusic", "event:/Music/BossMusic"}) {
+        SCOPED_TRACE(path);
+        FMODAudioEngine::startBackgroundMusic(path);
+        FMODAudioEngine::setBackgroundMusicParam("FadeVolume", 100);
+        frames(240);
+        const float fadeSeconds = FMODAudioEngine::backgroundMusic()->getDescription()->fadeOut();
+        ASSERT_GT(fadeSeconds, 0.0f);
+        FMODAudioEngine::stopBackgroundMusic();
+        const int fadeFrames = static_cast<int>(std::ceil(fadeSeconds * 60.0f));
+        const auto fade = frames(fadeFrames);
+        const size_t tenth = fade.size() / 10;
+        EXPECT_GT(rms(fade, 0, tenth), 4.0 * rms(fade, fade.size() - tenth)) << "it fades, it does not cut";
+        EXPECT_EQ(peak(frames(30)), 0.0f);
+        EXPECT_EQ(FMODAudioEngine::getStudioSystem()->instanceCount(), 0u);
+    }
+}
+
+TEST_F(AudioTest, TenThousandOneShotsLeaveNoInstanceBehind) {
+    const auto& paths = audiotest::gameEventPaths();
+    std::vector<std::string> oneShots;
+    for (const auto& p : paths) {
+        if (p.rfind("event:/Music/", 0) != 0 && p != "event:/Misc/HeroShoot") oneShots.push_back(p);
+    }
+    studio::StudioSystem* sys = FMODAudioEngine::getStudioSystem();
+    studio::Mixer& mixer = sys->getCoreSystem()->mixer();
+    int played = 0;
+    int mostVoices = 0;
+    while (played < 10000) {
+        for (int i = 0; i < 40 && played < 10000; ++i, ++played) {
+            FMODAudioEngine::playEvent(oneShots[played % oneShots.size()]);
+        }
+        frames(1);
+        mostVoices = std::max(mostVoices, mixer.activeVoices());
+    }
+    EXPECT_LE(mostVoices, studio::Mixer::kSfxVoices);
+    EXPECT_GT(mixer.stolenVoices(), 0u) << "the flood had to steal voices";
+    frames(60 * 4);  // the longest effect is under three seconds
+    EXPECT_EQ(sys->instanceCount(), 0u);
+    EXPECT_EQ(mixer.activeVoices(), 0);
+    EXPECT_EQ(peak(frames(2)), 0.0f);
+}
