@@ -131,14 +131,15 @@ private:
             last = now;
             // Offscreen runs have no display to keep time with: they step
             // the fixed frame as fast as they can, like headless ones.
-            runFrame(window_.isOffscreen() ? kFixedFrame : dt);
+            runFrame(window_.isOffscreen() ? kFixedFrame : dt, dt);
             if (driver_.finished()) captureIfAsked();
             window_.swap();
             if (!window_.isOffscreen()) pace(now, freq);
         }
     }
 
-    void runFrame(float dt) {
+    // `dt` steps the game; `realDt` is what the frame-statistics corner shows.
+    void runFrame(float dt, float realDt) {
         auto* director = eng::Director::getInstance();
         uint64_t before = renderer_->getFramesBegun();
         driver_.frame(dt);
@@ -146,7 +147,7 @@ private:
         if (renderer_->getFramesBegun() == before && director->isAnimating()) director->drawScene();
         drawn_ = renderer_->getFramesBegun() != before;
         if (options_.showFps || director->isDisplayStats()) {
-            stats_.addFrame(dt);
+            stats_.addFrame(realDt);
             stats_.draw(*renderer_);
         }
         if (view_->isCursorVisible() != cursorShown_) {

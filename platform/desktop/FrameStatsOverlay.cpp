@@ -4,6 +4,9 @@
 #include <vector>
 
 #include "engine/render/BatchingRenderer.h"
+// The font header defines every function static; the ones not called here
+// would be warned about at the end of the file.
+#pragma GCC diagnostic ignored "-Wunused-function"
 #include "stb_easy_font.h"
 
 namespace platform {
@@ -20,8 +23,8 @@ void FrameStatsOverlay::addFrame(float seconds) {
 std::string FrameStatsOverlay::text(unsigned drawCalls, unsigned quads) const {
     char buf[96];
     float ms = averageSeconds_ * 1000.f;
-    std::snprintf(buf, sizeof buf, "%.1f FPS  %.2f MS\n%u DRAWS  %u QUADS", ms > 0 ? 1000.f / ms : 0.f, ms,
-                  drawCalls, quads);
+    int fps = ms > 0 ? static_cast<int>(1000.f / ms + 0.5f) : 0;
+    std::snprintf(buf, sizeof buf, "%d FPS  %.1f MS\n%u DRAWS  %u QUADS", fps, ms, drawCalls, quads);
     return buf;
 }
 
@@ -37,9 +40,10 @@ void FrameStatsOverlay::draw(eng::BatchingRenderer& renderer) {
     static std::vector<EasyVertex> buffer(4 * 600);
     int quads = stb_easy_font_print(0, 0, s.data(), nullptr, buffer.data(),
                                     static_cast<int>(buffer.size() * sizeof(EasyVertex)));
-    // The font is 12 units high with y down; 0.35 points per unit keeps two
-    // lines inside the bottom-left corner of the 169 x 300 design area.
-    const float unit = 0.35f, left = 2.f, top = 2.f + 2 * 12 * unit;
+    // The font is 12 units a line with y down; at 0.45 points per unit two
+    // lines fit the bottom-left corner of the 169 x 300 design area and
+    // stay readable in the smallest window.
+    const float unit = 0.45f, left = 2.f, top = 2.f + 2 * 12 * unit;
     float w = static_cast<float>(stb_easy_font_width(s.data())) * unit;
     renderer.beginOverlay();
     eng::Vec2 bg[4] = {{0, 0}, {left * 2 + w, 0}, {0, top + 2.f}, {left * 2 + w, top + 2.f}};
