@@ -121,18 +121,21 @@ TEST_F(RoadOfOneKill, HundredFlocksEndLevelOne) {
 
     // Every flock that enters the play band is shot down at once (as many hits
     // as it takes); the hero never meets one.
-    std::set<const eng::Sprite*> seen;
+    // Flocks are appended as they come: every flock more than killed plus
+    // present is the newest one.
+    size_t spawned = 0;
     std::string firstKinds;
     auto eventCount = [&](const char* path) {
-        const auto& counts = dump()["audio"]["eventCounts"];
+        const nlohmann::json counts = dump()["audio"]["eventCounts"];
         return counts.contains(path) ? counts[path].get<int>() : 0;
     };
     while (hud->getEnemiesKilled() < 99 && frameIndex() < 20000) {
         int marked = 0;
+        const size_t total = static_cast<size_t>(hud->getEnemiesKilled()) + g->getFlocks().size();
+        if (total > spawned && firstKinds.size() < 30)
+            firstKinds += std::to_string(g->getFlocks().back().getType());
+        spawned = total;
         for (auto& f : g->getFlocks()) {
-            if (seen.insert(f.getSprite()).second && firstKinds.size() < 30) {
-                firstKinds += std::to_string(f.getType());
-            }
             // Keep the hundredth kill for below.
             if (f.getSprite()->getPositionY() >= 0.96f * 300 || hud->getEnemiesKilled() + marked >= 99)
                 continue;
@@ -162,6 +165,9 @@ TEST_F(RoadOfOneKill, HundredFlocksEndLevelOne) {
     EXPECT_EQ(g->getSpawner()->getLevel(), 2u);
     EXPECT_EQ(g->getSpawner()->getFlockLeftToKill(), 110u);
     EXPECT_EQ(eventCount("event:/Misc/LevelUp"), 1);
+    // The scene shows the new level in the next frame.
+    frame();
+    EXPECT_EQ(hud->getLevel(), 2u);
     const auto levelPopup = std::find_if(g->getPopups().begin(), g->getPopups().end(),
                                          [](const Popup& p) { return p.getKind() == Popup::PopupLevel; });
     ASSERT_NE(levelPopup, g->getPopups().end());

@@ -2,14 +2,15 @@
 
 #include <string>
 
-#include "support/HeadlessFixture.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Sprite.h"
 #include "entities/player/Hero.h"
 #include "hud/Hud.h"
 #include "hud/PointsToAdd.h"
+#include "scenes/game/DevKeys.h"
 #include "scenes/game/GameScene.h"
 #include "scenes/game/Spawner.h"
+#include "support/HeadlessFixture.h"
 
 TEST(ContactShapes, RectanglesTouchingAtAnEdgeMeet) {
     const eng::Rect r{0, 0, 10, 10};
@@ -231,5 +232,49 @@ TEST_F(GameSceneTest, PauseButtonFreezesAndTouchButtonResumes) {
     EXPECT_TRUE(hud->isGamePaused());
     // The pause button does not resume.
     tap({pause.getMidX(), pause.getMidY()});
+    EXPECT_TRUE(hud->isGamePaused());
+}
+
+TEST_F(GameSceneTest, HoldingSpaceAddsThreeFlocksEveryFrameEvenWhilePaused) {
+    GameScene* game = startGame();
+    auto* dispatcher = eng::Director::getInstance()->getEventDispatcher();
+    ASSERT_TRUE(game->getHud()->isGamePaused());
+    // Without the developer switch the key does nothing.
+    dispatcher->dispatchKey(eng::KeyCode::Space, true);
+    step();
+    EXPECT_EQ(game->getCounts().flocks, 0u);
+    dispatcher->dispatchKey(eng::KeyCode::Space, false);
+
+    setDevKeysEnabled(true);
+    dispatcher->dispatchKey(eng::KeyCode::Space, true);
+    step(2);
+    ASSERT_EQ(game->getCounts().flocks, 6u);
+    const unsigned kinds[] = {2, 3, 1, 2, 3, 1};
+    for (size_t i = 0; i < 6; ++i) EXPECT_EQ(game->getFlocks()[i].getType(), kinds[i]) << i;
+    dispatcher->dispatchKey(eng::KeyCode::Space, false);
+    step();
+    EXPECT_EQ(game->getCounts().flocks, 6u);
+    setDevKeysEnabled(false);
+}
+
+TEST_F(GameSceneTest, PFreezesQuietlyAndEscapeShowsTheOverlay) {
+    GameScene* game = startGame();
+    resume(game);
+    Hud* hud = game->getHud();
+    auto* dispatcher = eng::Director::getInstance()->getEventDispatcher();
+    auto press = [&](eng::KeyCode key) {
+        dispatcher->dispatchKey(key, true);
+        dispatcher->dispatchKey(key, false);
+        step();
+    };
+    press(eng::KeyCode::P);
+    EXPECT_TRUE(hud->isGamePaused());
+    EXPECT_FALSE(hud->getTouchButton()->isVisible());
+    press(eng::KeyCode::P);
+    EXPECT_FALSE(hud->isGamePaused());
+    press(eng::KeyCode::Escape);
+    EXPECT_TRUE(hud->isGamePaused());
+    EXPECT_TRUE(hud->getTouchButton()->isVisible());
+    press(eng::KeyCode::Escape);
     EXPECT_TRUE(hud->isGamePaused());
 }

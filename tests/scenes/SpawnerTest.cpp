@@ -3,8 +3,8 @@
 #include <functional>
 #include <string>
 
-#include "support/HeadlessFixture.h"
 #include "scenes/game/Spawner.h"
+#include "support/HeadlessFixture.h"
 
 TEST(SpawnerRules, FlocksPerLevel) {
     struct Case {
