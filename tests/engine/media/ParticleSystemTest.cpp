@@ -3,9 +3,11 @@
 #include <random>
 
 #include "MediaTestSupport.h"
+#include "engine/Director.h"
 #include "engine/base/Random.h"
 #include "engine/render/Texture2D.h"
 #include "engine/scene/ParticleSystem.h"
+#include "engine/scene/Scene.h"
 
 namespace {
 
@@ -161,6 +163,26 @@ TEST_F(ParticleSystemTest, RemoveOnFinishLeavesTheParentOnceAllAreDead) {
     f->stopSystem();
     run(f, 31);
     EXPECT_EQ(parent->getChildrenCount(), 0u);
+}
+
+TEST_F(ParticleSystemTest, RunsInAScenesFramesAndPausesWithItsNode) {
+    eng::Director* director = eng::Director::getInstance();
+    eng::Scene* scene = eng::Scene::create();
+    director->runWithScene(scene);
+    director->mainLoop(0);
+    ParticleSystem* ps = ParticleSystem::create("Particles/burst.plist");
+    ps->setAutoRemoveOnFinish(true);
+    scene->addChild(ps);
+    for (int i = 0; i < 10; ++i) director->mainLoop(kDt);
+    int live = ps->getParticleCount();
+    EXPECT_GT(live, 0);
+    ps->pause();
+    for (int i = 0; i < 60; ++i) director->mainLoop(kDt);
+    EXPECT_EQ(ps->getParticleCount(), live);
+    ps->resume();
+    // Taken off the scene from inside its own step once everything is over.
+    for (int i = 0; i < 60; ++i) director->mainLoop(kDt);
+    EXPECT_EQ(scene->getChildrenCount(), 0u);
 }
 
 TEST_F(ParticleSystemTest, RandomnessIsItsOwnAndReproducible) {

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "MediaTestSupport.h"
+#include "engine/Director.h"
+#include "engine/input/EventDispatcher.h"
 #include "engine/render/Renderer.h"
+#include "engine/scene/Scene.h"
 #include "engine/scene/ScrollView.h"
 #include "engine/scene/Sprite.h"
 
@@ -71,6 +74,39 @@ TEST_F(ScrollViewTest, ScrollsToTheBottomLinearlyOverTheGivenTime) {
     EXPECT_FLOAT_EQ(view_->getInnerContainerPosition().y, -400);
     view_->jumpToBottom();
     EXPECT_FLOAT_EQ(view_->getInnerContainerPosition().y, 0);
+}
+
+TEST_F(ScrollViewTest, RunsInAScenesFramesAndFollowsDrags) {
+    eng::Director* director = eng::Director::getInstance();
+    eng::Scene* scene = eng::Scene::create();
+    view_->setPosition(10, 50);  // the view covers (10..110, 50..250)
+    scene->addChild(view_);
+    director->runWithScene(scene);
+    director->mainLoop(0);
+    view_->scrollToBottom(40.f, false);
+    for (int i = 0; i < 60; ++i) director->mainLoop(kDt);
+    EXPECT_NEAR(view_->getInnerContainerPosition().y, -390, 0.2f);
+
+    // A finger in the view stops the scroll and drags the content with it.
+    eng::EventDispatcher* input = director->getEventDispatcher();
+    input->dispatchTouchBegan(0, {50, 100});
+    EXPECT_FALSE(view_->isAutoScrolling());
+    input->dispatchTouchMoved(0, {50, 150});
+    EXPECT_NEAR(view_->getInnerContainerPosition().y, -340, 0.2f);
+    input->dispatchTouchMoved(0, {50, 1000});  // not past the bottom end
+    EXPECT_FLOAT_EQ(view_->getInnerContainerPosition().y, 0);
+    input->dispatchTouchMoved(0, {50, -2000});  // nor past the top end
+    EXPECT_FLOAT_EQ(view_->getInnerContainerPosition().y, -400);
+    input->dispatchTouchEnded(0, {50, -2000});
+    // A finger outside the view does not scroll it.
+    input->dispatchTouchBegan(1, {150, 100});
+    input->dispatchTouchMoved(1, {150, 200});
+    input->dispatchTouchEnded(1, {150, 200});
+    EXPECT_FLOAT_EQ(view_->getInnerContainerPosition().y, -400);
+    view_->setTouchEnabled(false);
+    input->dispatchTouchBegan(2, {50, 100});
+    input->dispatchTouchMoved(2, {50, 150});
+    EXPECT_FLOAT_EQ(view_->getInnerContainerPosition().y, -400);
 }
 
 // Records the clip rectangles the view asks for.
