@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "HeadlessFixture.h"
+#include "support/HeadlessFixture.h"
 #include "common/StoredKeys.h"
 #include "engine/base/OpenUrl.h"
 #include "engine/scene/Label.h"

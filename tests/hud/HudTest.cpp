@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "HeadlessFixture.h"
+#include "support/HeadlessFixture.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Sprite.h"
 #include "hud/Bar.h"
