@@ -166,7 +166,7 @@ void Sprite::usePlaceholder(const std::string& missingName) {
 void Sprite::setSpriteFrame(const std::string& frameName) {
     // Animations switch frames by name every few steps: the same name again
     // costs nothing.
-    if (frameName == frameName_ && (frame_ || placeholder_)) return;
+    if (frameName == frameName_ && !useTextureRect_ && (frame_ || placeholder_)) return;
     SpriteFrame* frame = SpriteFrameCache::getInstance()->getSpriteFrameByName(frameName);
     frameName_ = frameName;
     if (!frame) {

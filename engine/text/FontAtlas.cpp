@@ -14,7 +14,7 @@ namespace {
 
 constexpr int kAtlasWidth = 512;
 constexpr int kFirstHeight = 128;
-constexpr int kMaxHeight = 8192;
+constexpr int kMaxSide = 8192;
 constexpr int kGap = 2;  // empty pixels between glyphs: no bleeding under linear filtering
 
 float contentScale() {
@@ -84,7 +84,10 @@ std::shared_ptr<FontAtlas> FontAtlas::get(const std::string& fontFile, float fon
     atlas->strikeY_ = m.strikeY / scale;
     atlas->strikeThickness_ = std::max(m.strikeThickness, 1.f) / scale;
     atlas->outlinePadding_ = outlinePx / scale;
-    atlas->texture_ = Texture2D::createFromPixels(kAtlasWidth, kFirstHeight, {}, true);
+    // Wide enough for a couple of the largest glyphs on one row.
+    int width = kAtlasWidth;
+    while (width < 2 * (static_cast<int>(pixelSize) + 2 * outlinePx + kGap) && width < kMaxSide) width *= 2;
+    atlas->texture_ = Texture2D::createFromPixels(width, kFirstHeight, {}, true);
     atlas->texture_->retain();
     cache.atlases.emplace(key, atlas);
     return atlas;
@@ -129,7 +132,7 @@ bool FontAtlas::place(int w, int h, int& x, int& y) {
     }
     while (shelfY_ + h + kGap > texture_->getPixelsHigh()) {
         int grown = texture_->getPixelsHigh() * 2;
-        if (grown > kMaxHeight) return false;
+        if (grown > kMaxSide) return false;
         texture_->resize(atlasW, grown);
         ++generation_;
     }
