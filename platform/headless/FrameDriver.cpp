@@ -68,6 +68,8 @@ void installStopSignalHandlers() {
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
     action.sa_handler = onStopSignal;
+    // A second signal takes the default way out, for a run that hangs.
+    action.sa_flags = SA_RESETHAND;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
@@ -87,6 +89,12 @@ FrameDriver::~FrameDriver() {
     eng::Director::destroyInstance();
     app_.reset();
     setGameDumpHook(nullptr);
+#ifdef QUILLOP_HAVE_AUDIO_PLATFORM
+    // The sound service lives as long as its process; a driver's run is one
+    // process as far as the game knows, so the next run in the same process
+    // (scenario tests) starts from silence too.
+    audioResetForTesting();
+#endif
     eng::setClockSource(nullptr);
     eng::KeyValueStore::destroyInstance();
 }

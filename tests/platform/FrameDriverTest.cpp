@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -8,11 +9,29 @@
 #include "engine/Director.h"
 #include "engine/base/Clock.h"
 #include "engine/input/EventDispatcher.h"
+#include "engine/scene/Node.h"
 #include "engine/store/KeyValueStore.h"
 #include "platform/headless/FrameDriver.h"
 #include "tests/engine/store/TempFolderTest.h"
 
 namespace {
+
+// A per-frame step outside the game, to see when steps run.
+class StepProbe : public eng::Node {
+public:
+    static eng::RefPtr<StepProbe> attach(std::function<void()> onStep) {
+        eng::RefPtr<StepProbe> probe(new StepProbe());
+        probe->release();  // the RefPtr holds the only reference
+        probe->onStep_ = std::move(onStep);
+        eng::Director::getInstance()->getScheduler()->scheduleUpdate(probe.get(), 0, false);
+        return probe;
+    }
+    void update(float) override { onStep_(); }
+    ~StepProbe() override { eng::Director::getInstance()->getScheduler()->unscheduleUpdate(this); }
+
+private:
+    std::function<void()> onStep_;
+};
 
 class FrameDriverTest : public TempFolderTest {
 protected:
@@ -63,8 +82,7 @@ TEST_F(FrameDriverTest, FramesAdvanceTheVirtualClockAndStartWithDeltaZero) {
     ASSERT_TRUE(driver);
     auto* director = eng::Director::getInstance();
     std::vector<int64_t> clockDuringFrame;
-    director->getScheduler()->schedule([&](float) { clockDuringFrame.push_back(eng::nowMilliseconds()); },
-                                       this, 0.f, eng::Scheduler::kRepeatForever, 0.f, false, "clock");
+    auto probe = StepProbe::attach([&] { clockDuringFrame.push_back(eng::nowMilliseconds()); });
     driver->frame(1.f / 60.f);
     EXPECT_EQ(director->getDeltaTime(), 0.f);
     driver->frame(1.f / 60.f);
@@ -75,7 +93,6 @@ TEST_F(FrameDriverTest, FramesAdvanceTheVirtualClockAndStartWithDeltaZero) {
         EXPECT_EQ(clockDuringFrame[f], static_cast<int64_t>(f * 1000 / 60)) << "frame " << f;
     }
     EXPECT_EQ(eng::nowMilliseconds(), 1000);  // 60 frames are one second exactly
-    director->getScheduler()->unschedule("clock", this);
 }
 
 TEST_F(FrameDriverTest, ScriptedEventsArriveBeforeTheStepsOfTheirFrame) {
@@ -93,14 +110,11 @@ TEST_F(FrameDriverTest, ScriptedEventsArriveBeforeTheStepsOfTheirFrame) {
         seen.push_back("release " + eng::keyCodeName(k) + " @" + std::to_string(driver->frameIndex()));
     };
     director->getEventDispatcher()->addEventListenerWithFixedPriority(keys, 1);
-    director->getScheduler()->schedule(
-        [&](float) { seen.push_back("step @" + std::to_string(driver->frameIndex())); }, this, 0.f,
-        eng::Scheduler::kRepeatForever, 0.f, false, "steps");
+    auto probe = StepProbe::attach([&] { seen.push_back("step @" + std::to_string(driver->frameIndex())); });
     runToEnd(*driver);
     const std::vector<std::string> expected = {"step @0", "step @1", "press P @2",      "release P @2",
                                                "step @2", "step @3", "press ESCAPE @4", "step @4"};
     EXPECT_EQ(seen, expected);
-    director->getScheduler()->unschedule("steps", this);
     director->getEventDispatcher()->removeEventListener(keys);
 }
 
