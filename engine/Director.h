@@ -62,6 +62,8 @@ private:
 class Director {
 public:
     static Director* getInstance();
+    // The director if one exists, without creating it (destructors use it).
+    static Director* peekInstance();
     // Tears everything down (tests build a fresh director per case).
     static void destroyInstance();
 
@@ -120,6 +122,7 @@ private:
     ~Director();
     void setNextScene();
     void updateTransition(float dt);
+    void purgeScenes();
 
     std::unique_ptr<View> view_;
     std::unique_ptr<Renderer> renderer_;
@@ -134,6 +137,7 @@ private:
     bool animating_ = true;
     bool ending_ = false;
     bool displayStats_ = false;
+    bool inFrame_ = false;
     float animationInterval_ = 1.f / 60.f;
     float contentScaleFactor_ = 1.f;
     float deltaTime_ = 0.f;

@@ -32,6 +32,8 @@ public:
     // manager uses it).
     void setSystemStep(Callback step) { systemStep_ = std::move(step); }
     void update(float dt);
+    // Drops everything without running it (tear-down).
+    void purge();
     // Multiplies every dt (1 = normal).
     void setTimeScale(float s) { timeScale_ = s; }
     float getTimeScale() const { return timeScale_; }
@@ -47,18 +49,27 @@ private:
     struct TimerEntry {
         Callback callback;
         void* target;
-        float interval, delay, elapsed;
+        float interval, delay;
+        // Seconds since the last run; double so that frame-sized steps add
+        // up to their interval on the frame they should.
+        double elapsed;
         unsigned repeat, runs;
-        bool paused, removed, useDelay;
+        bool paused, removed, useDelay, fresh;
         std::string key;
     };
+    void insertUpdate(const UpdateEntry& entry);
+    void flushPending();
+    TimerEntry* findTimer(const std::string& key, const void* target);
+    const TimerEntry* findTimer(const std::string& key, const void* target) const;
     std::vector<UpdateEntry> updates_;
+    std::vector<UpdateEntry> updatesToAdd_;
     std::vector<TimerEntry> timers_;
-    std::vector<void*> pausedTargets_;
+    std::vector<TimerEntry> timersToAdd_;
     Callback systemStep_;
     float timeScale_ = 1.f;
     unsigned nextOrder_ = 0;
     bool updating_ = false;
+    bool hasRemoved_ = false;
 };
 
 }  // namespace eng

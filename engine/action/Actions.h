@@ -4,8 +4,10 @@
 // t = min(1, elapsed / duration) (a zero duration completes at once).
 // Moves, scales, fades and tints interpolate linearly from the value the
 // node has when the action starts.
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/base/Ref.h"
@@ -37,6 +39,11 @@ public:
 protected:
     Node* target_ = nullptr;
     int tag_ = kInvalidTag;
+
+private:
+    friend class ActionManager;
+    // The manager update that added the action; it is first stepped by the next one.
+    uint64_t addedInUpdate_ = 0;
 };
 
 // Actions with a duration.
@@ -46,14 +53,15 @@ public:
     void step(float dt) override;
     void startWithTarget(Node* target) override;
     float getDuration() const override { return duration_; }
-    float getElapsed() const { return elapsed_; }
+    float getElapsed() const { return static_cast<float>(elapsed_); }
     // Seconds of `dt` that were not needed to finish (sequences hand them on).
     float getOvershoot() const { return overshoot_; }
 
 protected:
     void initWithDuration(float d) { duration_ = d > 0.f ? d : 0.f; }
     float duration_ = 0.f;
-    float elapsed_ = 0.f;
+    // Double, so that frame deltas add up to a duration on the frame they should.
+    double elapsed_ = 0.0;
     float overshoot_ = 0.f;
     bool done_ = false;
     bool firstTick_ = true;
@@ -66,7 +74,9 @@ public:
     void update(float t) override;
     Action* clone() const override;
 protected:
-    Vec2 start_, end_;
+    // previous_: where the action last put the node; moves made meanwhile
+    // by others (another move, the game) are carried along, so moves stack.
+    Vec2 start_, end_, previous_, delta_;
 };
 
 class MoveBy : public ActionInterval {
@@ -76,7 +86,7 @@ public:
     void update(float t) override;
     Action* clone() const override;
 protected:
-    Vec2 start_, delta_;
+    Vec2 start_, delta_, previous_;
 };
 
 class ScaleTo : public ActionInterval {
@@ -97,7 +107,7 @@ public:
     void update(float t) override;
     Action* clone() const override;
 protected:
-    float start_ = 0.f, end_ = 0.f;
+    float start_ = 0.f, end_ = 0.f, diff_ = 0.f;
 };
 
 class FadeTo : public ActionInterval {
@@ -171,6 +181,8 @@ public:
 protected:
     std::vector<Action*> actions_;
     size_t current_ = 0;
+    // Start time of the current step, for eased (time-driven) sequences.
+    double currentStart_ = 0.0;
 };
 
 // Runs its children in parallel for the longest child's duration.
@@ -222,6 +234,7 @@ protected:
 class CallFunc : public ActionInterval {
 public:
     static CallFunc* create(std::function<void()> fn);
+    void startWithTarget(Node* target) override;
     void update(float t) override;
     Action* clone() const override;
 protected:
@@ -263,7 +276,8 @@ public:
     Action* clone() const override;
 protected:
     BezierConfig config_;
-    Vec2 start_;
+    // The curve relative to the start point.
+    Vec2 start_, previous_, c1_, c2_, end_;
 };
 
 // Wraps a timed action and reshapes its time.
@@ -319,13 +333,23 @@ public:
     // Total running actions (benchmarks and leak checks).
     size_t totalActions() const;
     ~ActionManager();
+    // Drops every action without stopping it (tear-down: targets may be half gone).
+    void purge();
 
 private:
     struct Entry;
-    std::vector<Entry*> entries_;
     Entry* find(const Node* target) const;
-    Entry* currentEntry_ = nullptr;
-    bool currentEntryRemoved_ = false;
+    void detach(Entry* entry, size_t index);
+    void dropEntry(Entry* entry);
+    void compact();
+    // Entries in order of first use; removed ones stay as tombstones until
+    // the next update compacts them, so removal never shifts the list.
+    std::vector<Entry*> entries_;
+    std::unordered_map<const Node*, Entry*> index_;
+    std::vector<Entry*> dead_;
+    uint64_t updateSerial_ = 0;
+    bool updating_ = false;
+    bool needsCompaction_ = false;
 };
 
 }  // namespace eng

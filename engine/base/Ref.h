@@ -35,6 +35,7 @@ public:
 
 private:
     std::vector<Ref*> objects_;
+    std::vector<Ref*> draining_;
 };
 
 // Owning smart pointer for places outside the node tree that keep an object.

@@ -97,10 +97,26 @@ public:
     size_t listenerCount() const { return listeners_.size(); }
 
 private:
+    // A touch in progress and the listeners that claimed it, front first.
+    // Claimants are retained until the touch ends.
+    struct ActiveTouch {
+        Touch* touch;
+        std::vector<EventListenerTouchOneByOne*> claimants;
+    };
+    template <class L>
+    void collect(std::vector<L*>& out);
+    void stampTree(Node* node);
+    ActiveTouch* findTouch(int id);
+    void dropTouch(int id);
+    void dispatchTouchEnd(int id, const Vec2& location, bool cancelled);
+    void release(EventListener* listener);
+
     std::vector<EventListener*> listeners_;
-    std::vector<Touch*> touches_;
+    std::vector<ActiveTouch> touches_;
     bool enabled_ = true;
     int dispatching_ = 0;
+    unsigned stamp_ = 0;
+    unsigned drawOrder_ = 0;
     std::vector<EventListener*> toAdd_;
     void cleanRemoved();
 };

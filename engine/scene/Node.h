@@ -186,6 +186,22 @@ protected:
 
     mutable AffineTransform transform_;
     mutable bool dirty_ = true;
+
+private:
+    friend class EventDispatcher;
+    // Enters/leaves the children present now; children added meanwhile are
+    // entered by addChild itself.
+    void enterChildren();
+    void exitChildren();
+    // pause() was called and resume() not yet (or the node left the tree).
+    bool paused_ = false;
+    // Set once the node has scheduled something / registered a listener, so
+    // the destruction of the many nodes that never did stays cheap.
+    bool hasSchedules_ = false;
+    bool hasListeners_ = false;
+    // Front-to-back order of the last input dispatch that saw this node.
+    unsigned dispatchStamp_ = 0;
+    unsigned dispatchOrder_ = 0;
 };
 
 }  // namespace eng

@@ -1,0 +1,64 @@
+#include "engine/base/FileUtils.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace eng {
+
+namespace fs = std::filesystem;
+
+namespace {
+bool isRegularFile(const fs::path& p) {
+    std::error_code ec;
+    return fs::is_regular_file(p, ec);
+}
+}  // namespace
+
+FileUtils* FileUtils::getInstance() {
+    static FileUtils instance;
+    return &instance;
+}
+
+void FileUtils::setSearchPaths(std::vector<std::string> paths) { searchPaths_ = std::move(paths); }
+
+void FileUtils::addSearchPath(const std::string& path, bool front) {
+    if (front) {
+        searchPaths_.insert(searchPaths_.begin(), path);
+    } else {
+        searchPaths_.push_back(path);
+    }
+}
+
+std::string FileUtils::fullPathForFilename(const std::string& filename) const {
+    if (filename.empty()) return "";
+    fs::path name(filename);
+    if (name.is_absolute()) return isRegularFile(name) ? filename : "";
+    for (const std::string& dir : searchPaths_) {
+        fs::path candidate = dir.empty() ? name : fs::path(dir) / name;
+        if (isRegularFile(candidate)) return candidate.string();
+    }
+    // Without search paths, names are taken relative to the working folder.
+    if (searchPaths_.empty() && isRegularFile(name)) return filename;
+    return "";
+}
+
+bool FileUtils::isFileExist(const std::string& filename) const { return !fullPathForFilename(filename).empty(); }
+
+std::string FileUtils::getStringFromFile(const std::string& filename) const {
+    auto data = getDataFromFile(filename);
+    if (!data) return "";
+    return std::string(data->begin(), data->end());
+}
+
+std::optional<std::vector<unsigned char>> FileUtils::getDataFromFile(const std::string& filename) const {
+    std::string full = fullPathForFilename(filename);
+    if (full.empty()) return std::nullopt;
+    std::ifstream in(full, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    return bytes;
+}
+
+}  // namespace eng

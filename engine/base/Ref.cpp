@@ -1,0 +1,36 @@
+#include "engine/base/Ref.h"
+
+#include <algorithm>
+
+namespace eng {
+
+Ref::~Ref() = default;
+
+void Ref::release() {
+    if (refCount_ == 0) return;  // a double release would otherwise free twice
+    if (--refCount_ == 0) delete this;
+}
+
+Ref* Ref::autorelease() {
+    AutoreleasePool::instance().add(this);
+    return this;
+}
+
+AutoreleasePool& AutoreleasePool::instance() {
+    static AutoreleasePool pool;
+    return pool;
+}
+
+void AutoreleasePool::clear() {
+    // Releasing may create and autorelease new objects; they wait for the
+    // next round. The two buffers swap so a drained frame allocates nothing.
+    draining_.swap(objects_);
+    for (Ref* object : draining_) object->release();
+    draining_.clear();
+}
+
+bool AutoreleasePool::contains(const Ref* object) const {
+    return std::find(objects_.begin(), objects_.end(), object) != objects_.end();
+}
+
+}  // namespace eng

@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include "engine/action/Actions.h"
+#include "engine/input/EventDispatcher.h"
+#include "engine/scene/Node.h"
+#include "tests/engine/core/CoreFixture.h"
+
+using namespace eng;
+using coretest::CoreFixture;
+using coretest::Probe;
+
+namespace {
+
+struct BoxCase {
+    const char* what;
+    Size size;
+    Vec2 anchor;
+    Vec2 position;
+    float scaleX, scaleY, rotation, skewX, skewY;
+    Rect expected;
+};
+
+// Hand-computed boxes (the rotation is clockwise: +x turns towards -y).
+const BoxCase kBoxCases[] = {
+    {"centred anchor", {20, 10}, {0.5f, 0.5f}, {100, 50}, 1, 1, 0, 0, 0, {90, 45, 20, 10}},
+    {"corner anchor", {20, 10}, {0, 0}, {100, 50}, 1, 1, 0, 0, 0, {100, 50, 20, 10}},
+    {"top-right anchor", {20, 10}, {1, 1}, {100, 50}, 1, 1, 0, 0, 0, {80, 40, 20, 10}},
+    {"uniform scale about the anchor", {20, 10}, {0.5f, 0.5f}, {100, 50}, 2, 2, 0, 0, 0, {80, 40, 40, 20}},
+    {"scale x and y", {20, 10}, {0, 0}, {0, 0}, 0.5f, 3, 0, 0, 0, {0, 0, 10, 30}},
+    {"mirrored", {20, 10}, {0, 0}, {0, 0}, -1, 1, 0, 0, 0, {-20, 0, 20, 10}},
+    {"quarter turn about the centre", {20, 10}, {0.5f, 0.5f}, {100, 50}, 1, 1, 90, 0, 0, {95, 40, 10, 20}},
+    {"quarter turn is clockwise", {20, 10}, {0, 0}, {0, 0}, 1, 1, 90, 0, 0, {0, -20, 10, 20}},
+    {"eighth turn", {10, 10}, {0.5f, 0.5f}, {0, 0}, 1, 1, 45, 0, 0, {-7.0710678f, -7.0710678f, 14.142136f, 14.142136f}},
+    {"scale then turn", {20, 10}, {0, 0}, {0, 0}, 2, 2, 90, 0, 0, {0, -40, 20, 40}},
+    {"skew x", {10, 10}, {0, 0}, {0, 0}, 1, 1, 0, 45, 0, {0, 0, 20, 10}},
+    {"skew y", {10, 10}, {0, 0}, {0, 0}, 1, 1, 0, 0, 45, {0, 0, 10, 20}},
+    {"skew x about the centre", {10, 10}, {0.5f, 0.5f}, {50, 50}, 1, 1, 0, 45, 0, {40, 45, 20, 10}},
+    {"skew x then scale", {10, 10}, {0, 0}, {0, 0}, 2, 1, 0, 45, 0, {0, 0, 40, 10}},
+};
+
+class BoundingBox : public CoreFixture, public ::testing::WithParamInterface<BoxCase> {};
+
+TEST_P(BoundingBox, MatchesHandComputedBox) {
+    const BoxCase& c = GetParam();
+    Node* n = addNode();
+    n->setContentSize(c.size);
+    n->setAnchorPoint(c.anchor);
+    n->setPosition(c.position);
+    n->setScale(c.scaleX, c.scaleY);
+    n->setRotation(c.rotation);
+    n->setSkewX(c.skewX);
+    n->setSkewY(c.skewY);
+    Rect box = n->getBoundingBox();
+    constexpr float tol = 1e-4f;
+    EXPECT_NEAR(box.getMinX(), c.expected.getMinX(), tol);
+    EXPECT_NEAR(box.getMinY(), c.expected.getMinY(), tol);
+    EXPECT_NEAR(box.size.width, c.expected.size.width, tol);
+    EXPECT_NEAR(box.size.height, c.expected.size.height, tol);
+}
+
+INSTANTIATE_TEST_SUITE_P(Node, BoundingBox, ::testing::ValuesIn(kBoxCases),
+                         [](const auto& info) {
+                             std::string name = info.param.what;
+                             for (char& ch : name) {
+                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             }
+                             return name;
+                         });
+
+using NodeTree = CoreFixture;
+
+TEST_F(NodeTree, BoxIsInTheParentsSpaceAndWorldPointsGoThroughEveryAncestor) {
+    Node* parent = addNode();
+    parent->setPosition(10, 20);
+    parent->setScale(2);
+    Node* child = Node::create();
+    child->setContentSize({4, 4});
+    child->setPosition(5, 5);
+    parent->addChild(child);
+    Rect box = child->getBoundingBox();
+    EXPECT_FLOAT_EQ(box.getMinX(), 5);
+    EXPECT_FLOAT_EQ(box.size.width, 4);
+    Vec2 world = child->convertToWorldSpace({4, 4});
+    EXPECT_FLOAT_EQ(world.x, 10 + 2 * 9);
+    EXPECT_FLOAT_EQ(world.y, 20 + 2 * 9);
+    Vec2 back = child->convertToNodeSpace(world);
+    EXPECT_NEAR(back.x, 4, 1e-4);
+    EXPECT_NEAR(back.y, 4, 1e-4);
+}
+
+TEST_F(NodeTree, DrawsInZOrderWithTiesInOrderOfAdditionAndNegativeZBehindTheParent) {
+    auto* renderer = installRenderer();
+    (void)renderer;
+    std::vector<std::string> drawn;
+    Probe* parent = Probe::create("parent", &drawn);
+    layer_->addChild(parent);
+    const std::pair<const char*, int> kids[] = {{"a", 0}, {"b", -1}, {"c", 0}, {"d", 1}, {"e", -1}};
+    for (auto [name, z] : kids) parent->addChild(Probe::create(name, &drawn), z);
+    step();
+    EXPECT_EQ(drawn, (std::vector<std::string>{"b", "e", "parent", "a", "c", "d"}));
+
+    // A node moved to another z goes behind the equals already there.
+    parent->getChildByName("a")->setLocalZOrder(1);
+    parent->getChildByName("e")->setLocalZOrder(-1);  // unchanged: keeps its place
+    drawn.clear();
+    step();
+    EXPECT_EQ(drawn, (std::vector<std::string>{"b", "e", "parent", "c", "d", "a"}));
+}
+
+TEST_F(NodeTree, HiddenNodesHideTheirSubtreeButOpacityCascadesOnlyWhenAsked) {
+    installRenderer();
+    std::vector<std::string> drawn;
+    Probe* parent = Probe::create("parent", &drawn);
+    Probe* child = Probe::create("child", &drawn);
+    layer_->addChild(parent);
+    parent->addChild(child);
+    parent->setVisible(false);
+    step();
+    EXPECT_TRUE(drawn.empty());
+    EXPECT_FALSE(child->isVisibleInTree());
+
+    parent->setVisible(true);
+    parent->setOpacity(128);
+    child->setOpacity(128);
+    EXPECT_EQ(child->getDisplayedOpacity(), 128);
+    parent->setCascadeOpacityEnabled(true);
+    EXPECT_EQ(child->getDisplayedOpacity(), 64);
+    parent->setColor({255, 0, 128});
+    EXPECT_EQ(child->getDisplayedColor(), Color3B::white());
+    parent->setCascadeColorEnabled(true);
+    EXPECT_EQ(child->getDisplayedColor(), (Color3B{255, 0, 128}));
+}
+
+TEST_F(NodeTree, RemovalWithCleanupStopsActionsCallbacksAndListenersOfTheWholeSubtree) {
+    Node* parent = addNode();
+    Node* child = Node::create();
+    parent->addChild(child);
+    child->runAction(MoveBy::create(1, {60, 0}));
+    int calls = 0;
+    child->schedule([&](float) { ++calls; }, "tick");
+    auto* listener = EventListenerTouchOneByOne::create();
+    listener->onTouchBegan = [](Touch*, Event*) { return true; };
+    director()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, child);
+    ASSERT_EQ(director()->getEventDispatcher()->listenerCount(), 1u);
+    child->retain();
+    layer_->removeChild(parent, true);
+    EXPECT_EQ(child->getNumberOfRunningActions(), 0u);
+    EXPECT_FALSE(child->isScheduled("tick"));
+    EXPECT_EQ(director()->getEventDispatcher()->listenerCount(), 0u);
+    step(5);
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(child->getPositionX(), 0);
+    child->release();
+}
+
+TEST_F(NodeTree, RemovalWithoutCleanupKeepsActionsForTheNextEntry) {
+    Node* n = addNode();
+    n->retain();
+    n->runAction(MoveBy::create(1, {60, 0}));
+    step(30);
+    layer_->removeChild(n, false);
+    step(30);  // out of the tree: paused
+    EXPECT_NEAR(n->getPositionX(), 30, 1e-3);
+    layer_->addChild(n);
+    step(30);
+    EXPECT_NEAR(n->getPositionX(), 60, 1e-3);
+    n->release();
+}
+
+TEST_F(NodeTree, ActionsAndCallbacksOfANodeOutsideTheRunningTreeWaitForItsEntry) {
+    Node* n = Node::create();
+    n->runAction(MoveBy::create(1, {60, 0}));
+    int calls = 0;
+    n->schedule([&](float) { ++calls; }, "tick");
+    n->retain();
+    step(10);
+    EXPECT_EQ(n->getPositionX(), 0);
+    EXPECT_EQ(calls, 0);
+    layer_->addChild(n);
+    step(30);
+    EXPECT_NEAR(n->getPositionX(), 30, 1e-3);
+    EXPECT_GT(calls, 0);
+    n->release();
+}
+
+TEST_F(NodeTree, AddingANodeThatHasAParentIsRefused) {
+    Node* a = addNode();
+    Node* b = addNode();
+    Node* child = Node::create();
+    a->addChild(child);
+    b->addChild(child);
+    EXPECT_EQ(child->getParent(), a);
+    EXPECT_EQ(b->getChildrenCount(), 0u);
+}
+
+TEST_F(NodeTree, ScenesAndLayersFillTheVisibleArea) {
+    EXPECT_EQ(scene_->getContentSize(), (Size{169, 300}));
+    EXPECT_EQ(layer_->getAnchorPoint(), (Vec2{0, 0}));
+    EXPECT_EQ(layer_->getScene(), scene_);
+}
+
+}  // namespace
