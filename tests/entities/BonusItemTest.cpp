@@ -130,7 +130,9 @@ TEST_F(BonusItemTest, ThePullStartsOnlyCloserThan35HundredthsOfTheHeight) {
         ASSERT_GT(untilReady(item), 0);
         item.update({80.f, 100.f + c.distance}, kHeroSize);
         EXPECT_EQ(item.getState() == BonusItem::StatePulled, c.pulled) << c.distance;
-        if (c.pulled) EXPECT_EQ(item.getSprite()->getLocalZOrder(), 20);
+        if (c.pulled) {
+            EXPECT_EQ(item.getSprite()->getLocalZOrder(), 20);
+        }
         item.removeFromLayer();
     }
 }

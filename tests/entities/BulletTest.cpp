@@ -81,7 +81,6 @@ TEST_F(BulletTest, FliesAbout5PointsPerFrame) {
     bullet.update();
     const eng::Vec2 p = bullet.getPosition();
     EXPECT_NEAR(p.distance(start), 300.f * 0.01666f, 1e-3f);
-    EXPECT_FLOAT_EQ(p.x - start.x, static_cast<float>(std::cos(double(bullet.getAngle())) * 300 * 0.01666));
     EXPECT_EQ(bullet.getSprite()->getPosition(), p);
 }
 

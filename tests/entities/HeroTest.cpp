@@ -115,7 +115,9 @@ TEST_F(HeroTest, FirstFrameStateFollowsMovementPowerAndBomb) {
         hero->update();
         EXPECT_EQ(hero->getAnimationState(), c.state);
         EXPECT_EQ(countStarts("event:/Misc/HeroShoot"), c.loopStarts);
-        if (c.holding) EXPECT_EQ(FMODAudioEngine::heroShoot(), nullptr);  // the bomb stops the loop
+        if (c.holding) {
+            EXPECT_EQ(FMODAudioEngine::heroShoot(), nullptr);  // the bomb stops the loop
+        }
     }
 }
 
