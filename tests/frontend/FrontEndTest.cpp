@@ -170,6 +170,9 @@ TEST_F(FrontEndTest, SettingsDefaultsAndTheTwoStepReset) {
     EXPECT_FALSE(settings->isResetUnlocked());
 
     store()->setIntegerForKey("score", 1);
+    store()->setBoolForKey("hasBeatGame", true);
+    store()->setBoolForKey("Beat boss", true);
+    store()->setIntegerForKey("startLevel", 12);
     const eng::Vec2 caption = settings->getLabel(4)->getBoundingBox().origin + eng::Vec2{1, 1};
     settings->resetGame(caption);
     EXPECT_EQ(store()->getIntegerForKey("score"), 1) << "a locked reset does nothing";
@@ -179,7 +182,13 @@ TEST_F(FrontEndTest, SettingsDefaultsAndTheTwoStepReset) {
     settings->setSwitchButtonState(latch);
     EXPECT_TRUE(settings->isResetUnlocked());
     settings->resetGame(caption);
-    for (const auto& key : allStoredKeysInResetOrder()) EXPECT_FALSE(store()->hasKey(key)) << key;
+    // The fresh home scene the reset opens writes its defaults again; the
+    // rest stays erased, as on a new installation.
+    for (const char* key : {"score", "hasBeatGame", "Beat boss", "whatMode", "diamonds", "offsetControlsOn"}) {
+        EXPECT_FALSE(store()->hasKey(key)) << key;
+    }
+    EXPECT_EQ(store()->getIntegerForKey("startLevel"), 1);
+    EXPECT_EQ(store()->getIntegerForKey("highScoreList0"), 1000000);
 }
 
 TEST_F(FrontEndTest, AboutLinksOpenOnlyOnTheirRows) {

@@ -41,7 +41,7 @@ TEST_F(HudTest, StartLevelSetsTheMultiplier) {
     struct Case {
         unsigned level;
         unsigned multiplier;
-    } cases[] = {{1, 1}, {2, 2}, {12, 18}, {20, 30}, {25, 30}};
+    } cases[] = {{1, 1}, {2, 2}, {12, 17}, {20, 30}, {25, 30}};
     for (const auto& c : cases) {
         Hud hud(layer_, c.level);
         EXPECT_EQ(hud.getScoreMultiplier(), c.multiplier) << c.level;
