@@ -205,8 +205,11 @@ void Label::relayout() const {
                 lineEnd = lastSpace;
                 next = lastSpace + 1;
             }
+            // Spaces at a wrap point take no room; a paragraph's own trailing
+            // spaces do, so "Level: " followed by a value label reads right.
             size_t trimmed = lineEnd;
-            while (trimmed > b && isSpace(cps[trimmed - 1])) --trimmed;
+            if (lineEnd < paraEnd)
+                while (trimmed > b && isSpace(cps[trimmed - 1])) --trimmed;
             float width = 0.f;
             for (size_t i = b; i < trimmed; ++i) width += advance(cps[i]);
             im.lines.push_back({b, lineEnd, width});

@@ -85,6 +85,11 @@ TEST_F(LabelTest, WrapsWordsAtTheMaximumLineWidth) {
     w->setMaxLineWidth(20);
     EXPECT_LE(w->getContentSize().width, 20.f);
     EXPECT_GT(lineCount(*w), 1);
+    // A caption's trailing space keeps its room (values are placed right
+    // after it); at a wrap point the space takes none.
+    Label* caption = Label::createWithTTF("Level: ", kFont, 6);
+    Label* bare = Label::createWithTTF("Level:", kFont, 6);
+    EXPECT_GT(caption->getContentSize().width, bare->getContentSize().width);
 }
 
 TEST_F(LabelTest, AlignmentPlacesShortLinesInTheBox) {
