@@ -13,6 +13,7 @@
 #include "engine/base/Ref.h"
 #include "engine/render/null/NullRenderer.h"
 #include "engine/scene/Sprite.h"
+#include "engine/scene/Layer.h"
 #include "engine/scene/SpriteFrame.h"
 #include "engine/store/KeyValueStore.h"
 #include "entities/player/Hero.h"

@@ -83,6 +83,10 @@ public:
     // Circle on the centre of c with half of c's width as radius, against r.
     static bool CheckRectWithCircle(const eng::Rect& r, const eng::Rect& c);
     static bool circleMeetsRect(eng::Vec2 centre, float radius, const eng::Rect& rect);
+    // The box test of bullet i against a target box.
+    bool bulletMeetsBox(size_t i, const eng::Rect& box) const {
+        return CheckRectCollision(bulletBoxes_[i], box);
+    }
 
     // --- Accessors (application hooks, dumps, tests) ------------------------
     Hero* getHero() const { return hero_.get(); }
@@ -209,6 +213,11 @@ private:
     std::vector<Popup> popups_;
     std::vector<SnakeProjectilesSlot> snakeProjectileWaves_;
     std::vector<ParticlesSlot> particles_;
+
+    // Bounding boxes of the bullets, by index, taken after the bullet walk:
+    // bullets neither move nor change size in the later walks, and every
+    // target tests every bullet.
+    std::vector<eng::Rect> bulletBoxes_;
 
     float smallShakeTime_ = 0.f;
     float bigShakeTime_ = 0.f;

@@ -83,8 +83,12 @@ void GameScene::heroCollisions() {
 
 void GameScene::flockCollisions(Flock& flock) {
     eng::Sprite* sprite = flock.getSprite();
-    for (auto& bullet : bullets_) {
-        if (!CheckBoxCollision(bullet.getSprite(), sprite)) continue;
+    // A hit starts the flock's bounce as an action, so its box stays put
+    // while the bullets are tested.
+    const eng::Rect box = sprite->getBoundingBox();
+    for (size_t i = 0; i < bullets_.size(); ++i) {
+        if (!bulletMeetsBox(i, box)) continue;
+        Bullet& bullet = bullets_[i];
         if (flock.getType() == Flock::FlockHealthy) FMODAudioEngine::playEvent("event:/Hits/FlockHealthyHit");
         if (flock.getType() == Flock::FlockShooter) FMODAudioEngine::playEvent("event:/Hits/FlockShooterHit");
         smallShake_ = true;

@@ -174,6 +174,8 @@ void GameScene::walkBullets() {
         }
         ++i;
     }
+    bulletBoxes_.clear();
+    for (const auto& bullet : bullets_) bulletBoxes_.push_back(bullet.getSprite()->getBoundingBox());
 }
 
 void GameScene::walkFlocks() {

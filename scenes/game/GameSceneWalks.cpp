@@ -20,8 +20,11 @@ void GameScene::walkProjectiles() {
     for (size_t i = 0; i < projectiles_.size();) {
         Projectile& p = projectiles_[i];
         p.update();
-        for (auto& bullet : bullets_) {
-            if (CheckCircleCollision(bullet.getSprite(), p.getSprite())) {
+        const eng::Rect projectileBox = p.getSprite()->getBoundingBox();
+        for (size_t b = 0; b < bullets_.size(); ++b) {
+            Bullet& bullet = bullets_[b];
+            if (circleMeetsRect(bullet.getSprite()->getPosition(), bulletBoxes_[b].size.width / 2,
+                                projectileBox)) {
                 FMODAudioEngine::playEvent("event:/Hits/ProjectileHit");
                 smallShake_ = true;
 #if QUILLOP_HAVE_BACKGROUND
@@ -161,8 +164,9 @@ void GameScene::walkSnakes() {
                 eng::Sprite* sprite = snake.getPart(part);
                 if (!insidePlayBand(sprite->getPositionY())) continue;
                 if (!snake.isThisPartDead(part)) {
-                    for (auto& bullet : bullets_) {
-                        if (CheckBoxCollision(bullet.getSprite(), sprite)) {
+                    for (size_t b = 0; b < bullets_.size(); ++b) {
+                        Bullet& bullet = bullets_[b];
+                        if (bulletMeetsBox(b, sprite->getBoundingBox())) {
                             FMODAudioEngine::playEvent("event:/Hits/SnakeHit");
                             snake.isHit(part, HitByBullet);
                             bullet.setDestroy(true);
@@ -217,8 +221,9 @@ void GameScene::walkBonusBoxes() {
         BonusBox& box = bonusBoxes_[i];
         box.update(hero_->isHoldingGumBomb());
         if (!box.isDead()) {
-            for (auto& bullet : bullets_) {
-                if (!CheckBoxCollision(bullet.getSprite(), box.getSprite())) continue;
+            for (size_t b = 0; b < bullets_.size(); ++b) {
+                if (!bulletMeetsBox(b, box.getSprite()->getBoundingBox())) continue;
+                Bullet& bullet = bullets_[b];
                 box.increasePitch();
                 FMODAudioEngine::playEventWithParam("event:/Hits/BonusBoxHit", "BonusBoxPitch",
                                                     box.getPitch());
@@ -419,8 +424,9 @@ void GameScene::walkBosses() {
         eng::Sprite* body = boss.getBodySprite();
         eng::Sprite* core = boss.getCoreSprite();
         if (!boss.isDead() && boss.getModus() == 1) {
-            for (auto& bullet : bullets_) {
-                if (CheckBoxCollision(bullet.getSprite(), core)) {
+            for (size_t b = 0; b < bullets_.size(); ++b) {
+                Bullet& bullet = bullets_[b];
+                if (bulletMeetsBox(b, core->getBoundingBox())) {
                     FMODAudioEngine::playEvent("event:/Explosions/FlockSmallExplode");
                     bullet.setDestroy(true);
                     boss.isHit(HitByBullet);

@@ -10,6 +10,7 @@
 
 namespace {
 
+// A seed of 0 leaves the binary's own default.
 nlohmann::json runDemo(const std::string& name, unsigned seed, int frames) {
     const std::string dir = ::testing::TempDir();
     const std::string dumpPath = dir + "quillop-demo-" + name + ".json";
@@ -29,8 +30,8 @@ nlohmann::json runDemo(const std::string& name, unsigned seed, int frames) {
 }  // namespace
 
 TEST(Demo, PlaysItselfForTwoMinutesTheSameWayEveryTime) {
-    const nlohmann::json first = runDemo("a", 5, 7200);
-    const nlohmann::json second = runDemo("b", 5, 7200);
+    const nlohmann::json first = runDemo("a", 0, 7200);
+    const nlohmann::json second = runDemo("b", 0, 7200);
     ASSERT_FALSE(first.is_discarded());
     ASSERT_EQ(first["scene"], "GameScene");
     const auto& game = first["game"];
@@ -40,4 +41,13 @@ TEST(Demo, PlaysItselfForTwoMinutesTheSameWayEveryTime) {
     EXPECT_GT(game["score"].get<int>(), 0);
     EXPECT_EQ(first["game"], second["game"]);
     EXPECT_EQ(first["labels"], second["labels"]);
+}
+
+TEST(Demo, SameSeedSameGameOtherSeedOtherGame) {
+    const nlohmann::json a = runDemo("seed7a", 7, 1800);
+    const nlohmann::json b = runDemo("seed7b", 7, 1800);
+    const nlohmann::json c = runDemo("seed11", 11, 1800);
+    ASSERT_TRUE(a.contains("game"));
+    EXPECT_EQ(a["game"], b["game"]);
+    EXPECT_NE(a["game"], c["game"]);
 }

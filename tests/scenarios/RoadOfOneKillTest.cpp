@@ -55,7 +55,9 @@ TEST_F(RoadOfOneKill, FromTheFirstShotToTheScore) {
     while (movingFrames < 5 && frameIndex() < 100) {
         frame();
         if (g->getHero()->isMoving()) ++movingFrames;
-        if (movingFrames > 0 && movingFrames < 5) EXPECT_EQ(g->getCounts().bullets, 0u) << movingFrames;
+        if (movingFrames > 0 && movingFrames < 5) {
+            EXPECT_EQ(g->getCounts().bullets, 0u) << movingFrames;
+        }
     }
     ASSERT_EQ(movingFrames, 5);
     EXPECT_GE(g->getCounts().bullets, 1u);
