@@ -146,10 +146,12 @@ void BonusBox::setShadowPos() {
 void BonusBox::isHit(unsigned source) {
     if (source == HitByBullet) {
         --hitPoints_;
+        // The box swells as it weakens. The new size is worked out before
+        // the squash so that the squash settles on it; otherwise the box
+        // would show the size of the hit before until the next one.
+        scale_ = scaleValue(static_cast<float>(hitPoints_), static_cast<float>(maxHitPoints_), 0.f, 1.0f, 1.5f, true);
         hitBounce();
         changeToWhite();
-        // The box swells as it weakens.
-        scale_ = scaleValue(static_cast<float>(hitPoints_), static_cast<float>(maxHitPoints_), 0.f, 1.0f, 1.5f, true);
         sprite_->setScale(scale_);
         if (content_ != ContentMoneyBag) speed_ = 0.1f;
         if ((content_ == ContentGum || content_ == ContentMoneyBag) && itemsLeft_ > 0) --itemsLeft_;

@@ -82,6 +82,8 @@ TEST_F(BonusBoxTest, KindsContentsAndFrames) {
 
 TEST_F(BonusBoxTest, AGumBoxShot15TimesSwellsBreaksAndReleasesOneMore) {
     BonusBox box = movingBox(BonusBox::BoxGum);
+    step(80);  // the pop-in is over
+    EXPECT_FLOAT_EQ(box.getSprite()->getScale(), 1.f);
     for (int hit = 1; hit <= 15; ++hit) {
         box.increasePitch();
         box.isHit(BonusBox::HitByBullet);
@@ -93,6 +95,9 @@ TEST_F(BonusBoxTest, AGumBoxShot15TimesSwellsBreaksAndReleasesOneMore) {
             EXPECT_TRUE(box.isWhite());
             EXPECT_EQ(box.getShaderState()->getUniformInt("isWhite"), 1);
             EXPECT_FLOAT_EQ(box.getSpeed(), 0.1f);
+            step(60);  // the squash settles on the new size
+            EXPECT_NEAR(box.getSprite()->getScaleX(), 1.0333f, 1e-3f);
+            EXPECT_NEAR(box.getSprite()->getScaleY(), 1.0333f, 1e-3f);
         }
     }
     EXPECT_EQ(box.getPitch(), 15);
