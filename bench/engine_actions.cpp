@@ -3,8 +3,6 @@
 // action system's cost per frame, well beyond the game's thousand nodes.
 #include <benchmark/benchmark.h>
 
-#include <memory>
-
 #include "engine/Director.h"
 #include "engine/action/Actions.h"
 #include "engine/scene/Layer.h"
@@ -14,11 +12,8 @@ namespace {
 
 void BM_EngineFrameTenThousandNodesWithActionSequences(benchmark::State& state) {
     eng::Director::destroyInstance();
+    // No view and no renderer: the design area by default, nothing drawn.
     auto* director = eng::Director::getInstance();
-    auto view = std::make_unique<eng::View>();
-    view->setFrameSize(750, 1334);
-    view->setDesignResolutionSize(169, 300, eng::ResolutionPolicy::ShowAll);
-    director->setView(std::move(view));
     eng::Scene* scene = eng::Scene::create();
     director->runWithScene(scene);
     eng::Layer* layer = eng::Layer::create();
