@@ -26,10 +26,12 @@ vec3 hsvToRgb(vec3 c) {
 
 void main() {
     vec4 t = texture2D(u_texture, v_texCoord);
-    if (hue != 0.0 && t.a > 0.0) {
-        vec3 hsv = rgbToHsv(t.rgb / t.a);
+    if (hue != 0.0) {
+        // Hue and saturation do not change when a colour is scaled, so the
+        // premultiplied texel is shifted as it is.
+        vec3 hsv = rgbToHsv(t.rgb);
         hsv.x = fract(hsv.x + hue);
-        t.rgb = hsvToRgb(hsv) * t.a;
+        t.rgb = hsvToRgb(hsv);
     }
     gl_FragColor = t * v_color;
 }

@@ -27,12 +27,12 @@ vec3 hsvToRgb(vec3 c) {
 
 void main() {
     vec4 t = texture2D(u_texture, v_texCoord);
-    if (hue != 0.0 && t.a > 0.0) {
-        // Textures are premultiplied: shift the straight colour, then
-        // premultiply again.
-        vec3 hsv = rgbToHsv(t.rgb / t.a);
+    if (hue != 0.0) {
+        // Hue and saturation do not change when a colour is scaled, so the
+        // premultiplied texel is shifted as it is.
+        vec3 hsv = rgbToHsv(t.rgb);
         hsv.x = fract(hsv.x + hue);
-        t.rgb = hsvToRgb(hsv) * t.a;
+        t.rgb = hsvToRgb(hsv);
     }
     vec4 c = t * v_color;
     if (isWhite == 1) {
