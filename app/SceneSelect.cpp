@@ -1,5 +1,6 @@
 #include "app/SceneSelect.h"
 
+#include "audio/FMODAudioEngine.h"
 #include "engine/Director.h"
 #include "engine/store/KeyValueStore.h"
 #include "scenes/game/SceneExits.h"
@@ -7,6 +8,10 @@
 bool startScene(const std::string& name, bool demo) {
     auto* director = eng::Director::getInstance();
     if (demo) {
+        // The home scene's frames would have started the sound system before
+        // its idle timer starts the demo; without that the demo's bus volumes
+        // of 0 would be lost and the demo would not be silent.
+        FMODAudioEngine::update();
         // The game scene reads the flag at set-up, exactly as when the home
         // scene's idle timer starts the demo.
         auto* store = eng::KeyValueStore::getInstance();

@@ -44,11 +44,6 @@ inline float fastSin(float phase) {  // phase in [0, 1)
     return -y;
 }
 
-inline uint32_t stepLfsr(uint32_t s, bool metal) {
-    const uint32_t bit = (s ^ (s >> (metal ? 6 : 1))) & 1u;
-    return (s >> 1) | (bit << 14);
-}
-
 }  // namespace
 
 float LayerVoice::envelopeAt(const Envelope& env, float t, float length, float attackFrom) {
@@ -94,9 +89,11 @@ void LayerVoice::trigger(const LayerRecipe& recipe, float baseFreq, float length
         end_ = recipe.delay + length_ + e.release;
     }
     lfsr_ = (seed & 0x7fffu) | 1u;
-    noise_ = 1.0f;
     glideSemis_ = glideFromSemis;
     glideTime_ = glideTime;
+    envPos_ = -1;
+    lastSemis_ = std::numeric_limits<float>::quiet_NaN();
+    hpCoef_ = recipe.hp > 0.0f ? 1.0f - std::exp(-kTwoPi * recipe.hp * kInvRate) : 0.0f;
 }
 
 void LayerVoice::advance(int n) {
@@ -106,10 +103,11 @@ void LayerVoice::advance(int n) {
     if (static_cast<float>(pos_) * kInvRate >= end_) active_ = false;
 }
 
-bool LayerVoice::render(float* left, float* right, int n, const LayerMods& mods) {
+bool LayerVoice::render(float* __restrict left, float* __restrict right, int n, const LayerMods& mods) {
     if (!active_) return false;
     const LayerRecipe& r = *r_;
     const float t0 = static_cast<float>(pos_) * kInvRate - r.delay;
+    const int64_t startPos = pos_;
     pos_ += n;
     if (t0 < -1e-6f) return true;  // still waiting for its delay
     const float t1 = t0 + static_cast<float>(n) * kInvRate;
@@ -119,8 +117,12 @@ bool LayerVoice::render(float* left, float* right, int n, const LayerMods& mods)
         return false;
     }
 
-    const float e0 = envelopeAt(r.env, t0, length_, attackFrom_);
+    // Blocks follow each other, so this block's start is the last one's end.
+    const float e0 = envPos_ == startPos ? envNext_ : envelopeAt(r.env, t0, length_, attackFrom_);
     const float e1 = envelopeAt(r.env, t1, length_, attackFrom_);
+    envPos_ = pos_;
+    envNext_ = e1;
+    lastEnv_ = e1;
 
     // Pitch for this block.
     float semis = mods.semis + r.detuneCents * 0.01f;
@@ -140,96 +142,132 @@ bool LayerVoice::render(float* left, float* right, int n, const LayerMods& mods)
         semis += r.vibDepth * ramp * std::sin(kTwoPi * r.vibRate * (t0 - r.vibDelay));
     }
     if (glideTime_ > 0.0f && t0 < glideTime_) semis += glideSemis_ * (1.0f - t0 / glideTime_);
-    float freq = baseFreq_ * std::exp2(semis * (1.0f / 12.0f));
-    lastFreq_ = freq;
+    if (semis != lastSemis_) {
+        lastSemis_ = semis;
+        lastFreq_ = baseFreq_ * std::exp2(semis * (1.0f / 12.0f));
+    }
     const bool noise = r.wave == Wave::Noise || r.wave == Wave::MetalNoise;
-    float inc = freq * kInvRate;
-    inc = std::clamp(inc, 0.0f, noise ? 1.0f : 0.45f);
+    const float inc = std::clamp(lastFreq_ * kInvRate, 0.0f, noise ? 1.0f : 0.45f);
+
+    const float g = r.gain * velocity_ * mods.gain;
+    lastAmp_ = e1 * g;
+    if (e0 < 1e-5f && e1 < 1e-5f) {
+        // Below -100 dB: keep the oscillator's place and skip the work.
+        phase_ += inc * static_cast<float>(n);
+        phase_ -= std::floor(phase_);
+        return true;
+    }
 
     float duty = r.duty;
     if (r.dutyTime > 0.0f) duty += (r.dutyEnd - r.duty) * std::min(t0 / r.dutyTime, 1.0f);
     duty = std::clamp(duty + mods.duty, 0.02f, 0.98f);
 
-    float lpA = 0.0f;
+    // 1. Oscillator.
+    float v[kBlock];
+    float phase = phase_;
+    switch (r.wave) {
+        case Wave::Square: {
+            const float dcOffset = 2.0f * duty - 1.0f;  // a narrow pulse sits off centre
+            for (int i = 0; i < n; ++i) {
+                float p2 = phase - duty;
+                if (p2 < 0.0f) p2 += 1.0f;
+                v[i] = (phase < duty ? 1.0f : -1.0f) + polyBlep(phase, inc) - polyBlep(p2, inc) - dcOffset;
+                phase += inc;
+                if (phase >= 1.0f) phase -= 1.0f;
+            }
+            break;
+        }
+        case Wave::Saw:
+            for (int i = 0; i < n; ++i) {
+                v[i] = 2.0f * phase - 1.0f - polyBlep(phase, inc);
+                phase += inc;
+                if (phase >= 1.0f) phase -= 1.0f;
+            }
+            break;
+        case Wave::Triangle:
+            for (int i = 0; i < n; ++i) {
+                v[i] = 4.0f * std::fabs(phase - 0.5f) - 1.0f;
+                phase += inc;
+                if (phase >= 1.0f) phase -= 1.0f;
+            }
+            break;
+        case Wave::Sine:
+            for (int i = 0; i < n; ++i) {
+                v[i] = fastSin(phase);
+                phase += inc;
+                if (phase >= 1.0f) phase -= 1.0f;
+            }
+            break;
+        case Wave::Noise:
+        case Wave::MetalNoise: {
+            // Branch-free: the clock of a noise channel wraps at random-looking
+            // moments that a branch predictor cannot follow.
+            const unsigned tap = r.wave == Wave::MetalNoise ? 6u : 1u;
+            uint32_t lfsr = lfsr_;
+            for (int i = 0; i < n; ++i) {
+                v[i] = static_cast<float>(static_cast<int>(lfsr & 1u) * 2 - 1);
+                phase += inc;
+                const uint32_t wrap = phase >= 1.0f ? 1u : 0u;
+                phase -= static_cast<float>(wrap);
+                const uint32_t stepped = (lfsr >> 1) | (((lfsr ^ (lfsr >> tap)) & 1u) << 14);
+                lfsr = wrap ? stepped : lfsr;
+            }
+            lfsr_ = lfsr;
+            break;
+        }
+    }
+    phase_ = phase;
+
+    // 2. Shaping: bit crush, low-pass, high-pass, each only when asked for.
+    if (r.crush > 0) {
+        const float k = static_cast<float>(r.crush) * 0.5f;
+        const float invK = 1.0f / k;
+        for (int i = 0; i < n; ++i) v[i] = std::floor(v[i] * k + 0.5f) * invK;
+    }
     if (r.lpFrom > 0.0f) {
         float fc = r.lpFrom;
-        if (r.lpTime > 0.0f && r.lpTo > 0.0f)
-            fc = r.lpFrom * std::pow(r.lpTo / r.lpFrom, std::min(t0 / r.lpTime, 1.0f));
+        if (r.lpTime > 0.0f && r.lpTo > 0.0f) {
+            fc = r.lpFrom * std::exp2(std::log2(r.lpTo / r.lpFrom) * std::min(t0 / r.lpTime, 1.0f));
+        }
         fc = std::min(fc * mods.cutoff, 20000.0f);
-        lpA = 1.0f - std::exp(-kTwoPi * fc * kInvRate);
+        const float a = 1.0f - std::exp(-kTwoPi * fc * kInvRate);
+        float lp1 = lp1_;
+        if (r.lpPoles > 1) {
+            float lp2 = lp2_;
+            for (int i = 0; i < n; ++i) {
+                lp1 += a * (v[i] - lp1);
+                lp2 += a * (lp1 - lp2);
+                v[i] = lp2;
+            }
+            lp2_ = lp2;
+        } else {
+            for (int i = 0; i < n; ++i) {
+                lp1 += a * (v[i] - lp1);
+                v[i] = lp1;
+            }
+        }
+        lp1_ = lp1;
     }
-    const float hpA = r.hp > 0.0f ? 1.0f - std::exp(-kTwoPi * r.hp * kInvRate) : 0.0f;
+    if (r.hp > 0.0f) {
+        const float a = hpCoef_;
+        float s = hpState_;
+        for (int i = 0; i < n; ++i) {
+            s += a * (v[i] - s);
+            v[i] -= s;
+        }
+        hpState_ = s;
+    }
 
-    const float g = r.gain * velocity_ * mods.gain;
+    // 3. Envelope and pan into the mix.
     const float pan = std::clamp(r.pan + mods.pan, -1.0f, 1.0f);
     const float gl = g * std::min(1.0f, 1.0f - pan);
     const float gr = g * std::min(1.0f, 1.0f + pan);
-    float amp = e0;
     const float dAmp = (e1 - e0) / static_cast<float>(n);
-    lastAmp_ = e1 * g;
-    lastEnv_ = e1;
-    const float crushK = r.crush > 0 ? static_cast<float>(r.crush) * 0.5f : 0.0f;
-    const float invCrushK = crushK > 0.0f ? 1.0f / crushK : 0.0f;
-
-    const float dcOffset = 2.0f * duty - 1.0f;
-    float phase = phase_;
-    float lp1 = lp1_, lp2 = lp2_, hps = hpState_;
     for (int i = 0; i < n; ++i) {
-        float v;
-        switch (r.wave) {
-            case Wave::Square: {
-                v = phase < duty ? 1.0f : -1.0f;
-                v += polyBlep(phase, inc);
-                float p2 = phase - duty;
-                if (p2 < 0.0f) p2 += 1.0f;
-                v -= polyBlep(p2, inc);
-                v -= dcOffset;  // a narrow pulse sits off centre; keep every wave around zero
-                break;
-            }
-            case Wave::Saw:
-                v = 2.0f * phase - 1.0f - polyBlep(phase, inc);
-                break;
-            case Wave::Triangle:
-                v = 4.0f * std::fabs(phase - 0.5f) - 1.0f;
-                break;
-            case Wave::Sine:
-                v = fastSin(phase);
-                break;
-            default:
-                v = noise_;
-                break;
-        }
-        phase += inc;
-        if (phase >= 1.0f) {
-            phase -= 1.0f;
-            if (noise) {
-                lfsr_ = stepLfsr(lfsr_, r.wave == Wave::MetalNoise);
-                noise_ = (lfsr_ & 1u) ? 1.0f : -1.0f;
-            }
-        }
-        if (crushK > 0.0f) v = std::floor(v * crushK + 0.5f) * invCrushK;
-        if (lpA > 0.0f) {
-            lp1 += lpA * (v - lp1);
-            if (r.lpPoles > 1) {
-                lp2 += lpA * (lp1 - lp2);
-                v = lp2;
-            } else {
-                v = lp1;
-            }
-        }
-        if (hpA > 0.0f) {
-            hps += hpA * (v - hps);
-            v -= hps;
-        }
-        v *= amp;
-        amp += dAmp;
-        left[i] += v * gl;
-        right[i] += v * gr;
+        const float s = v[i] * (e0 + dAmp * static_cast<float>(i));
+        left[i] += s * gl;
+        right[i] += s * gr;
     }
-    phase_ = phase;
-    lp1_ = lp1;
-    lp2_ = lp2;
-    hpState_ = hps;
     return true;
 }
 

@@ -28,7 +28,7 @@ public:
     void trigger(const LayerRecipe& recipe, float baseFreq, float length, float velocity, uint32_t seed,
                  float glideFromSemis = 0.0f, float glideTime = 0.0f, bool randomPhase = false);
     // Adds up to kBlock samples to L/R. Returns false once the layer is over.
-    bool render(float* left, float* right, int n, const LayerMods& mods);
+    bool render(float* __restrict left, float* __restrict right, int n, const LayerMods& mods);
     // Moves time on without sound (a layer muted by a parameter).
     void advance(int n);
     void stop() {
@@ -53,11 +53,14 @@ private:
     float phase_ = 0.0f;
     float lp1_ = 0.0f, lp2_ = 0.0f, hpState_ = 0.0f;
     uint32_t lfsr_ = 1;
-    float noise_ = 1.0f;
     float lastAmp_ = 0.0f;
     float lastEnv_ = 0.0f;
     float lastFreq_ = 0.0f;
     float glideSemis_ = 0.0f, glideTime_ = 0.0f;
+    int64_t envPos_ = -1;  // sample position envNext_ belongs to
+    float envNext_ = 0.0f;
+    float lastSemis_ = 0.0f;
+    float hpCoef_ = 0.0f;
 };
 
 }  // namespace studio

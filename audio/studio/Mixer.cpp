@@ -232,29 +232,29 @@ void Mixer::start(const Command& c) {
 
 template <typename S>
 void Mixer::mixSlot(S& slot, float* busL, float* busR, int n) {
+    auto renderInto = [&](float* l, float* r) {
+        if constexpr (std::is_same_v<S, SfxSlot>) {
+            return slot.voice.render(l, r, n);
+        } else {
+            slot.voice.render(l, r, n);
+            return true;
+        }
+    };
+    if (!slot.fading) {
+        if (!renderInto(busL, busR)) finish(slot);
+        return;
+    }
     float vl[kBlock] = {}, vr[kBlock] = {};
-    bool alive = true;
-    if constexpr (std::is_same_v<S, SfxSlot>) {
-        alive = slot.voice.render(vl, vr, n);
-    } else {
-        slot.voice.render(vl, vr, n);
+    bool alive = renderInto(vl, vr);
+    // Counted in samples so the fade ends exactly on time, at exactly 0.
+    const float inv = 1.0f / static_cast<float>(slot.fadeTotal);
+    for (int i = 0; i < n; ++i) {
+        slot.fadeLeft = std::max<int64_t>(0, slot.fadeLeft - 1);
+        const float g = static_cast<float>(slot.fadeLeft) * inv;
+        busL[i] += vl[i] * g;
+        busR[i] += vr[i] * g;
     }
-    if (slot.fading) {
-        // Counted in samples so the fade ends exactly on time, at exactly 0.
-        const float inv = 1.0f / static_cast<float>(slot.fadeTotal);
-        for (int i = 0; i < n; ++i) {
-            slot.fadeLeft = std::max<int64_t>(0, slot.fadeLeft - 1);
-            const float g = static_cast<float>(slot.fadeLeft) * inv;
-            busL[i] += vl[i] * g;
-            busR[i] += vr[i] * g;
-        }
-        if (slot.fadeLeft == 0) alive = false;
-    } else {
-        for (int i = 0; i < n; ++i) {
-            busL[i] += vl[i];
-            busR[i] += vr[i];
-        }
-    }
+    if (slot.fadeLeft == 0) alive = false;
     if (!alive) finish(slot);
 }
 
@@ -267,6 +267,7 @@ void Mixer::renderBlock(float* out, int n) {
     for (auto& s : sfx_) {
         if (s.active) mixSlot(s, bus[s.bus][0], bus[s.bus][1], n);
     }
+    sfxCompressor_.process(bus[kBusSfx][0], bus[kBusSfx][1], n);
     float g0[kBusCount], dg[kBusCount];
     const float maxStep = static_cast<float>(n) / (kBusRampSeconds * kSampleRate);
     for (int b = 0; b < kBusCount; ++b) {

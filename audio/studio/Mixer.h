@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "audio/studio/Commands.h"
+#include "audio/studio/Compressor.h"
 #include "audio/studio/MusicVoice.h"
 #include "audio/studio/SfxVoice.h"
 #include "audio/studio/SpscQueue.h"
@@ -79,7 +80,7 @@ private:
     uint64_t order_ = 0;
     uint64_t stolen_ = 0;
     uint32_t rng_ = 0x1234567u;
-    int pendingEnds_ = 0;
+    Compressor sfxCompressor_{0.35f, 3.0f, 0.003f, 0.15f};
 };
 
 }  // namespace studio

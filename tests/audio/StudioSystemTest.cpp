@@ -208,31 +208,40 @@ TEST(AudioMixer, SoftClipIsTransparentBelowTheKneeAndNeverReachesFullScale) {
 }
 
 TEST_F(AudioTest, FullMixerStealsTheLeastImportantVoices) {
+    // A bank of its own, so the rules show without the game's sound design.
+    const char* bank = R"({"format": "quillop-bank", "version": 1,
+        "buses": {"fx": {"mix": "sfx"}},
+        "events": {
+          "drone": {"bus": "fx", "priority": 3, "sfx": {"layers": [{"wave": "sine", "env": [0.01, 3, 0.1]}]}},
+          "loop": {"bus": "fx", "priority": 8, "sfx": {"loopPeriod": 0.1, "layers": [{"wave": "square", "env": [0.001, 0, 0.05]}]}},
+          "blip": {"bus": "fx", "priority": 0, "maxInstances": 2, "sfx": {"layers": [{"wave": "triangle", "env": [0.001, 1, 0.1]}]}}},
+        "paths": {"event:/Test/Drone": "drone", "event:/Test/Loop": "loop", "event:/Test/Blip": "blip"}})";
     studio::StudioSystem* sys = FMODAudioEngine::getStudioSystem();
+    ASSERT_NE(sys->loadBankMemory("steal-test.bank", bank), nullptr);
     studio::Mixer& mixer = sys->getCoreSystem()->mixer();
-    FMODAudioEngine::startHeroShoot("event:/Misc/HeroShoot");
-    FMODAudioEngine::startBackgroundMusic("event:/Music/BackGroundMusic");
+    FMODAudioEngine::startHeroShoot("event:/Test/Loop");
     frames(1);
-    // Long effects without an instance limit, far more than there are voices.
-    for (int i = 0; i < 45; ++i) FMODAudioEngine::playEvent("event:/Misc/LevelUp");
+    for (int i = 0; i < 45; ++i) FMODAudioEngine::playEvent("event:/Test/Drone");
     frames(1);
     EXPECT_EQ(mixer.activeSfxVoices(), studio::Mixer::kSfxVoices);
-    EXPECT_GE(mixer.stolenVoices(), 14u);
+    EXPECT_EQ(mixer.stolenVoices(), 14u) << "45 drones and a loop in 32 voices";
     EXPECT_GT(mixer.sfxFrequency(FMODAudioEngine::heroShoot()->handle()), 0.0f)
-        << "the firing loop outranks the jingles";
-    EXPECT_EQ(mixer.activeVoices(), studio::Mixer::kSfxVoices + 1) << "music has voices of its own";
-    // A hit matters less than everything playing now: it is dropped.
-    const uint64_t stolen = mixer.stolenVoices();
-    FMODAudioEngine::playEvent("event:/Hits/FlockHealthyHit");
+        << "the loop outranks the drones";
+    // Something less important than everything playing is dropped.
+    FMODAudioEngine::playEvent("event:/Test/Blip");
     frames(1);
-    EXPECT_EQ(mixer.stolenVoices(), stolen);
-    // Once the jingles are over, rapid repeats of a hit replace their own oldest copy.
-    frames(120);
+    EXPECT_EQ(mixer.stolenVoices(), 14u);
+    EXPECT_EQ(mixer.activeSfxVoices(), studio::Mixer::kSfxVoices);
+    // Once the drones are over, rapid repeats replace their own oldest copy.
+    frames(60 * 4);
     ASSERT_EQ(mixer.activeSfxVoices(), 1);
-    for (int i = 0; i < 6; ++i) FMODAudioEngine::playEvent("event:/Hits/FlockHealthyHit");
+    for (int i = 0; i < 6; ++i) FMODAudioEngine::playEvent("event:/Test/Blip");
     frames(1);
-    EXPECT_EQ(mixer.activeSfxVoices(), 1 + 4) << "four copies at most";
-    EXPECT_EQ(mixer.stolenVoices(), stolen + 2);
+    EXPECT_EQ(mixer.activeSfxVoices(), 1 + 2);
+    EXPECT_EQ(mixer.stolenVoices(), 14u + 4u);
+    FMODAudioEngine::stopHeroShoot();
+    frames(60 * 2);
+    EXPECT_EQ(sys->instanceCount(), 0u);
 }
 
 TEST_F(AudioTest, HeadlessTicksMixOneFrameEachIntoTheWavFile) {
