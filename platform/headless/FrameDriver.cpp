@@ -1,5 +1,7 @@
 #include "platform/headless/FrameDriver.h"
 
+#include "scenes/game/DevKeys.h"
+
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -164,6 +166,9 @@ bool FrameDriver::start(std::string& error) {
         director->setRenderer(std::make_unique<eng::NullRenderer>());
 #endif
     director->setDisplayStats(options_.showFps);
+
+    // The developer keys reach the play scene only when asked for.
+    setDevKeysEnabled(options_.dev);
 
     app_ = createGameApplication();
     app_->initGLContextAttrs();
