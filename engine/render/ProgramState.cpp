@@ -10,8 +10,10 @@ namespace {
 // Every live program state. The registry owns the reference a state is born
 // with; nodes retain it while they use it.
 std::vector<ProgramState*>& registry() {
-    static std::vector<ProgramState*> states;
-    return states;
+    // Never destroyed: states that outlive the scenes stay reachable at exit
+    // instead of being torn down in an unknown order.
+    static auto* states = new std::vector<ProgramState*>();
+    return *states;
 }
 
 }  // namespace
