@@ -2,11 +2,14 @@
 
 #include <string>
 
+#include "audio/FMODAudioEngine.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Sprite.h"
 #include "entities/player/Hero.h"
 #include "hud/Hud.h"
 #include "hud/PointsToAdd.h"
+#include "scenes/front/MenuBox.h"
+#include "scenes/front/MenuButtons.h"
 #include "scenes/game/DevKeys.h"
 #include "scenes/game/GameScene.h"
 #include "scenes/game/Spawner.h"
@@ -277,4 +280,45 @@ TEST_F(GameSceneTest, PFreezesQuietlyAndEscapeShowsTheOverlay) {
     EXPECT_TRUE(hud->getTouchButton()->isVisible());
     press(eng::KeyCode::Escape);
     EXPECT_TRUE(hud->isGamePaused());
+}
+
+TEST_F(GameSceneTest, PauseMenuButtonsFireOnlyWhenTheTouchBeginsAndEndsOnThem) {
+    struct Case {
+        const char* name;
+        bool endOnHome;
+        const char* scene;
+    } cases[] = {{"ends elsewhere", false, "GameScene"}, {"ends on home", true, "HomeScene"}};
+    for (const auto& c : cases) {
+        GameScene* game = startGame();
+        MenuButtons* buttons = game->getHud()->getMenuButtons();
+        ASSERT_TRUE(buttons->isActive());
+        const eng::Vec2 home = buttons->getButton(MenuButtons::Home)->getPosition();
+        auto* dispatcher = eng::Director::getInstance()->getEventDispatcher();
+        dispatcher->dispatchTouchBegan(0, home);
+        dispatcher->dispatchTouchEnded(0, c.endOnHome ? home : eng::Vec2{2, 2});
+        step();
+        EXPECT_STREQ(eng::Director::getInstance()->getRunningScene()->getSceneName(), c.scene) << c.name;
+    }
+    EXPECT_EQ(FMODAudioEngine::backgroundMusic(), nullptr) << "home stops the music";
+}
+
+TEST_F(GameSceneTest, OpenMenuBoxTakesTheTouchesAndStopsThePulse) {
+    GameScene* game = startGame();
+    Hud* hud = game->getHud();
+    auto* dispatcher = eng::Director::getInstance()->getEventDispatcher();
+    auto tap = [&](eng::Vec2 p) {
+        dispatcher->dispatchTouchBegan(0, p);
+        dispatcher->dispatchTouchEnded(0, p);
+        step();
+    };
+    tap(hud->getMenuButtons()->getButton(MenuButtons::Settings)->getPosition());
+    ASSERT_TRUE(hud->getMenuBox()->isOpen());
+    EXPECT_EQ(hud->getTouchButton()->getNumberOfRunningActions(), 1u);
+    // Its pulse is suspended, and touching it does not resume the game.
+    const float scale = hud->getTouchButton()->getScale();
+    step(120);
+    EXPECT_EQ(hud->getTouchButton()->getScale(), scale);
+    dispatcher->dispatchTouchBegan(0, hud->getTouchButton()->getPosition());
+    EXPECT_TRUE(hud->isGamePaused());
+    dispatcher->dispatchTouchEnded(0, hud->getTouchButton()->getPosition());
 }
