@@ -87,11 +87,14 @@ void BonusBox::setContent(unsigned kind, int count) {
     sprite_->setSpriteFrame(frameName_);
 }
 
-void BonusBox::applyShader() { shaderState_ = ShaderEffect::apply(sprite_, "Shaders/hueAndWhite.fsh"); }
+void BonusBox::applyShader() {
+    shaderState_ = ShaderEffect::apply(sprite_, "Shaders/hueAndWhite.fsh");
+}
 
 void BonusBox::bounce() {
-    sprite_->runAction(eng::Sequence::create(eng::ScaleTo::create(0.1f, 3.0f), eng::ScaleTo::create(0.1f, 0.1f),
-                                             eng::EaseElasticOut::create(eng::ScaleTo::create(1.0f, scale_), 0.3f)));
+    sprite_->runAction(
+        eng::Sequence::create(eng::ScaleTo::create(0.1f, 3.0f), eng::ScaleTo::create(0.1f, 0.1f),
+                              eng::EaseElasticOut::create(eng::ScaleTo::create(1.0f, scale_), 0.3f)));
 }
 
 void BonusBox::update(bool frozen) {
@@ -149,7 +152,8 @@ void BonusBox::isHit(unsigned source) {
         // The box swells as it weakens. The new size is worked out before
         // the squash so that the squash settles on it; otherwise the box
         // would show the size of the hit before until the next one.
-        scale_ = scaleValue(static_cast<float>(hitPoints_), static_cast<float>(maxHitPoints_), 0.f, 1.0f, 1.5f, true);
+        scale_ = scaleValue(static_cast<float>(hitPoints_), static_cast<float>(maxHitPoints_), 0.f, 1.0f,
+                            1.5f, true);
         hitBounce();
         changeToWhite();
         sprite_->setScale(scale_);
@@ -177,9 +181,10 @@ void BonusBox::isHit(unsigned source) {
 
 void BonusBox::hitBounce() {
     const float s = scale_;
-    sprite_->runAction(eng::Sequence::create(eng::ScaleTo::create(0.05f, s, s * (s - 0.5f * s)),
-                                             eng::ScaleTo::create(0.05f, s, s * (s + 0.1f * s)),
-                                             eng::EaseElasticOut::create(eng::ScaleTo::create(0.5f, s), 0.3f)));
+    sprite_->runAction(
+        eng::Sequence::create(eng::ScaleTo::create(0.05f, s, s * (s - 0.5f * s)),
+                              eng::ScaleTo::create(0.05f, s, s * (s + 0.1f * s)),
+                              eng::EaseElasticOut::create(eng::ScaleTo::create(0.5f, s), 0.3f)));
 }
 
 void BonusBox::changeToWhite() {

@@ -43,12 +43,17 @@ const ItemLook& lookOf(unsigned kind) {
     return kLooks[0];
 }
 
-bool isDiamond(unsigned kind) { return kind >= BonusItem::ItemDiamond1 && kind <= BonusItem::ItemDiamond6; }
-bool cyclesHue(unsigned kind) { return kind == BonusItem::ItemGumBomb || kind == BonusItem::ItemExtraGun; }
+bool isDiamond(unsigned kind) {
+    return kind >= BonusItem::ItemDiamond1 && kind <= BonusItem::ItemDiamond6;
+}
+bool cyclesHue(unsigned kind) {
+    return kind == BonusItem::ItemGumBomb || kind == BonusItem::ItemExtraGun;
+}
 
 }  // namespace
 
-BonusItem::BonusItem(eng::Node* gameLayer, eng::Vec2 position, unsigned type) : layer_(gameLayer), type_(type) {
+BonusItem::BonusItem(eng::Node* gameLayer, eng::Vec2 position, unsigned type)
+    : layer_(gameLayer), type_(type) {
     auto* director = eng::Director::getInstance();
     visibleSize_ = director->getVisibleSize();
     visibleOrigin_ = director->getVisibleOrigin();
@@ -97,7 +102,9 @@ BonusItem::BonusItem(eng::Node* gameLayer, eng::Vec2 position, unsigned type) : 
     setSparklesPos();
 }
 
-void BonusItem::applyShader() { shaderState_ = ShaderEffect::apply(sprite_, "Shaders/blinkHue.fsh"); }
+void BonusItem::applyShader() {
+    shaderState_ = ShaderEffect::apply(sprite_, "Shaders/blinkHue.fsh");
+}
 
 void BonusItem::appearJump() {
     const float W = visibleSize_.width;
@@ -106,9 +113,9 @@ void BonusItem::appearJump() {
     const float y = startPosition_.y;
 
     sprite_->setScale(0.f);
-    sprite_->runAction(eng::Sequence::create(
-        eng::ScaleTo::create(0.2f, 3.0f), eng::ScaleTo::create(0.2f, 0.1f),
-        eng::EaseElasticOut::create(eng::ScaleTo::create(1.0f, targetScale_), 0.3f)));
+    sprite_->runAction(
+        eng::Sequence::create(eng::ScaleTo::create(0.2f, 3.0f), eng::ScaleTo::create(0.2f, 0.1f),
+                              eng::EaseElasticOut::create(eng::ScaleTo::create(1.0f, targetScale_), 0.3f)));
 
     // Items near an edge always jump back towards the middle.
     bool right;
@@ -121,8 +128,10 @@ void BonusItem::appearJump() {
 
     const int a = static_cast<int>(std::floor(0.15f * W));
     const int b = static_cast<int>(std::floor(0.5f * H));
-    const int dx = eng::randomInt(static_cast<int>(std::floor(0.1f * W)), static_cast<int>(std::floor(0.25f * W)));
-    const int dy = eng::randomInt(static_cast<int>(std::floor(0.01f * H)), static_cast<int>(std::floor(0.1f * H)));
+    const int dx =
+        eng::randomInt(static_cast<int>(std::floor(0.1f * W)), static_cast<int>(std::floor(0.25f * W)));
+    const int dy =
+        eng::randomInt(static_cast<int>(std::floor(0.01f * H)), static_cast<int>(std::floor(0.1f * H)));
 
     eng::BezierConfig config;
     if (right) {

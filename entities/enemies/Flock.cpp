@@ -30,7 +30,9 @@ constexpr KindLook kLooks[] = {
     {13, "FlockShooter_Moving_Kind", "FlockShooter_Moving_Possessed", 20, 10, 0.7f, 2.0f},
 };
 
-const KindLook& lookOf(unsigned kind) { return kLooks[(kind >= 1 && kind <= 3) ? kind : 1]; }
+const KindLook& lookOf(unsigned kind) {
+    return kLooks[(kind >= 1 && kind <= 3) ? kind : 1];
+}
 
 }  // namespace
 
@@ -112,7 +114,9 @@ void Flock::applyShader() {
     shaderProgram_ = shaderState_ ? shaderState_->getProgram() : nullptr;
 }
 
-void Flock::setShaderHue(float hue) { ShaderEffect::setFloat(shaderState_, "hue", hue); }
+void Flock::setShaderHue(float hue) {
+    ShaderEffect::setFloat(shaderState_, "hue", hue);
+}
 
 void Flock::update() {
     if (!frozen_) {
@@ -220,9 +224,9 @@ void Flock::isHit(unsigned source) {
 }
 
 void Flock::hitBounce() {
-    sprite_->runAction(eng::Sequence::create(eng::ScaleTo::create(0.05f, 1.f, 0.5f),
-                                             eng::ScaleTo::create(0.1f, 1.f, 1.2f),
-                                             eng::EaseElasticOut::create(eng::ScaleTo::create(0.5f, 1.f, 1.f), 0.3f)));
+    sprite_->runAction(
+        eng::Sequence::create(eng::ScaleTo::create(0.05f, 1.f, 0.5f), eng::ScaleTo::create(0.1f, 1.f, 1.2f),
+                              eng::EaseElasticOut::create(eng::ScaleTo::create(0.5f, 1.f, 1.f), 0.3f)));
 }
 
 void Flock::changeToWhite() {
@@ -257,9 +261,11 @@ void Flock::updateCollisionRect() {
     // The shooter keeps its creation width so the wider fire frames do not
     // widen its target.
     if (kind_ == FlockShooter)
-        collisionRect_ = eng::Rect(p.x - 0.5f * creationWidth_, p.y - 0.5f * size.height, creationWidth_, size.height);
+        collisionRect_ =
+            eng::Rect(p.x - 0.5f * creationWidth_, p.y - 0.5f * size.height, creationWidth_, size.height);
     else
-        collisionRect_ = eng::Rect(p.x - 0.5f * size.width, p.y - 0.5f * size.height, size.width, size.height);
+        collisionRect_ =
+            eng::Rect(p.x - 0.5f * size.width, p.y - 0.5f * size.height, size.width, size.height);
 }
 
 void Flock::startSlowMotion() {

@@ -50,7 +50,9 @@ Bullet::Bullet(eng::Node* gameLayer, eng::Vec2 p, eng::Size s, float shootPower,
     grow();
 }
 
-void Bullet::grow() { sprite_->runAction(eng::ScaleTo::create(0.2f, targetScale_)); }
+void Bullet::grow() {
+    sprite_->runAction(eng::ScaleTo::create(0.2f, targetScale_));
+}
 
 void Bullet::update() {
     position_.x += static_cast<float>(std::cos(static_cast<double>(angle_)) * kSpeed * kStep);
@@ -65,9 +67,13 @@ void Bullet::update() {
         destroy_ = true;
 }
 
-void Bullet::pause() { sprite_->pause(); }
+void Bullet::pause() {
+    sprite_->pause();
+}
 
-void Bullet::resume() { sprite_->resume(); }
+void Bullet::resume() {
+    sprite_->resume();
+}
 
 void Bullet::removeFromLayer() {
     if (sprite_) sprite_->removeFromParentAndCleanup(true);

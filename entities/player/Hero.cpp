@@ -162,7 +162,8 @@ void Hero::setDustPos() {
 eng::Rect Hero::getCollisionRect() const {
     const eng::Vec2 p = body_->getPosition();
     const eng::Size size = body_->getBoundingBox().size;
-    return eng::Rect(p.x - 0.25f * size.width, p.y - size.height / 2.5f, 0.5f * size.width, 0.5f * size.height);
+    return eng::Rect(p.x - 0.25f * size.width, p.y - size.height / 2.5f, 0.5f * size.width,
+                     0.5f * size.height);
 }
 
 void Hero::showFrame(unsigned index) {
@@ -285,7 +286,9 @@ bool Hero::isShooting() const {
     return animationState_ == HeroShooting || animationState_ == HeroShootingTwoHands;
 }
 
-void Hero::setTriggerSpeed() { triggerSpeed_ = scaleValue(shootPower_, 0.f, 100.f, 0.08f, 0.03f, true); }
+void Hero::setTriggerSpeed() {
+    triggerSpeed_ = scaleValue(shootPower_, 0.f, 100.f, 0.08f, 0.03f, true);
+}
 
 void Hero::increaseShootPower(unsigned itemKind) {
     const float step = itemKind == ItemGum ? 5.f : 2.5f;
@@ -300,7 +303,9 @@ void Hero::increaseShootPower(unsigned itemKind) {
 
 void Hero::decreaseShootPower(unsigned long /*amount*/) {}
 
-void Hero::setFmodShootParameter() { FMODAudioEngine::setHeroShootParameter("HeroShootParameter", shootPower_); }
+void Hero::setFmodShootParameter() {
+    FMODAudioEngine::setHeroShootParameter("HeroShootParameter", shootPower_);
+}
 
 void Hero::touchMove(eng::Vec2 p, float fingerDistance) {
     if (movingToFinger_) return;
@@ -313,9 +318,13 @@ void Hero::moveToFinger(eng::Vec2 p, float fingerDistance) {
                                            eng::CallFunc::create([this] { setMovingToFingerFalse(); })));
 }
 
-void Hero::setTouchOffset(eng::Vec2 p) { touchOffset_ = p - body_->getPosition(); }
+void Hero::setTouchOffset(eng::Vec2 p) {
+    touchOffset_ = p - body_->getPosition();
+}
 
-void Hero::touchMoveOffset(eng::Vec2 p) { body_->setPosition(p - touchOffset_); }
+void Hero::touchMoveOffset(eng::Vec2 p) {
+    body_->setPosition(p - touchOffset_);
+}
 
 void Hero::gumPickupGlow() {
     glow_->setOpacity(255);
@@ -325,10 +334,10 @@ void Hero::gumPickupGlow() {
 void Hero::gumPickupBounce() {
     whiteOn_ = true;
     ShaderEffect::setInt(shaderState_, "isWhite", 1);
-    body_->runAction(eng::Sequence::create(
-        eng::ScaleTo::create(0.05f, 1.1f), eng::ScaleTo::create(0.05f, 0.9f),
-        eng::CallFunc::create([this] { turnOffShader(); }),
-        eng::EaseElasticOut::create(eng::ScaleTo::create(0.5f, 1.0f), 0.3f)));
+    body_->runAction(
+        eng::Sequence::create(eng::ScaleTo::create(0.05f, 1.1f), eng::ScaleTo::create(0.05f, 0.9f),
+                              eng::CallFunc::create([this] { turnOffShader(); }),
+                              eng::EaseElasticOut::create(eng::ScaleTo::create(0.5f, 1.0f), 0.3f)));
 }
 
 void Hero::turnOffShader() {

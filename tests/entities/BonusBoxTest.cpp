@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "support/HeadlessFixture.h"
 #include "engine/render/ProgramState.h"
 #include "engine/scene/Sprite.h"
 #include "entities/bonus/BonusBox.h"
+#include "support/HeadlessFixture.h"
 
 namespace {
 

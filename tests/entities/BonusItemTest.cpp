@@ -2,12 +2,12 @@
 
 #include <cmath>
 
-#include "support/HeadlessFixture.h"
 #include "common/Helpers.h"
 #include "engine/render/ProgramState.h"
 #include "engine/scene/ParticleSystem.h"
 #include "engine/scene/Sprite.h"
 #include "entities/bonus/BonusItem.h"
+#include "support/HeadlessFixture.h"
 
 namespace {
 
@@ -81,7 +81,7 @@ TEST_F(BonusItemTest, TheJumpEndsOnTheLandingPointWhenTheItemIsReady) {
 TEST_F(BonusItemTest, BlinkAndExpiryAfterBecomingReady) {
     struct Case {
         unsigned kind;
-        int blinkAfter;   // frames after the ready frame
+        int blinkAfter;  // frames after the ready frame
         int expireAfter;
     } cases[] = {
         {BonusItem::ItemGum, 121, 241},

@@ -4,15 +4,17 @@
 #include <numbers>
 #include <set>
 
-#include "support/HeadlessFixture.h"
 #include "engine/scene/Sprite.h"
 #include "entities/player/Bullet.h"
+#include "support/HeadlessFixture.h"
 
 namespace {
 
 constexpr float kH = 300.f;
 
-int degreesOf(float radians) { return static_cast<int>(std::lround(radians * 180.0 / std::numbers::pi)); }
+int degreesOf(float radians) {
+    return static_cast<int>(std::lround(radians * 180.0 / std::numbers::pi));
+}
 
 }  // namespace
 
@@ -132,8 +134,8 @@ TEST_F(BulletTest, PauseHoldsTheGrowth) {
 
 TEST_F(BulletTest, CopiesShareTheSpriteUntilTheSceneRemovesIt) {
     std::vector<Bullet> bullets;
-    for (int i = 0; i < 20; ++i) bullets.emplace_back(layer_, eng::Vec2(80.f, 50.f), eng::Size(20.f, 30.f), 0.f, 0, 1,
-                                                      false, 0.f);
+    for (int i = 0; i < 20; ++i)
+        bullets.emplace_back(layer_, eng::Vec2(80.f, 50.f), eng::Size(20.f, 30.f), 0.f, 0, 1, false, 0.f);
     const size_t before = layer_->getChildrenCount();
     bullets[3].removeFromLayer();
     bullets.erase(bullets.begin() + 3);

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "support/HeadlessFixture.h"
 #include "engine/scene/Sprite.h"
 #include "entities/player/ExtraGun.h"
+#include "support/HeadlessFixture.h"
 
 class ExtraGunTest : public HeadlessFixture {};
 
@@ -34,7 +34,8 @@ TEST_F(ExtraGunTest, ClosesFivePercentOfTheGapEachFrameWithoutOvershooting) {
     EXPECT_GT(gapX, 0.1f);
     const eng::Vec2 p = gun.getSprite()->getPosition();
     EXPECT_EQ(p, gun.getPosition());
-    EXPECT_FLOAT_EQ(gun.getShadow()->getPositionY(), p.y - 3.5f * gun.getSprite()->getBoundingBox().size.height);
+    EXPECT_FLOAT_EQ(gun.getShadow()->getPositionY(),
+                    p.y - 3.5f * gun.getSprite()->getBoundingBox().size.height);
     EXPECT_FLOAT_EQ(gun.getShadow()->getScale(), 0.3f);
 }
 

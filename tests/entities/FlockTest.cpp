@@ -2,10 +2,10 @@
 
 #include <optional>
 
-#include "support/HeadlessFixture.h"
 #include "engine/render/ProgramState.h"
 #include "engine/scene/Sprite.h"
 #include "entities/enemies/Flock.h"
+#include "support/HeadlessFixture.h"
 
 namespace {
 
@@ -16,7 +16,9 @@ constexpr float kH = 300.f;
 
 class FlockTest : public HeadlessFixture {
 protected:
-    Flock make(unsigned kind, unsigned level = 1, unsigned stage = 1) { return Flock(layer_, 20, level, kind, stage); }
+    Flock make(unsigned kind, unsigned level = 1, unsigned stage = 1) {
+        return Flock(layer_, 20, level, kind, stage);
+    }
 };
 
 TEST_F(FlockTest, KindTable) {
@@ -64,9 +66,14 @@ TEST_F(FlockTest, SpeedAndShootIntervalByLevel) {
         float speed;
         unsigned interval;
     } cases[] = {
-        {1, 0.2f, 2},   {7, 0.2f + 0.3f * 6.f / 19.f, 2}, {8, 0.2f + 0.3f * 7.f / 19.f, 1},
-        {20, 0.5f, 1},  {21, 0.462f, 1},                   {22, 0.484f, 1},
-        {23, 0.506f, 1}, {40, 0.88f, 1},
+        {1, 0.2f, 2},
+        {7, 0.2f + 0.3f * 6.f / 19.f, 2},
+        {8, 0.2f + 0.3f * 7.f / 19.f, 1},
+        {20, 0.5f, 1},
+        {21, 0.462f, 1},
+        {22, 0.484f, 1},
+        {23, 0.506f, 1},
+        {40, 0.88f, 1},
     };
     for (const Case& c : cases) {
         Flock flock = make(Flock::FlockShooter, c.level);

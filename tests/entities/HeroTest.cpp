@@ -4,12 +4,12 @@
 #include <memory>
 #include <vector>
 
-#include "support/HeadlessFixture.h"
 #include "audio/FMODAudioEngine.h"
 #include "engine/render/ProgramState.h"
 #include "engine/scene/ParticleSystem.h"
 #include "engine/scene/Sprite.h"
 #include "entities/player/Hero.h"
+#include "support/HeadlessFixture.h"
 
 namespace {
 
@@ -248,11 +248,8 @@ TEST_F(HeroTest, ShootPowerStepsAndTheirCap) {
         float power;
         float triggerSpeed;
     } cases[] = {
-        {{}, 0.f, 0.08f},
-        {{1}, 5.f, 0.0775f},
-        {{2}, 2.5f, 0.07875f},
-        {{9}, 2.5f, 0.07875f},
-        {{1, 1, 2, 9}, 15.f, 0.0725f},
+        {{}, 0.f, 0.08f},      {{1}, 5.f, 0.0775f},           {{2}, 2.5f, 0.07875f},
+        {{9}, 2.5f, 0.07875f}, {{1, 1, 2, 9}, 15.f, 0.0725f},
     };
     for (const Case& c : cases) {
         hero = std::make_unique<Hero>(layer_, false);
@@ -300,12 +297,19 @@ TEST_F(HeroTest, KeepOnScreenBounds) {
         float (*x)(float w);
         float (*y)(float h);
     } cases[] = {
-        {"far right: the centre may sit on the edge", {400.f, 100.f}, [](float) { return kW; },
+        {"far right: the centre may sit on the edge",
+         {400.f, 100.f},
+         [](float) { return kW; },
          [](float) { return 100.f; }},
-        {"far left: the whole body stays on", {-50.f, 100.f}, [](float w) { return 0.5f * w; },
+        {"far left: the whole body stays on",
+         {-50.f, 100.f},
+         [](float w) { return 0.5f * w; },
          [](float) { return 100.f; }},
         {"bottom", {80.f, -20.f}, [](float) { return 80.f; }, [](float h) { return 1.5f * h; }},
-        {"top", {80.f, 500.f}, [](float) { return 80.f; }, [](float h) { return kH - 0.5f * h - 0.04f * kH; }},
+        {"top",
+         {80.f, 500.f},
+         [](float) { return 80.f; },
+         [](float h) { return kH - 0.5f * h - 0.04f * kH; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
