@@ -4,6 +4,7 @@
 
 #include "audio/FMODAudioEngine.h"
 #include "engine/scene/Label.h"
+#include "engine/scene/Layer.h"
 #include "engine/scene/Sprite.h"
 #include "entities/player/Hero.h"
 #include "hud/Hud.h"
@@ -321,4 +322,24 @@ TEST_F(GameSceneTest, OpenMenuBoxTakesTheTouchesAndStopsThePulse) {
     dispatcher->dispatchTouchBegan(0, hud->getTouchButton()->getPosition());
     EXPECT_TRUE(hud->isGamePaused());
     dispatcher->dispatchTouchEnded(0, hud->getTouchButton()->getPosition());
+}
+
+TEST_F(GameSceneTest, SlowMotionTakesEveryBulletAndSlowsTheFlocks) {
+    GameScene* game = startGame();
+    resume(game);
+    game->getSpawner()->stopSpawning();
+    game->addFlock(42, Flock::FlockHealthy);
+    const eng::Size size = game->getHero()->getSprite()->getBoundingBox().size;
+    for (float x : {40.f, 80.f, 120.f}) {
+        game->getBullets().emplace_back(game->getGameLayer(), eng::Vec2{x, 100}, size, 0.f, 0ul, 1u, false,
+                                        0.f);
+    }
+    game->startGlobalSlowMotion();
+    for (const auto& bullet : game->getBullets()) EXPECT_TRUE(bullet.getDestroy());
+    EXPECT_TRUE(game->getFlocks()[0].isInSlowMotion());
+    step();
+    EXPECT_EQ(game->getCounts().bullets, 0u);
+    game->resumeAfterGlobalSlowMotion();
+    EXPECT_FALSE(game->getFlocks()[0].isInSlowMotion());
+    EXPECT_EQ(game->getFlocks()[0].getSpeed(), game->getFlocks()[0].getBaseSpeed());
 }
