@@ -147,7 +147,7 @@ void Director::runWithScene(Scene* scene) {
 }
 
 void Director::replaceScene(Scene* scene) {
-    if (!scene) return;
+    if (!scene || scene == runningScene_) return;
     if (!runningScene_) {
         runWithScene(scene);
         return;
@@ -164,7 +164,7 @@ void Director::replaceScene(Scene* scene) {
 }
 
 void Director::replaceSceneWithFade(float seconds, Scene* scene, const Color3B& color) {
-    if (!scene) return;
+    if (!scene || scene == runningScene_) return;
     if (!runningScene_) {
         runWithScene(scene);
         return;

@@ -3,6 +3,9 @@
 // in order of registration; keyed callbacks run after them, every
 // `interval` seconds (0 = every frame). Callbacks may schedule and
 // unschedule anything, themselves included, while the scheduler runs.
+// Timing: update targets run from the first update after they are scheduled;
+// a keyed callback's first update only starts its clock, so an interval (or
+// delay) of n seconds fires on the (60n + 1)-th update of 1/60 s.
 #include <functional>
 #include <string>
 #include <vector>

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/base/Log.h"
 #include "engine/scene/Node.h"
 
 namespace eng {
@@ -670,6 +671,11 @@ ActionManager::Entry* ActionManager::find(const Node* target) const {
 
 void ActionManager::addAction(Action* action, Node* target, bool paused) {
     if (!action || !target) return;
+    if (action->getTarget() && action->getTarget() != target) {
+        // One action object drives one node; clone() it for another.
+        logTagged(LogLevel::Error, "action", "an action already running on a node cannot run on a second one");
+        return;
+    }
     Entry* e = find(target);
     if (!e) {
         e = new Entry();

@@ -3,7 +3,13 @@
 // action keeps `elapsed`; every frame elapsed += dt and it is updated with
 // t = min(1, elapsed / duration) (a zero duration completes at once).
 // Moves, scales, fades and tints interpolate linearly from the value the
-// node has when the action starts.
+// node has when the action starts (moves stack: two moves running at once on
+// a node add up).
+//
+// First step: an action run during frame N (by the game's per-frame step, an
+// input handler, or a call-back of another action) is first stepped by the
+// action update of frame N+1, with that frame's full delta; an action run
+// before the first frame gets the first frame's delta of 0.
 #include <cstdint>
 #include <functional>
 #include <initializer_list>

@@ -179,7 +179,11 @@ void Node::addChild(Node* child, int localZOrder) {
         logTagged(LogLevel::Error, "node", "addChild: no node given");
         return;
     }
-    if (child == this || child->parent_) {
+    if (child == this) {
+        logTagged(LogLevel::Error, "node", "addChild: a %s cannot be its own child", child->getTypeName());
+        return;
+    }
+    if (child->parent_) {
         logTagged(LogLevel::Error, "node", "addChild: the %s already has a parent", child->getTypeName());
         return;
     }

@@ -13,6 +13,8 @@ namespace platform {
 
 namespace {
 
+constexpr const char* kNoDisplay = "no display to open a window on (use --offscreen or --headless)";
+
 void requestContext(const eng::GLContextAttrs& a, bool withDepthStencil) {
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
@@ -44,7 +46,14 @@ void GlWindow::fitToScreen(int& width, int& height, int screenWidth, int screenH
 
 bool GlWindow::open(const Config& config, std::string& error) {
     offscreen_ = config.offscreen;
-    if (offscreen_) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    if (offscreen_) {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    } else if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER")) {
+        // Probing the window systems would only add their own complaints to
+        // ours (SDL_VIDEODRIVER still picks one explicitly, e.g. kmsdrm).
+        error = kNoDisplay;
+        return false;
+    }
     // The frame loop handles SIGINT/SIGTERM itself, so the store is flushed.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // Touches arrive as touch events; the mouse copies SDL makes of them
@@ -61,7 +70,7 @@ bool GlWindow::open(const Config& config, std::string& error) {
     if (!offscreen_ && (driverName == "offscreen" || driverName == "dummy")) {
         // SDL falls back to an invisible surface when there is no display;
         // a window nobody can see is no use to a player.
-        error = "no display to open a window on (use --offscreen or --headless)";
+        error = kNoDisplay;
         return false;
     }
 

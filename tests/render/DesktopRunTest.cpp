@@ -1,0 +1,100 @@
+// Whole runs of build/quillop through the desktop platform without a display:
+// the offscreen screenshot shows the scene with its letterbox, the dump's
+// render figures match a headless run of the same game, and a run that asks
+// for a window where there is no display stops with one clear line.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/render/Texture2D.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int exitCode;
+    std::string stderrText;
+};
+
+class DesktopRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::path(::testing::TempDir()) / ("quillop-desktop-run-" + std::to_string(::getpid()));
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // Runs the game with DISPLAY unset, so nothing can reach a real screen.
+    Outcome run(const std::string& args) {
+        fs::path err = dir_ / "stderr.txt";
+        std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY '" + std::string(QUILLOP_BINARY) +
+                          "' --store :memory: " + args + " >/dev/null 2>'" + err.string() + "'";
+        int status = std::system(cmd.c_str());
+        std::ifstream in(err);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ss.str()};
+    }
+    nlohmann::json dump(const fs::path& p) {
+        std::ifstream in(p);
+        return nlohmann::json::parse(in, nullptr, false);
+    }
+    fs::path dir_;
+};
+
+TEST_F(DesktopRun, OffscreenScreenshotShowsTheSceneInsideItsLetterbox) {
+    fs::path shot = dir_ / "shot.png";
+    Outcome r = run("--offscreen --size 800x800 --frames 30 --screenshot '" + shot.string() + "'");
+    if (r.exitCode == 1) GTEST_SKIP() << "no OpenGL ES here: " << r.stderrText;
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    eng::Texture2D* png = eng::Texture2D::createFromFile(shot.string());
+    ASSERT_NE(png, nullptr);
+    ASSERT_EQ(png->getPixelsWide(), 800);
+    ASSERT_EQ(png->getPixelsHigh(), 800);
+    const auto& px = png->getPixels();
+    auto sum = [&](int x, int y) {
+        const uint8_t* p = &px[(static_cast<size_t>(y) * 800 + x) * 4];
+        return p[0] + p[1] + p[2];
+    };
+    // 800 x 800 shows the 169 x 300 area 450 pixels wide: bars of 175.
+    long bars = 0, picture = 0;
+    for (int y = 0; y < 800; y += 8) {
+        for (int x = 0; x < 170; x += 8) bars += sum(x, y) + sum(799 - x, y);
+        for (int x = 180; x < 620; x += 8) picture += sum(x, y) > 0;
+    }
+    EXPECT_EQ(bars, 0);
+    EXPECT_GT(picture, 2000);  // most of the design area has something drawn
+}
+
+TEST_F(DesktopRun, OffscreenAndHeadlessCountTheSameDrawCalls) {
+    fs::path gl = dir_ / "gl.json", headless = dir_ / "headless.json";
+    Outcome a = run("--offscreen --scene game --seed 7 --frames 90 --dump '" + gl.string() + "'");
+    if (a.exitCode == 1) GTEST_SKIP() << "no OpenGL ES here: " << a.stderrText;
+    ASSERT_EQ(a.exitCode, 0) << a.stderrText;
+    Outcome b = run("--headless --scene game --seed 7 --frames 90 --dump '" + headless.string() + "'");
+    ASSERT_EQ(b.exitCode, 0) << b.stderrText;
+    nlohmann::json ga = dump(gl), hb = dump(headless);
+    ASSERT_TRUE(ga.contains("render"));
+    EXPECT_GT(ga["render"]["drawCalls"].get<int>(), 0);
+    EXPECT_EQ(ga["render"], hb["render"]);
+}
+
+TEST_F(DesktopRun, AWindowWithoutADisplayIsOneClearLine) {
+    Outcome r = run("--frames 5");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.stderrText.find("no display"), std::string::npos) << r.stderrText;
+    EXPECT_EQ(std::count(r.stderrText.begin(), r.stderrText.end(), '\n'), 1) << r.stderrText;
+}
+
+}  // namespace
