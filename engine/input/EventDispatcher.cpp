@@ -236,21 +236,24 @@ void EventDispatcher::dispatchTouchMoved(int id, const Vec2& location) {
     if (!active) return;
     Touch* touch = active->touch;
     touch->moveTo(location);
-    if (active->claimants.empty()) return;
-    // A copy: a handler may end touches or add claims.
-    std::vector<EventListenerTouchOneByOne*> claimants = active->claimants;
-    for (auto* c : claimants) c->retain();
+    // Moves come every frame of a drag, so no copy of the claimants: a claim
+    // list only grows at began, and the touch is looked up again after each
+    // handler in case it ended meanwhile.
     touch->retain();
     ++dispatching_;
     Event event;
-    for (EventListenerTouchOneByOne* l : claimants) {
-        if (!l->registered_ || !l->enabled_) continue;
-        if (l->onTouchMoved) l->onTouchMoved(touch, &event);
+    for (size_t i = 0;; ++i) {
+        active = findTouch(id);
+        if (!active || active->touch != touch || i >= active->claimants.size()) break;
+        EventListenerTouchOneByOne* l = active->claimants[i];
+        if (!l->registered_ || !l->enabled_ || !l->onTouchMoved) continue;
+        l->retain();
+        l->onTouchMoved(touch, &event);
+        l->release();
         if (event.isStopped()) break;
     }
     --dispatching_;
     touch->release();
-    for (auto* c : claimants) c->release();
     if (dispatching_ == 0) cleanRemoved();
 }
 
