@@ -189,3 +189,58 @@ TEST_F(FrameLayout, TheOverlayLeavesTheFramesFiguresAlone) {
 
 }  // namespace
 }  // namespace rendertest
+
+namespace rendertest {
+namespace {
+
+class TextureUpload : public RenderFixture {};
+
+TEST_F(TextureUpload, ChangedPixelsAreUploadedAgain) {
+    // Glyph atlases grow and change under the labels that use them.
+    eng::Texture2D* t = solidTexture(2, 2, 255, 0, 0, 255);
+    begin();
+    quad(t, nullptr, eng::Rect(0, 0, 169, 300));
+    end();
+    EXPECT_EQ(gl_->at(80, 80).r, 255);
+    t->resize(4, 4);  // a new size, then new pixels: green
+    std::vector<uint8_t>& px = t->mutablePixels();
+    for (size_t i = 0; i < px.size(); i += 4) {
+        px[i] = 0;
+        px[i + 1] = 255;
+        px[i + 2] = 0;
+        px[i + 3] = 255;
+    }
+    begin();
+    quad(t, nullptr, eng::Rect(0, 0, 169, 300));
+    end();
+    auto p = gl_->at(80, 80);
+    EXPECT_EQ(p.r, 0);
+    EXPECT_EQ(p.g, 255);
+}
+
+TEST_F(TextureUpload, TexturesNobodyHoldsAreLetGo) {
+    eng::Texture2D* kept = solidTexture(2, 2, 1, 2, 3, 255);
+    kept->retain();
+    {
+        eng::Texture2D* dropped = solidTexture(2, 2, 3, 2, 1, 255);
+        begin();
+        quad(kept, nullptr, eng::Rect(0, 0, 10, 10));
+        quad(dropped, nullptr, eng::Rect(20, 0, 10, 10));
+        end();
+    }
+    EXPECT_EQ(renderer().textureCount(), 2u);
+    eng::AutoreleasePool::instance().clear();  // only the renderer holds `dropped` now
+    for (int i = 0; i < 60; ++i) {
+        begin();
+        end();
+    }
+    EXPECT_EQ(renderer().textureCount(), 1u);
+    begin();
+    quad(kept, nullptr, eng::Rect(0, 0, 10, 10));  // still drawable
+    end();
+    EXPECT_EQ(gl_->at(5, 5).b, 3);
+    kept->release();
+}
+
+}  // namespace
+}  // namespace rendertest
