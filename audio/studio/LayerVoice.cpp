@@ -25,16 +25,14 @@ inline float shapeDown(float x, int curve) {  // 1 at x=0 .. 0 at x=1
     }
 }
 
-inline float polyBlep(float t, float dt) {
-    if (t < dt) {
-        t /= dt;
-        return t + t - t * t - 1.0f;
-    }
-    if (t > 1.0f - dt) {
-        t = (t - 1.0f) / dt;
-        return t * t + t + t + 1.0f;
-    }
-    return 0.0f;
+// Band-limited step correction around a wrap at t = 0 (t and dt in cycles).
+// Written as selects so the loops that use it vectorise.
+inline float polyBlep(float t, float dt, float invDt) {
+    const float a = t * invDt;
+    const float b = (t - 1.0f) * invDt;
+    const float early = a + a - a * a - 1.0f;
+    const float late = b * b + b + b + 1.0f;
+    return t < dt ? early : (t > 1.0f - dt ? late : 0.0f);
 }
 
 inline float fastSin(float phase) {  // phase in [0, 1)
@@ -43,6 +41,18 @@ inline float fastSin(float phase) {  // phase in [0, 1)
     y = 0.225f * (y * std::fabs(y) - y) + y;
     return -y;
 }
+
+// 2^x to about 0.01 %: plenty for pitch (a fiftieth of a cent) and cutoffs.
+inline float fastExp2(float x) {
+    x = std::clamp(x, -60.0f, 60.0f);
+    const float fl = std::floor(x);
+    const float f = x - fl;
+    const float p =
+        1.0f + f * (0.693147f + f * (0.240227f + f * (0.0555041f + f * (0.00961813f + f * 0.00133336f))));
+    return std::ldexp(p, static_cast<int>(fl));
+}
+
+constexpr float kPhaseToUnit = 1.0f / 16777216.0f;  // top 24 bits of the phase word
 
 }  // namespace
 
@@ -68,7 +78,7 @@ void LayerVoice::trigger(const LayerRecipe& recipe, float baseFreq, float length
     // rapid retriggers (loops, fast notes) do not click.
     attackFrom_ = active_ ? std::clamp(lastEnv_, 0.0f, 1.0f) : 0.0f;
     if (!active_) {
-        phase_ = randomPhase ? static_cast<float>((seed >> 8) & 0xffff) * (1.0f / 65536.0f) : 0.0f;
+        phase_ = randomPhase ? seed * 2654435761u : 0u;
         lp1_ = lp2_ = hpState_ = 0.0f;
     }
     r_ = &recipe;
@@ -139,22 +149,23 @@ bool LayerVoice::render(float* __restrict left, float* __restrict right, int n, 
     }
     if (r.vibDepth != 0.0f && t0 > r.vibDelay) {
         const float ramp = std::min(1.0f, (t0 - r.vibDelay) * 4.0f);
-        semis += r.vibDepth * ramp * std::sin(kTwoPi * r.vibRate * (t0 - r.vibDelay));
+        const float cycles = r.vibRate * (t0 - r.vibDelay);
+        semis += r.vibDepth * ramp * fastSin(cycles - std::floor(cycles));
     }
     if (glideTime_ > 0.0f && t0 < glideTime_) semis += glideSemis_ * (1.0f - t0 / glideTime_);
     if (semis != lastSemis_) {
         lastSemis_ = semis;
-        lastFreq_ = baseFreq_ * std::exp2(semis * (1.0f / 12.0f));
+        lastFreq_ = baseFreq_ * fastExp2(semis * (1.0f / 12.0f));
     }
     const bool noise = r.wave == Wave::Noise || r.wave == Wave::MetalNoise;
     const float inc = std::clamp(lastFreq_ * kInvRate, 0.0f, noise ? 1.0f : 0.45f);
 
     const float g = r.gain * velocity_ * mods.gain;
     lastAmp_ = e1 * g;
+    const uint32_t dPhase = static_cast<uint32_t>(static_cast<double>(inc) * 4294967296.0 * 0.999999);
     if (e0 < 1e-5f && e1 < 1e-5f) {
         // Below -100 dB: keep the oscillator's place and skip the work.
-        phase_ += inc * static_cast<float>(n);
-        phase_ -= std::floor(phase_);
+        phase_ += dPhase * static_cast<uint32_t>(n);
         return true;
     }
 
@@ -162,61 +173,64 @@ bool LayerVoice::render(float* __restrict left, float* __restrict right, int n, 
     if (r.dutyTime > 0.0f) duty += (r.dutyEnd - r.duty) * std::min(t0 / r.dutyTime, 1.0f);
     duty = std::clamp(duty + mods.duty, 0.02f, 0.98f);
 
-    // 1. Oscillator.
+    // 1. Oscillator. The phase is a 32-bit word that wraps by itself; each
+    // sample's phase is computed from the block start so the loops vectorise.
     float v[kBlock];
-    float phase = phase_;
+    const uint32_t ph0 = phase_;
+    const float invInc = inc > 0.0f ? 1.0f / inc : 0.0f;
     switch (r.wave) {
         case Wave::Square: {
             const float dcOffset = 2.0f * duty - 1.0f;  // a narrow pulse sits off centre
             for (int i = 0; i < n; ++i) {
-                float p2 = phase - duty;
-                if (p2 < 0.0f) p2 += 1.0f;
-                v[i] = (phase < duty ? 1.0f : -1.0f) + polyBlep(phase, inc) - polyBlep(p2, inc) - dcOffset;
-                phase += inc;
-                if (phase >= 1.0f) phase -= 1.0f;
+                const float t =
+                    static_cast<float>((ph0 + dPhase * static_cast<uint32_t>(i)) >> 8) * kPhaseToUnit;
+                float t2 = t - duty;
+                t2 = t2 < 0.0f ? t2 + 1.0f : t2;
+                v[i] = (t < duty ? 1.0f : -1.0f) + polyBlep(t, inc, invInc) - polyBlep(t2, inc, invInc) -
+                       dcOffset;
             }
             break;
         }
         case Wave::Saw:
             for (int i = 0; i < n; ++i) {
-                v[i] = 2.0f * phase - 1.0f - polyBlep(phase, inc);
-                phase += inc;
-                if (phase >= 1.0f) phase -= 1.0f;
+                const float t =
+                    static_cast<float>((ph0 + dPhase * static_cast<uint32_t>(i)) >> 8) * kPhaseToUnit;
+                v[i] = 2.0f * t - 1.0f - polyBlep(t, inc, invInc);
             }
             break;
         case Wave::Triangle:
             for (int i = 0; i < n; ++i) {
-                v[i] = 4.0f * std::fabs(phase - 0.5f) - 1.0f;
-                phase += inc;
-                if (phase >= 1.0f) phase -= 1.0f;
+                const float t =
+                    static_cast<float>((ph0 + dPhase * static_cast<uint32_t>(i)) >> 8) * kPhaseToUnit;
+                v[i] = 4.0f * std::fabs(t - 0.5f) - 1.0f;
             }
             break;
         case Wave::Sine:
             for (int i = 0; i < n; ++i) {
-                v[i] = fastSin(phase);
-                phase += inc;
-                if (phase >= 1.0f) phase -= 1.0f;
+                const float t =
+                    static_cast<float>((ph0 + dPhase * static_cast<uint32_t>(i)) >> 8) * kPhaseToUnit;
+                v[i] = fastSin(t);
             }
             break;
         case Wave::Noise:
         case Wave::MetalNoise: {
-            // Branch-free: the clock of a noise channel wraps at random-looking
-            // moments that a branch predictor cannot follow.
+            // The noise register steps each time the phase word wraps; done
+            // without branches, as those wraps come at unpredictable moments.
             const unsigned tap = r.wave == Wave::MetalNoise ? 6u : 1u;
             uint32_t lfsr = lfsr_;
+            uint32_t ph = ph0;
             for (int i = 0; i < n; ++i) {
                 v[i] = static_cast<float>(static_cast<int>(lfsr & 1u) * 2 - 1);
-                phase += inc;
-                const uint32_t wrap = phase >= 1.0f ? 1u : 0u;
-                phase -= static_cast<float>(wrap);
+                const uint32_t next = ph + dPhase;
                 const uint32_t stepped = (lfsr >> 1) | (((lfsr ^ (lfsr >> tap)) & 1u) << 14);
-                lfsr = wrap ? stepped : lfsr;
+                lfsr = next < ph ? stepped : lfsr;
+                ph = next;
             }
             lfsr_ = lfsr;
             break;
         }
     }
-    phase_ = phase;
+    phase_ = ph0 + dPhase * static_cast<uint32_t>(n);
 
     // 2. Shaping: bit crush, low-pass, high-pass, each only when asked for.
     if (r.crush > 0) {
@@ -226,11 +240,10 @@ bool LayerVoice::render(float* __restrict left, float* __restrict right, int n, 
     }
     if (r.lpFrom > 0.0f) {
         float fc = r.lpFrom;
-        if (r.lpTime > 0.0f && r.lpTo > 0.0f) {
-            fc = r.lpFrom * std::exp2(std::log2(r.lpTo / r.lpFrom) * std::min(t0 / r.lpTime, 1.0f));
-        }
+        if (r.lpTime > 0.0f && r.lpTo > 0.0f)
+            fc = r.lpFrom * fastExp2(r.lpOctaves * std::min(t0 / r.lpTime, 1.0f));
         fc = std::min(fc * mods.cutoff, 20000.0f);
-        const float a = 1.0f - std::exp(-kTwoPi * fc * kInvRate);
+        const float a = 1.0f - fastExp2(-kTwoPi * fc * kInvRate * 1.44269504f);
         float lp1 = lp1_;
         if (r.lpPoles > 1) {
             float lp2 = lp2_;

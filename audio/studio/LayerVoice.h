@@ -6,7 +6,7 @@
 
 namespace studio {
 
-constexpr int kBlock = 32;  // samples between envelope and pitch updates
+constexpr int kBlock = 64;  // samples between envelope and pitch updates (1.3 ms)
 
 // What the owner adds on top of the recipe for one block.
 struct LayerMods {
@@ -50,7 +50,7 @@ private:
     float end_ = 0.0f;
     float velocity_ = 1.0f;
     float attackFrom_ = 0.0f;
-    float phase_ = 0.0f;
+    uint32_t phase_ = 0;  // a full turn is 2^32
     float lp1_ = 0.0f, lp2_ = 0.0f, hpState_ = 0.0f;
     uint32_t lfsr_ = 1;
     float lastAmp_ = 0.0f;

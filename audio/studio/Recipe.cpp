@@ -183,6 +183,7 @@ LayerRecipe parseLayer(const json& j, std::vector<std::string>& errors, const st
     r.delay = std::max(0.0f, num(j, "delay", r.delay));
     r.detuneCents = num(j, "detune", r.detuneCents);
     readSweep(j, "lowpass", r.lpFrom, r.lpTo, r.lpTime);
+    if (r.lpFrom > 0.0f && r.lpTo > 0.0f) r.lpOctaves = std::log2(r.lpTo / r.lpFrom);
     r.lpPoles = std::clamp(j.value("poles", 1), 1, 2);
     r.hp = num(j, "highpass", r.hp);
     r.crush = std::max(0, j.value("crush", 0));

@@ -51,6 +51,7 @@ struct LayerRecipe {
     float lpFrom = 0.0f;  // low-pass cutoff sweep (0: no filter)
     float lpTo = 0.0f;
     float lpTime = 0.0f;
+    float lpOctaves = 0.0f;  // log2(lpTo / lpFrom), worked out once
     int lpPoles = 1;
     float hp = 0.0f;         // one-pole high-pass cutoff (0: none)
     int crush = 0;           // amplitude steps (0: smooth)
