@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <unordered_map>
 
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
@@ -59,7 +60,18 @@ bool ParticleSystem::initWithFile(const std::string& plistFile) {
     // Registered now, running once the emitter joins a running scene.
     scheduleUpdate();
     file_ = plistFile;
-    PlistReader::Result r = PlistReader::readFile(plistFile);
+    // Effects are made many times a second from a handful of files: read
+    // each file once (a missing one is looked for again next time).
+    static std::unordered_map<std::string, PlistReader::Result> cache;
+    const std::string fullPath = FileUtils::getInstance()->fullPathForFilename(plistFile);
+    PlistReader::Result missing;
+    if (fullPath.empty()) missing = PlistReader::readFile(plistFile);
+    auto cached = cache.end();
+    if (!fullPath.empty()) {
+        cached = cache.find(fullPath);
+        if (cached == cache.end()) cached = cache.emplace(fullPath, PlistReader::readFile(plistFile)).first;
+    }
+    const PlistReader::Result& r = fullPath.empty() ? missing : cached->second;
     if (!r || !r.value->isDict()) {
         std::string why = r ? plistFile + ": the root is not a dictionary" : r.error;
         logOnce("particles:" + plistFile, "particle file not loaded: " + why + "; the emitter stays empty");
