@@ -24,9 +24,12 @@ AutoreleasePool& AutoreleasePool::instance() {
 void AutoreleasePool::clear() {
     // Releasing may create and autorelease new objects; they wait for the
     // next round. The two buffers swap so a drained frame allocates nothing.
+    if (clearing_) return;  // a destructor draining the pool again waits for the next round
+    clearing_ = true;
     draining_.swap(objects_);
     for (Ref* object : draining_) object->release();
     draining_.clear();
+    clearing_ = false;
 }
 
 bool AutoreleasePool::contains(const Ref* object) const {

@@ -36,6 +36,7 @@ public:
 private:
     std::vector<Ref*> objects_;
     std::vector<Ref*> draining_;
+    bool clearing_ = false;
 };
 
 // Owning smart pointer for places outside the node tree that keep an object.

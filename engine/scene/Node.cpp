@@ -57,7 +57,7 @@ bool Node::init() { return true; }
 Node::~Node() {
     if (Director* director = Director::peekInstance()) {
         director->getActionManager()->removeAllActionsFromTarget(this);
-        if (hasSchedules_) director->getScheduler()->unscheduleAllForTarget(this);
+        director->getScheduler()->unscheduleAllForTarget(this);
         if (hasListeners_) director->getEventDispatcher()->removeEventListenersForTarget(this);
     }
     for (Node* child : children_) {
@@ -355,7 +355,7 @@ void Node::pause() {
     Director* director = Director::peekInstance();
     if (!director) return;
     director->getActionManager()->pauseTarget(this);
-    if (hasSchedules_) director->getScheduler()->pauseTarget(this);
+    director->getScheduler()->pauseTarget(this);
 }
 
 void Node::resume() {
@@ -363,13 +363,12 @@ void Node::resume() {
     Director* director = Director::peekInstance();
     if (!director) return;
     director->getActionManager()->resumeTarget(this);
-    if (hasSchedules_) director->getScheduler()->resumeTarget(this);
+    director->getScheduler()->resumeTarget(this);
 }
 
 // --- Scheduling -------------------------------------------------------------------
 
 void Node::scheduleUpdate() {
-    hasSchedules_ = true;
     Director::getInstance()->getScheduler()->scheduleUpdate(this, 0, paused_ || !running_);
 }
 
@@ -380,13 +379,11 @@ void Node::unscheduleUpdate() {
 void Node::update(float) {}
 
 void Node::schedule(std::function<void(float)> callback, float interval, const std::string& key) {
-    hasSchedules_ = true;
     Director::getInstance()->getScheduler()->schedule(std::move(callback), this, interval, Scheduler::kRepeatForever,
                                                       0.f, paused_ || !running_, key);
 }
 
 void Node::scheduleOnce(std::function<void(float)> callback, float delay, const std::string& key) {
-    hasSchedules_ = true;
     Director::getInstance()->getScheduler()->schedule(std::move(callback), this, 0.f, 0, delay, paused_ || !running_,
                                                       key);
 }
@@ -396,7 +393,6 @@ void Node::unschedule(const std::string& key) {
 }
 
 void Node::unscheduleAllCallbacks() {
-    if (!hasSchedules_) return;
     if (Director* director = Director::peekInstance()) director->getScheduler()->unscheduleAllForTarget(this);
 }
 

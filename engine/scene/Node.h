@@ -195,9 +195,8 @@ private:
     void exitChildren();
     // pause() was called and resume() not yet (or the node left the tree).
     bool paused_ = false;
-    // Set once the node has scheduled something / registered a listener, so
-    // the destruction of the many nodes that never did stays cheap.
-    bool hasSchedules_ = false;
+    // Set once a listener was registered for the node, so the destruction of
+    // the many nodes that never had one stays cheap.
     bool hasListeners_ = false;
     // Front-to-back order of the last input dispatch that saw this node.
     unsigned dispatchStamp_ = 0;
