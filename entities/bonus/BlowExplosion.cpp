@@ -1,7 +1,7 @@
 #include "entities/bonus/BlowExplosion.h"
 
+#include "common/ShaderEffect.h"
 #include "engine/action/Actions.h"
-#include "engine/base/FileUtils.h"
 #include "engine/base/Random.h"
 #include "engine/render/ProgramState.h"
 #include "engine/scene/ParticleSystem.h"
@@ -74,12 +74,8 @@ BlowExplosion::BlowExplosion(eng::Node* layer, eng::Vec2 position, unsigned kind
 }
 
 void BlowExplosion::applyHueShader() {
-    auto* files = eng::FileUtils::getInstance();
-    const std::string source = files->getStringFromFile(files->fullPathForFilename("Shaders/hueAndWhite.fsh"));
-    auto* program = eng::ShaderProgram::createWithFragmentSource(source, "Shaders/hueAndWhite.fsh");
-    shaderState_ = eng::ProgramState::create(program);
-    bubbleSprite_->setProgramState(shaderState_);
-    shaderState_->setUniformFloat("hue", 0.15f);
+    shaderState_ = ShaderEffect::apply(bubbleSprite_, "Shaders/hueAndWhite.fsh");
+    ShaderEffect::setFloat(shaderState_, "hue", 0.15f);
 }
 
 void BlowExplosion::update() {

@@ -5,7 +5,7 @@
 #include "engine/action/Actions.h"
 #include "engine/base/Random.h"
 #include "engine/scene/Sprite.h"
-#include "entities/ShaderEffect.h"
+#include "common/ShaderEffect.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include "audio/FMODAudioEngine.h"
 #include "common/Helpers.h"
+#include "common/ShaderEffect.h"
 #include "engine/Director.h"
 #include "engine/action/Actions.h"
-#include "engine/base/FileUtils.h"
 #include "engine/base/Random.h"
 #include "engine/render/ProgramState.h"
 #include "engine/scene/ParticleSystem.h"
@@ -81,13 +81,7 @@ Boss::Boss(eng::Node* layer)
     placeFollowers();
 }
 
-void Boss::applyShader() {
-    auto* files = eng::FileUtils::getInstance();
-    const std::string source = files->getStringFromFile(files->fullPathForFilename("Shaders/hueAndWhite.fsh"));
-    auto* program = eng::ShaderProgram::createWithFragmentSource(source, "Shaders/hueAndWhite.fsh");
-    shaderState_ = eng::ProgramState::create(program);
-    core_->setProgramState(shaderState_);
-}
+void Boss::applyShader() { shaderState_ = ShaderEffect::apply(core_, "Shaders/hueAndWhite.fsh"); }
 
 void Boss::update() {
     if (whiteOn_) changeBackFromWhite();
@@ -248,14 +242,14 @@ void Boss::hitBounce() {
 
 void Boss::changeToWhite() {
     whiteOn_ = true;
-    shaderState_->setUniformInt("isWhite", 1);
+    ShaderEffect::setInt(shaderState_, "isWhite", 1);
 }
 
 void Boss::changeBackFromWhite() {
     whiteTimer_ += kFrameTime;
     if (whiteTimer_ > 0.1f) {
         whiteOn_ = false;
-        shaderState_->setUniformInt("isWhite", 0);
+        ShaderEffect::setInt(shaderState_, "isWhite", 0);
         whiteTimer_ = 0.f;
         speed_ = inSlowMotion_ ? 0.05f : 0.1f;
     }

@@ -6,7 +6,7 @@
 #include "engine/base/Random.h"
 #include "engine/render/ProgramState.h"
 #include "engine/scene/Sprite.h"
-#include "entities/ShaderEffect.h"
+#include "common/ShaderEffect.h"
 
 namespace {
 

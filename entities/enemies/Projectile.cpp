@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "common/Helpers.h"
+#include "common/ShaderEffect.h"
 #include "engine/Director.h"
 #include "engine/action/Actions.h"
-#include "engine/base/FileUtils.h"
 #include "engine/base/Random.h"
 #include "engine/render/ProgramState.h"
 #include "engine/scene/ParticleSystem.h"
@@ -114,13 +114,7 @@ Projectile::Projectile(eng::Node* layer, eng::Vec2 spawnPoint, eng::Vec2 target,
     applyShader();
 }
 
-void Projectile::applyShader() {
-    auto* files = eng::FileUtils::getInstance();
-    const std::string source = files->getStringFromFile(files->fullPathForFilename("Shaders/whiteTexture.fsh"));
-    auto* program = eng::ShaderProgram::createWithFragmentSource(source, "Shaders/whiteTexture.fsh");
-    shaderState_ = eng::ProgramState::create(program);
-    body_->setProgramState(shaderState_);
-}
+void Projectile::applyShader() { shaderState_ = ShaderEffect::apply(body_, "Shaders/whiteTexture.fsh"); }
 
 void Projectile::placeFollowers() {
     const float h = body_->getBoundingBox().size.height;
@@ -183,7 +177,7 @@ void Projectile::isHit(unsigned source) {
 
 void Projectile::changeToWhite() {
     whiteOn_ = true;
-    shaderState_->setUniformInt("isWhite", 1);
+    ShaderEffect::setInt(shaderState_, "isWhite", 1);
     redCore_->setVisible(false);
 }
 
@@ -191,7 +185,7 @@ void Projectile::changeBackFromWhite() {
     whiteTimer_ += kFrameTime;
     if (whiteTimer_ >= 0.1f) {
         whiteOn_ = false;
-        shaderState_->setUniformInt("isWhite", 0);
+        ShaderEffect::setInt(shaderState_, "isWhite", 0);
         redCore_->setVisible(true);
         whiteTimer_ = 0.f;
     }

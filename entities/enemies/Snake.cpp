@@ -2,9 +2,9 @@
 
 #include "audio/FMODAudioEngine.h"
 #include "common/Helpers.h"
+#include "common/ShaderEffect.h"
 #include "engine/Director.h"
 #include "engine/action/Actions.h"
-#include "engine/base/FileUtils.h"
 #include "engine/base/Random.h"
 #include "engine/render/ProgramState.h"
 #include "engine/scene/ParticleSystem.h"
@@ -130,11 +130,7 @@ void Snake::createPart(eng::Node* layer, unsigned stage, unsigned i) {
     part.freezeDuration = 0.1f + 0.2f * eng::randomReal(0.f, 1.f);
     part.hasSpawnedDiamond = false;
 
-    auto* files = eng::FileUtils::getInstance();
-    const std::string source = files->getStringFromFile(files->fullPathForFilename("Shaders/whiteTexture.fsh"));
-    auto* program = eng::ShaderProgram::createWithFragmentSource(source, "Shaders/whiteTexture.fsh");
-    part.shaderState = eng::ProgramState::create(program);
-    part.sprite->setProgramState(part.shaderState);
+    part.shaderState = ShaderEffect::apply(part.sprite, "Shaders/whiteTexture.fsh");
     part.created = true;
 
     part.shadow->setPosition(part.position.x, part.position.y - part.sprite->getBoundingBox().size.height);
@@ -229,7 +225,7 @@ void Snake::hitBounce(unsigned i) {
 
 void Snake::changeToWhite(unsigned i) {
     parts_[i].whiteOn = true;
-    parts_[i].shaderState->setUniformInt("isWhite", 1);
+    ShaderEffect::setInt(parts_[i].shaderState, "isWhite", 1);
 }
 
 void Snake::changeBackFromWhite(unsigned i) {
@@ -237,7 +233,7 @@ void Snake::changeBackFromWhite(unsigned i) {
     part.whiteTimer += kFrameTime;
     if (part.whiteTimer >= 0.1f) {
         part.whiteOn = false;
-        part.shaderState->setUniformInt("isWhite", 0);
+        ShaderEffect::setInt(part.shaderState, "isWhite", 0);
         part.whiteTimer = 0.f;
     }
 }
@@ -263,7 +259,7 @@ void Snake::hideThisPart(unsigned i) {
         allPartsKilled_ = true;
     }
     // A killed part keeps its place in the chain but reads as gone.
-    part.shaderState->setUniformInt("isTransparent", 1);
+    ShaderEffect::setInt(part.shaderState, "isTransparent", 1);
     part.hitParticles->resetSystem();
 }
 

@@ -8,7 +8,7 @@
 #include "engine/action/Actions.h"
 #include "engine/scene/ParticleSystem.h"
 #include "engine/scene/Sprite.h"
-#include "entities/ShaderEffect.h"
+#include "common/ShaderEffect.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "common/ShaderEffect.h"
 #include "engine/Director.h"
-#include "engine/base/FileUtils.h"
 #include "engine/render/ProgramState.h"
 #include "engine/scene/Sprite.h"
 
@@ -50,12 +50,12 @@ MenuButtons::MenuButtons(eng::Node* layer, unsigned variant) : variant_(variant)
 }
 
 void MenuButtons::applyShader() {
-    const std::string path = eng::FileUtils::getInstance()->fullPathForFilename("Shaders/whiteTexture.fsh");
-    const std::string source = eng::FileUtils::getInstance()->getStringFromFile(path);
-    auto* program = eng::ShaderProgram::createWithFragmentSource(source, "Shaders/whiteTexture.fsh");
-    shadowState_ = eng::ProgramState::create(program);
-    for (auto* shadow : shadows_) shadow->setProgramState(shadowState_);
-    shadowState_->setUniformInt("isGray", 1);
+    // One state for all five shadows.
+    shadowState_ = ShaderEffect::apply(shadows_[0], "Shaders/whiteTexture.fsh");
+    if (shadowState_) {
+        for (auto* shadow : shadows_) shadow->setProgramState(shadowState_);
+    }
+    ShaderEffect::setInt(shadowState_, "isGray", 1);
 }
 
 void MenuButtons::setPositions() {

@@ -1,4 +1,4 @@
-#include "entities/ShaderEffect.h"
+#include "common/ShaderEffect.h"
 
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
