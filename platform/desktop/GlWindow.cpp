@@ -75,7 +75,13 @@ bool GlWindow::open(const Config& config, std::string& error) {
     }
 
     int w = config.width, h = config.height;
-    if (!offscreen_) {
+    SDL_DisplayMode desktop;
+    if (!offscreen_ && config.fullscreen && SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
+        // Born at the screen's size: without a window manager to honour the
+        // full-screen request the window would otherwise stay small.
+        w = desktop.w;
+        h = desktop.h;
+    } else if (!offscreen_) {
         SDL_Rect usable;
         if (SDL_GetDisplayUsableBounds(0, &usable) == 0) fitToScreen(w, h, usable.w, usable.h);
     }
