@@ -24,10 +24,9 @@ GumBomb::GumBomb(eng::Node* layer, eng::Vec2 heroPosition) {
     layer->addChild(aim_, 22);
 
     launchPuff_ = eng::ParticleSystem::create("Particles/ShootPoff.plist");
-    launchPuff_->retain();
     launchPuff_->setAutoRemoveOnFinish(true);
     launchPuff_->stopSystem();
-    layer->addChild(launchPuff_, 22);
+    layer->addChild(launchPuff_.get(), 22);
 
     auto* inflate = eng::Sequence::create(eng::ScaleTo::create(0.75f, 1, 1), eng::ScaleTo::create(0.1f, 2),
                                           eng::ScaleTo::create(0.1f, 0.1f),
@@ -106,6 +105,5 @@ void GumBomb::removeNodes() {
     if (aim_) aim_->removeFromParentAndCleanup(true);
     bubble_ = aim_ = nullptr;
     // The puff leaves the layer by itself; only our hold on it ends here.
-    if (launchPuff_) launchPuff_->release();
-    launchPuff_ = nullptr;
+    launchPuff_.reset();
 }

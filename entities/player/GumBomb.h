@@ -1,9 +1,11 @@
 #pragma once
+#include "engine/base/Ref.h"
 #include "engine/base/Types.h"
+
+#include "engine/scene/ParticleSystem.h"
 
 namespace eng {
 class Node;
-class ParticleSystem;
 class Sprite;
 }  // namespace eng
 
@@ -41,7 +43,8 @@ private:
     eng::Vec2 aimPosition_;
     float aimOffset_ = 0.f;
     bool destroy_ = false;
-    // Kept after it leaves the layer by itself, so pausing stays valid.
-    eng::ParticleSystem* launchPuff_ = nullptr;
+    // Held after it leaves the layer by itself, so pausing stays valid;
+    // copies of the bomb share the hold.
+    eng::RefPtr<eng::ParticleSystem> launchPuff_;
     bool aimAtTop_ = false;
 };
