@@ -32,7 +32,8 @@ inline float polyBlep(float t, float dt, float invDt) {
     const float b = (t - 1.0f) * invDt;
     const float early = a + a - a * a - 1.0f;
     const float late = b * b + b + b + 1.0f;
-    return t < dt ? early : (t > 1.0f - dt ? late : 0.0f);
+    const float r = t < dt ? early : 0.0f;
+    return t > 1.0f - dt ? late : r;
 }
 
 inline float fastSin(float phase) {  // phase in [0, 1)
@@ -50,6 +51,32 @@ inline float fastExp2(float x) {
     const float p =
         1.0f + f * (0.693147f + f * (0.240227f + f * (0.0555041f + f * (0.00961813f + f * 0.00133336f))));
     return std::ldexp(p, static_cast<int>(fl));
+}
+
+// One-pole low-pass over a block, in place. Four samples at a time so the
+// state only carries one multiply-add per four samples: the recursion, not
+// the arithmetic, is what limits a plain loop.
+inline void onePole(float* v, int n, float a, float& state) {
+    const float b = 1.0f - a;
+    const float b2 = b * b, b3 = b2 * b, b4 = b2 * b2;
+    float y = state;
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const float p0 = a * v[i];
+        const float p1 = b * p0 + a * v[i + 1];
+        const float p2 = b * p1 + a * v[i + 2];
+        const float p3 = b * p2 + a * v[i + 3];
+        v[i] = p0 + b * y;
+        v[i + 1] = p1 + b2 * y;
+        v[i + 2] = p2 + b3 * y;
+        v[i + 3] = p3 + b4 * y;
+        y = v[i + 3];
+    }
+    for (; i < n; ++i) {
+        y += a * (v[i] - y);
+        v[i] = y;
+    }
+    state = y;
 }
 
 constexpr float kPhaseToUnit = 1.0f / 16777216.0f;  // top 24 bits of the phase word
@@ -181,13 +208,13 @@ bool LayerVoice::render(float* __restrict left, float* __restrict right, int n, 
     switch (r.wave) {
         case Wave::Square: {
             const float dcOffset = 2.0f * duty - 1.0f;  // a narrow pulse sits off centre
+            const uint32_t dutyWord = static_cast<uint32_t>(static_cast<double>(duty) * 4294967296.0);
             for (int i = 0; i < n; ++i) {
-                const float t =
-                    static_cast<float>((ph0 + dPhase * static_cast<uint32_t>(i)) >> 8) * kPhaseToUnit;
-                float t2 = t - duty;
-                t2 = t2 < 0.0f ? t2 + 1.0f : t2;
-                v[i] = (t < duty ? 1.0f : -1.0f) + polyBlep(t, inc, invInc) - polyBlep(t2, inc, invInc) -
-                       dcOffset;
+                const uint32_t ph = ph0 + dPhase * static_cast<uint32_t>(i);
+                const float t = static_cast<float>(ph >> 8) * kPhaseToUnit;
+                const float t2 = static_cast<float>((ph - dutyWord) >> 8) * kPhaseToUnit;
+                const float level = ph < dutyWord ? 1.0f : -1.0f;
+                v[i] = level + polyBlep(t, inc, invInc) - polyBlep(t2, inc, invInc) - dcOffset;
             }
             break;
         }
@@ -236,7 +263,9 @@ bool LayerVoice::render(float* __restrict left, float* __restrict right, int n, 
     if (r.crush > 0) {
         const float k = static_cast<float>(r.crush) * 0.5f;
         const float invK = 1.0f / k;
-        for (int i = 0; i < n; ++i) v[i] = std::floor(v[i] * k + 0.5f) * invK;
+        // floor() by truncating a value shifted above zero, which vectorises.
+        for (int i = 0; i < n; ++i)
+            v[i] = (static_cast<float>(static_cast<int>(v[i] * k + 64.5f)) - 64.0f) * invK;
     }
     if (r.lpFrom > 0.0f) {
         float fc = r.lpFrom;
@@ -244,31 +273,15 @@ bool LayerVoice::render(float* __restrict left, float* __restrict right, int n, 
             fc = r.lpFrom * fastExp2(r.lpOctaves * std::min(t0 / r.lpTime, 1.0f));
         fc = std::min(fc * mods.cutoff, 20000.0f);
         const float a = 1.0f - fastExp2(-kTwoPi * fc * kInvRate * 1.44269504f);
-        float lp1 = lp1_;
-        if (r.lpPoles > 1) {
-            float lp2 = lp2_;
-            for (int i = 0; i < n; ++i) {
-                lp1 += a * (v[i] - lp1);
-                lp2 += a * (lp1 - lp2);
-                v[i] = lp2;
-            }
-            lp2_ = lp2;
-        } else {
-            for (int i = 0; i < n; ++i) {
-                lp1 += a * (v[i] - lp1);
-                v[i] = lp1;
-            }
-        }
-        lp1_ = lp1;
+        onePole(v, n, a, lp1_);
+        if (r.lpPoles > 1) onePole(v, n, a, lp2_);
     }
     if (r.hp > 0.0f) {
-        const float a = hpCoef_;
-        float s = hpState_;
-        for (int i = 0; i < n; ++i) {
-            s += a * (v[i] - s);
-            v[i] -= s;
-        }
-        hpState_ = s;
+        // High-pass: what the low-pass of the same corner takes away is kept.
+        float low[kBlock];
+        std::copy(v, v + n, low);
+        onePole(low, n, hpCoef_, hpState_);
+        for (int i = 0; i < n; ++i) v[i] -= low[i];
     }
 
     // 3. Envelope and pan into the mix.
