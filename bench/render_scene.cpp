@@ -6,9 +6,8 @@
 // plus glFinish, so llvmpipe's rasterizing counts too).
 #ifdef QUILLOP_RENDER_BENCH
 
-#include <benchmark/benchmark.h>
-
 #include <GLES2/gl2.h>
+#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
@@ -103,7 +102,8 @@ std::string writeParticleFile() {
     real("gravityy", -20);
     real("startParticleSize", 6);
     real("finishParticleSize", 2);
-    for (const char* c : {"startColorRed", "startColorGreen", "startColorBlue", "startColorAlpha"}) real(c, 1.0);
+    for (const char* c : {"startColorRed", "startColorGreen", "startColorBlue", "startColorAlpha"})
+        real(c, 1.0);
     for (const char* c : {"finishColorRed", "finishColorGreen", "finishColorBlue"}) real(c, 0.8);
     real("finishColorAlpha", 0.0);
     out << "<key>blendFuncSource</key><integer>770</integer>\n";
@@ -189,7 +189,8 @@ BenchScene buildScene(eng::Texture2D* sheet, const std::string& particleFile) {
     bar->drawSolidRect({0, 282}, {169, 300}, eng::Color4F(0.1f, 0.1f, 0.2f, 0.8f));
     hud->addChild(bar, 19);
     for (int i = 0; i < 4; ++i) {
-        eng::Label* l = eng::Label::createWithTTF(i == 0 ? "000.000.000" : "x12", "Fonts/Jellee-Roman.otf", 9);
+        eng::Label* l =
+            eng::Label::createWithTTF(i == 0 ? "000.000.000" : "x12", "Fonts/Jellee-Roman.otf", 9);
         l->setPosition({20.f + i * 40.f, 291});
         l->enableOutline(eng::Color4B(0, 0, 0, 255), 1);
         hud->addChild(l, 19);

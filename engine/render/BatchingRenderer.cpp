@@ -9,7 +9,9 @@ namespace eng {
 
 namespace {
 
-uint8_t toByte(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f)); }
+uint8_t toByte(float v) {
+    return static_cast<uint8_t>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f));
+}
 
 Rect intersect(const Rect& a, const Rect& b) {
     float x0 = std::max(a.getMinX(), b.getMinX()), y0 = std::max(a.getMinY(), b.getMinY());
@@ -97,8 +99,8 @@ Rect BatchingRenderer::designToPixels(const Rect& r) const {
 
 void BatchingRenderer::drawFullScreenColor(const Color4F& color) {
     // The fade covers the design area; under show-all the bars stay black.
-    Vec2 corners[4] = {{0, 0}, {designSize_.width, 0}, {0, designSize_.height},
-                       {designSize_.width, designSize_.height}};
+    Vec2 corners[4] = {
+        {0, 0}, {designSize_.width, 0}, {0, designSize_.height}, {designSize_.width, designSize_.height}};
     if (!clipStack_.empty()) {
         flush();
         std::vector<Rect> saved;

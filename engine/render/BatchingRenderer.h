@@ -38,8 +38,8 @@ public:
 
 protected:
     struct Batch {
-        Texture2D* texture = nullptr;  // nullptr: the white texture
-        ProgramState* state = nullptr; // nullptr: the default program
+        Texture2D* texture = nullptr;   // nullptr: the white texture
+        ProgramState* state = nullptr;  // nullptr: the default program
         BlendFactors blend;
         const Vertex* vertices = nullptr;
         size_t quadCount = 0;

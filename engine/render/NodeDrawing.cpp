@@ -33,7 +33,9 @@ bool invisible(uint8_t alpha, const BlendFactors& b) {
     return alpha == 0 && (b.dst == kGlOneMinusSrcAlpha || b.dst == kGlOne);
 }
 
-Color4B vertexColor(float r, float g, float b, float a) { return premultiply(Color4F(r, g, b, a)); }
+Color4B vertexColor(float r, float g, float b, float a) {
+    return premultiply(Color4F(r, g, b, a));
+}
 
 void setVertex(Vertex& v, const Vec2& p, const Color4B& c, const Vec2& uv) {
     v.x = p.x;
@@ -91,13 +93,14 @@ void Label::draw(Renderer& renderer, const AffineTransform& nodeToWorld, uint8_t
     auto fillColor = [&](const Color3B& letter) {
         return Color4F(textColor_.r / 255.f * node.r / 255.f * letter.r / 255.f,
                        textColor_.g / 255.f * node.g / 255.f * letter.g / 255.f,
-                       textColor_.b / 255.f * node.b / 255.f * letter.b / 255.f, textColor_.a / 255.f * opacity);
+                       textColor_.b / 255.f * node.b / 255.f * letter.b / 255.f,
+                       textColor_.a / 255.f * opacity);
     };
     if (!layout.glyphs.empty()) {
         // One batch for the whole label: the outline pass first, the letters
         // over it. The outline keeps its own colour under a node tint.
-        Color4B outline = vertexColor(outlineColor_.r / 255.f, outlineColor_.g / 255.f, outlineColor_.b / 255.f,
-                                      outlineColor_.a / 255.f * opacity);
+        Color4B outline = vertexColor(outlineColor_.r / 255.f, outlineColor_.g / 255.f,
+                                      outlineColor_.b / 255.f, outlineColor_.a / 255.f * opacity);
         std::vector<Vertex> v;
         v.reserve(layout.glyphs.size() * 4);
         for (int pass = 0; pass < 2; ++pass) {
@@ -138,7 +141,8 @@ void ParticleSystem::draw(Renderer& renderer, const AffineTransform& nodeToWorld
     // Free particles live in the emitter's parent space; relative ones move
     // with the emitter.
     AffineTransform toWorld = nodeToWorld;
-    if (positionType_ == PositionType::Free) toWorld = nodeToWorld.concat(getNodeToParentTransform().inverse());
+    if (positionType_ == PositionType::Free)
+        toWorld = nodeToWorld.concat(getNodeToParentTransform().inverse());
     float opacity = displayedOpacity / 255.f;
     const Rect& uv = uv_;
     std::vector<Vertex> v(particles_.size() * 4);

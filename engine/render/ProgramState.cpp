@@ -18,7 +18,8 @@ std::vector<ProgramState*>& registry() {
 
 }  // namespace
 
-ShaderProgram* ShaderProgram::createWithFragmentSource(const std::string& fragmentSource, const std::string& name) {
+ShaderProgram* ShaderProgram::createWithFragmentSource(const std::string& fragmentSource,
+                                                       const std::string& name) {
     auto* program = new ShaderProgram();
     program->fragmentSource_ = fragmentSource;
     program->name_ = name;
@@ -72,7 +73,9 @@ void ProgramState::purgeUnused() {
     for (ProgramState* s : unused) s->release();
 }
 
-size_t ProgramState::registeredCount() { return registry().size(); }
+size_t ProgramState::registeredCount() {
+    return registry().size();
+}
 
 void ProgramState::purgeAll() {
     std::vector<ProgramState*> all = registry();

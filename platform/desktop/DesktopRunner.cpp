@@ -56,8 +56,8 @@ public:
             std::fprintf(stderr, "quillop: %s\n", error.c_str());
             return 2;
         }
-        input_ = std::make_unique<SdlInput>(SdlInput::Hooks{pixelScaleX_, pixelScaleY_, options_.mouseFollow,
-                                                            window_.isOffscreen()});
+        input_ = std::make_unique<SdlInput>(
+            SdlInput::Hooks{pixelScaleX_, pixelScaleY_, options_.mouseFollow, window_.isOffscreen()});
         loop();
         int code = driver_.finish();
         if (!saveScreenshot()) code = code ? code : 1;
@@ -79,7 +79,8 @@ private:
         pixelScaleY_ = wh > 0 ? static_cast<float>(dh) / wh : 1.f;
         if (input_) input_->setPixelScale(pixelScaleX_, pixelScaleY_);
         eng::Size current = view_->getFrameSize();
-        if (current.width != dw || current.height != dh) view_->setFrameSize(static_cast<float>(dw), static_cast<float>(dh));
+        if (current.width != dw || current.height != dh)
+            view_->setFrameSize(static_cast<float>(dw), static_cast<float>(dh));
     }
 
     // False when the window asked to close.
@@ -88,12 +89,15 @@ private:
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             switch (input_->handle(e, *view_, *director->getEventDispatcher())) {
-                case SdlInput::Result::Quit: return false;
+                case SdlInput::Result::Quit:
+                    return false;
                 case SdlInput::Result::ToggleFullscreen:
                     window_.toggleFullscreen();
                     updateFrameSize();
                     break;
-                case SdlInput::Result::Resized: updateFrameSize(); break;
+                case SdlInput::Result::Resized:
+                    updateFrameSize();
+                    break;
                 case SdlInput::Result::EnterBackground:
                     input_->cancelTouches(*director->getEventDispatcher());
                     if (auto* app = eng::Application::getInstance()) app->applicationDidEnterBackground();
@@ -101,7 +105,8 @@ private:
                 case SdlInput::Result::EnterForeground:
                     if (auto* app = eng::Application::getInstance()) app->applicationWillEnterForeground();
                     break;
-                case SdlInput::Result::None: break;
+                case SdlInput::Result::None:
+                    break;
             }
         }
         return true;

@@ -31,7 +31,9 @@ void requestContext(const eng::GLContextAttrs& a, bool withDepthStencil) {
 
 }  // namespace
 
-GlWindow::~GlWindow() { close(); }
+GlWindow::~GlWindow() {
+    close();
+}
 
 void GlWindow::fitToScreen(int& width, int& height, int screenWidth, int screenHeight) {
     if (width <= 0 || height <= 0 || screenWidth <= 0 || screenHeight <= 0) return;
@@ -48,7 +50,8 @@ bool GlWindow::open(const Config& config, std::string& error) {
     offscreen_ = config.offscreen;
     if (offscreen_) {
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    } else if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER")) {
+    } else if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
+               !std::getenv("SDL_VIDEODRIVER")) {
         // Probing the window systems would only add their own complaints to
         // ours (SDL_VIDEODRIVER still picks one explicitly, e.g. kmsdrm).
         error = kNoDisplay;
@@ -93,7 +96,8 @@ bool GlWindow::open(const Config& config, std::string& error) {
         // Some drivers refuse depth or stencil bits on ES; the game needs
         // neither, so the second try asks for colour only.
         requestContext(attrs, attempt == 0);
-        window_ = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+        window_ = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                   flags);
         if (!window_) {
             error = std::string("cannot open an OpenGL ES window: ") + SDL_GetError();
             continue;

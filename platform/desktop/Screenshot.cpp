@@ -8,7 +8,8 @@
 
 namespace platform {
 
-bool writePng(const std::string& path, const std::vector<uint8_t>& rgba, int width, int height, std::string& error) {
+bool writePng(const std::string& path, const std::vector<uint8_t>& rgba, int width, int height,
+              std::string& error) {
     if (width <= 0 || height <= 0 || rgba.size() < static_cast<size_t>(width) * height * 4) {
         error = "no frame to save";
         return false;

@@ -8,22 +8,34 @@ namespace platform {
 using eng::KeyCode;
 
 KeyCode SdlInput::mapKey(SDL_Keycode key) {
-    if (key >= SDLK_a && key <= SDLK_z) return static_cast<KeyCode>(static_cast<int>(KeyCode::A) + (key - SDLK_a));
+    if (key >= SDLK_a && key <= SDLK_z)
+        return static_cast<KeyCode>(static_cast<int>(KeyCode::A) + (key - SDLK_a));
     if (key >= SDLK_0 && key <= SDLK_9)
         return static_cast<KeyCode>(static_cast<int>(KeyCode::Num0) + (key - SDLK_0));
     switch (key) {
-        case SDLK_ESCAPE: return KeyCode::Escape;
-        case SDLK_SPACE: return KeyCode::Space;
+        case SDLK_ESCAPE:
+            return KeyCode::Escape;
+        case SDLK_SPACE:
+            return KeyCode::Space;
         case SDLK_RETURN:
-        case SDLK_KP_ENTER: return KeyCode::Enter;
-        case SDLK_BACKSPACE: return KeyCode::Backspace;
-        case SDLK_TAB: return KeyCode::Tab;
-        case SDLK_LEFT: return KeyCode::Left;
-        case SDLK_RIGHT: return KeyCode::Right;
-        case SDLK_UP: return KeyCode::Up;
-        case SDLK_DOWN: return KeyCode::Down;
-        case SDLK_F11: return KeyCode::F11;
-        default: return KeyCode::None;
+        case SDLK_KP_ENTER:
+            return KeyCode::Enter;
+        case SDLK_BACKSPACE:
+            return KeyCode::Backspace;
+        case SDLK_TAB:
+            return KeyCode::Tab;
+        case SDLK_LEFT:
+            return KeyCode::Left;
+        case SDLK_RIGHT:
+            return KeyCode::Right;
+        case SDLK_UP:
+            return KeyCode::Up;
+        case SDLK_DOWN:
+            return KeyCode::Down;
+        case SDLK_F11:
+            return KeyCode::F11;
+        default:
+            return KeyCode::None;
     }
 }
 
@@ -48,12 +60,15 @@ void SdlInput::cancelTouches(eng::EventDispatcher& dispatcher) {
 
 SdlInput::Result SdlInput::handle(const SDL_Event& e, const eng::View& view, eng::EventDispatcher& d) {
     switch (e.type) {
-        case SDL_QUIT: return Result::Quit;
+        case SDL_QUIT:
+            return Result::Quit;
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
-                case SDL_WINDOWEVENT_CLOSE: return Result::Quit;
+                case SDL_WINDOWEVENT_CLOSE:
+                    return Result::Quit;
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
-                case SDL_WINDOWEVENT_RESIZED: return Result::Resized;
+                case SDL_WINDOWEVENT_RESIZED:
+                    return Result::Resized;
                 case SDL_WINDOWEVENT_FOCUS_GAINED:
                     focused_ = hadFocus_ = true;
                     return focusChange();
@@ -70,7 +85,8 @@ SdlInput::Result SdlInput::handle(const SDL_Event& e, const eng::View& view, eng
                 case SDL_WINDOWEVENT_MAXIMIZED:
                     minimized_ = false;
                     return focusChange();
-                default: return Result::None;
+                default:
+                    return Result::None;
             }
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.button != SDL_BUTTON_LEFT || e.button.which == SDL_TOUCH_MOUSEID || mouseDown_)
@@ -133,7 +149,8 @@ SdlInput::Result SdlInput::handle(const SDL_Event& e, const eng::View& view, eng
             if (code != KeyCode::None) d.dispatchKey(code, e.type == SDL_KEYDOWN);
             return Result::None;
         }
-        default: return Result::None;
+        default:
+            return Result::None;
     }
 }
 

@@ -30,7 +30,10 @@ public:
     enum class Result { None, Quit, ToggleFullscreen, Resized, EnterBackground, EnterForeground };
 
     explicit SdlInput(Hooks hooks) : hooks_(hooks) {}
-    void setPixelScale(float sx, float sy) { hooks_.pixelScaleX = sx; hooks_.pixelScaleY = sy; }
+    void setPixelScale(float sx, float sy) {
+        hooks_.pixelScaleX = sx;
+        hooks_.pixelScaleY = sy;
+    }
 
     // Delivers one event. The caller acts on the result (quit, resize,
     // background...).

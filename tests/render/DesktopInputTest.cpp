@@ -34,8 +34,12 @@ protected:
         touch->onTouchCancelled = [this](eng::Touch* t, eng::Event*) { record("cancelled", t); };
         dispatcher_.addEventListenerWithFixedPriority(touch, 1);
         auto* keys = eng::EventListenerKeyboard::create();
-        keys->onKeyPressed = [this](eng::KeyCode k, eng::Event*) { seen_.push_back({"down " + eng::keyCodeName(k), 0, {}}); };
-        keys->onKeyReleased = [this](eng::KeyCode k, eng::Event*) { seen_.push_back({"up " + eng::keyCodeName(k), 0, {}}); };
+        keys->onKeyPressed = [this](eng::KeyCode k, eng::Event*) {
+            seen_.push_back({"down " + eng::keyCodeName(k), 0, {}});
+        };
+        keys->onKeyReleased = [this](eng::KeyCode k, eng::Event*) {
+            seen_.push_back({"up " + eng::keyCodeName(k), 0, {}});
+        };
         dispatcher_.addEventListenerWithFixedPriority(keys, 1);
         auto* mouse = eng::EventListenerMouse::create();
         mouse->onMouseMove = [this](eng::EventMouse* e) { seen_.push_back({"mouse", -1, e->getLocation()}); };
@@ -94,8 +98,8 @@ TEST_F(DesktopInput, TheLeftButtonIsATouchInDesignPoints) {
     EXPECT_NEAR(seen_[0].at.x, 84.5f, 0.5f);
     EXPECT_NEAR(seen_[0].at.y, 150.f, 0.5f);
     EXPECT_EQ(seen_[1].what, "moved");
-    EXPECT_NEAR(seen_[1].at.x, 0.f, 0.5f);   // left edge of the design area
-    EXPECT_NEAR(seen_[1].at.y, 300.f, 0.5f); // top: y grows upwards
+    EXPECT_NEAR(seen_[1].at.x, 0.f, 0.5f);    // left edge of the design area
+    EXPECT_NEAR(seen_[1].at.y, 300.f, 0.5f);  // top: y grows upwards
     EXPECT_EQ(seen_[2].what, "ended");
     EXPECT_NEAR(seen_[2].at.x, 169.f, 0.5f);
     EXPECT_NEAR(seen_[2].at.y, 0.f, 0.5f);

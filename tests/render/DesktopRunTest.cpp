@@ -3,7 +3,6 @@
 // render figures match a headless run of the same game, and a run that asks
 // for a window where there is no display stops with one clear line.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,10 +10,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/render/Texture2D.h"
 

@@ -98,11 +98,11 @@ TEST_F(FrameLayout, ClipsNestByIntersection) {
     fill(renderer(), Rect(0, 200, 169, 100), Color4F(0, 1, 0, 1));  // outside the outer clip
     fill(renderer(), Rect(10, 10, 20, 20), Color4F(0, 0, 1, 1));    // inside it
     renderer().popClip();
-    fill(renderer(), Rect(150, 0, 19, 20), Color4F(1, 1, 0, 1));    // unclipped again
+    fill(renderer(), Rect(150, 0, 19, 20), Color4F(1, 1, 0, 1));  // unclipped again
     end();
-    EXPECT_EQ(gl_->at(80, 80).r, 255);   // inside both
-    EXPECT_EQ(gl_->at(40, 80).r, 0);     // inside the outer only
-    EXPECT_EQ(gl_->at(130, 130).r, 0);   // inside the inner only
+    EXPECT_EQ(gl_->at(80, 80).r, 255);  // inside both
+    EXPECT_EQ(gl_->at(40, 80).r, 0);    // inside the outer only
+    EXPECT_EQ(gl_->at(130, 130).r, 0);  // inside the inner only
     EXPECT_EQ(gl_->at(80, 250).g, 0);
     EXPECT_EQ(gl_->at(15, 15).b, 255);
     EXPECT_EQ(gl_->at(160, 10).g, 255);
@@ -131,12 +131,45 @@ void solid(eng::Renderer& r) {
 }
 
 const BatchCase kBatchCases[] = {
-    {"same texture batches", [](auto& r, auto* a, auto*, auto*) { for (int i = 0; i < 5; ++i) quadOf(r, a, nullptr); }, 1, 5},
-    {"alternating textures", [](auto& r, auto* a, auto* b, auto*) { for (int i = 0; i < 4; ++i) quadOf(r, i % 2 ? a : b, nullptr); }, 4, 4},
-    {"a program state breaks the run", [](auto& r, auto* a, auto*, auto* s) { quadOf(r, a, nullptr); quadOf(r, a, s); quadOf(r, a, s); quadOf(r, a, nullptr); }, 3, 4},
-    {"a blend change breaks the run", [](auto& r, auto* a, auto*, auto*) { quadOf(r, a, nullptr); quadOf(r, a, nullptr, {1, 1}); quadOf(r, a, nullptr); }, 3, 3},
-    {"solid rectangles batch together", [](auto& r, auto*, auto*, auto*) { for (int i = 0; i < 6; ++i) solid(r); }, 1, 6},
-    {"a clip splits the run", [](auto& r, auto* a, auto*, auto*) { quadOf(r, a, nullptr); r.pushClip(Rect(0, 0, 50, 50)); quadOf(r, a, nullptr); r.popClip(); quadOf(r, a, nullptr); }, 3, 3},
+    {"same texture batches",
+     [](auto& r, auto* a, auto*, auto*) {
+         for (int i = 0; i < 5; ++i) quadOf(r, a, nullptr);
+     },
+     1, 5},
+    {"alternating textures",
+     [](auto& r, auto* a, auto* b, auto*) {
+         for (int i = 0; i < 4; ++i) quadOf(r, i % 2 ? a : b, nullptr);
+     },
+     4, 4},
+    {"a program state breaks the run",
+     [](auto& r, auto* a, auto*, auto* s) {
+         quadOf(r, a, nullptr);
+         quadOf(r, a, s);
+         quadOf(r, a, s);
+         quadOf(r, a, nullptr);
+     },
+     3, 4},
+    {"a blend change breaks the run",
+     [](auto& r, auto* a, auto*, auto*) {
+         quadOf(r, a, nullptr);
+         quadOf(r, a, nullptr, {1, 1});
+         quadOf(r, a, nullptr);
+     },
+     3, 3},
+    {"solid rectangles batch together",
+     [](auto& r, auto*, auto*, auto*) {
+         for (int i = 0; i < 6; ++i) solid(r);
+     },
+     1, 6},
+    {"a clip splits the run",
+     [](auto& r, auto* a, auto*, auto*) {
+         quadOf(r, a, nullptr);
+         r.pushClip(Rect(0, 0, 50, 50));
+         quadOf(r, a, nullptr);
+         r.popClip();
+         quadOf(r, a, nullptr);
+     },
+     3, 3},
     {"nothing submitted", [](auto&, auto*, auto*, auto*) {}, 0, 0},
 };
 
@@ -149,7 +182,8 @@ TEST_F(FrameLayout, BothBackendsCountTheSameDrawCalls) {
     eng::NullRenderer null;
     for (const BatchCase& c : kBatchCases) {
         SCOPED_TRACE(c.name);
-        for (eng::Renderer* r : {static_cast<eng::Renderer*>(&renderer()), static_cast<eng::Renderer*>(&null)}) {
+        for (eng::Renderer* r :
+             {static_cast<eng::Renderer*>(&renderer()), static_cast<eng::Renderer*>(&null)}) {
             r->beginFrame(gl_->view());
             c.submit(*r, a, b, s);
             r->endFrame();

@@ -60,7 +60,8 @@ protected:
         return ss.str();
     }
     static eng::ProgramState* stateFor(const std::string& file) {
-        return eng::ProgramState::create(eng::ShaderProgram::createWithFragmentSource(shaderSource(file), file));
+        return eng::ProgramState::create(
+            eng::ShaderProgram::createWithFragmentSource(shaderSource(file), file));
     }
 
     std::unique_ptr<OffscreenGl> gl_;

@@ -183,7 +183,8 @@ TEST_F(ShaderEffects, EachObjectKeepsItsOwnUniforms) {
 
 TEST_F(ShaderEffects, ABrokenShaderLogsOnceAndDrawsPlainly) {
     std::vector<std::string> lines;
-    eng::setLogSink([&](eng::LogLevel, const std::string&, const std::string& line) { lines.push_back(line); });
+    eng::setLogSink(
+        [&](eng::LogLevel, const std::string&, const std::string& line) { lines.push_back(line); });
     eng::Texture2D* red = solidTexture(4, 4, 255, 0, 0, 255);
     for (int i = 0; i < 3; ++i) {
         ProgramState* s = ProgramState::create(

@@ -30,7 +30,9 @@ uint32_t nextGeneration() {
     return counter;
 }
 
-bool isBlendFactor(uint32_t f) { return f == GL_ZERO || f == GL_ONE || (f >= GL_SRC_COLOR && f <= GL_SRC_ALPHA_SATURATE); }
+bool isBlendFactor(uint32_t f) {
+    return f == GL_ZERO || f == GL_ONE || (f >= GL_SRC_COLOR && f <= GL_SRC_ALPHA_SATURATE);
+}
 
 std::string shaderLog(GLuint shader) {
     GLint len = 0;
@@ -139,14 +141,18 @@ bool Gles2Renderer::init(std::string& error) {
         auto base = static_cast<uint16_t>(q * 4);
         // bl, br, tl, tr -> two triangles
         uint16_t* i = &indices[q * 6];
-        i[0] = base; i[1] = base + 1; i[2] = base + 2;
-        i[3] = base + 2; i[4] = base + 1; i[5] = base + 3;
+        i[0] = base;
+        i[1] = base + 1;
+        i[2] = base + 2;
+        i[3] = base + 2;
+        i[4] = base + 1;
+        i[5] = base + 3;
     }
     glGenBuffers(1, &vertexBuffer_);
     glGenBuffers(1, &indexBuffer_);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint16_t)), indices.data(),
-                 GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint16_t)),
+                 indices.data(), GL_STATIC_DRAW);
     GLenum err = glGetError();
     if (err != GL_NO_ERROR) {
         error = "OpenGL ES error " + std::to_string(err) + " while setting up the renderer";
@@ -239,7 +245,8 @@ size_t Gles2Renderer::programFor(ProgramState* state) {
 
 uint32_t Gles2Renderer::textureFor(Texture2D* texture) {
     if (!texture || texture->getPixelsWide() <= 0 || texture->getPixelsHigh() <= 0 ||
-        texture->getPixels().size() < static_cast<size_t>(texture->getPixelsWide()) * texture->getPixelsHigh() * 4)
+        texture->getPixels().size() <
+            static_cast<size_t>(texture->getPixelsWide()) * texture->getPixelsHigh() * 4)
         return whiteTexture_;
     uint32_t h = texture->backendHandle;
     if (h != 0 && (h >> kSlotBits) == generation_) {
@@ -395,8 +402,8 @@ void Gles2Renderer::onFlush(const Batch& batch) {
         glBlendFunc(blend.src, blend.dst);
         boundBlend_ = blend;
     }
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch.quadCount * 4 * sizeof(Vertex)), batch.vertices,
-                 GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch.quadCount * 4 * sizeof(Vertex)),
+                 batch.vertices, GL_STREAM_DRAW);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batch.quadCount * 6), GL_UNSIGNED_SHORT, nullptr);
 }
 
@@ -424,7 +431,8 @@ bool Gles2Renderer::readPixels(std::vector<uint8_t>& rgba, int& width, int& heig
     rgba.resize(flipped.size());
     size_t row = static_cast<size_t>(width) * 4;
     for (int y = 0; y < height; ++y)
-        std::copy_n(&flipped[static_cast<size_t>(height - 1 - y) * row], row, &rgba[static_cast<size_t>(y) * row]);
+        std::copy_n(&flipped[static_cast<size_t>(height - 1 - y) * row], row,
+                    &rgba[static_cast<size_t>(y) * row]);
     return glGetError() == GL_NO_ERROR;
 }
 
