@@ -1,0 +1,128 @@
+// Runs the game headless for a long time from the home scene, as an unattended
+// machine would: the home scene starts the demo when nobody touches it, the
+// demo's hero dies, the game goes home, and round again. Prints each scene
+// change, the resident memory after the first ten minutes of play and at the
+// end, and fails when memory grew by more than the allowance between the two.
+// Leaks and memory errors are the sanitizers' part (tests/soak/run).
+//
+// usage: quillop_soak [--frames N] [--seed N] [--store PATH] [--checkpoint N] [--allowance-mb N]
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "engine/Director.h"
+#include "engine/scene/Scene.h"
+#include "platform/headless/FrameDriver.h"
+
+namespace {
+
+constexpr float kFrame = 1.f / 60.f;
+
+// Resident memory in kB, from /proc (getrusage only knows the peak).
+long residentKb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+    }
+    return -1;
+}
+
+std::string runningScene() {
+    const eng::Scene* scene = eng::Director::getInstance()->getRunningScene();
+    return scene ? scene->getSceneName() : "";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    uint64_t frames = 650000;  // three hours at 60 frames a second
+    uint64_t checkpoint = 36000;  // ten minutes
+    long allowanceKb = 5 * 1024;
+    platform::Options options;
+    options.headless = true;
+    options.seed = 1;
+    options.storePath = ":memory:";
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (!value) {
+            std::fprintf(stderr, "quillop_soak: %s needs a value\n", arg.c_str());
+            return 2;
+        }
+        ++i;
+        if (arg == "--frames") {
+            frames = std::strtoull(value, nullptr, 10);
+        } else if (arg == "--seed") {
+            options.seed = static_cast<uint32_t>(std::strtoul(value, nullptr, 10));
+        } else if (arg == "--store") {
+            options.storePath = value;
+        } else if (arg == "--checkpoint") {
+            checkpoint = std::strtoull(value, nullptr, 10);
+        } else if (arg == "--allowance-mb") {
+            allowanceKb = std::strtol(value, nullptr, 10) * 1024;
+        } else {
+            std::fprintf(stderr, "quillop_soak: unknown option %s\n", arg.c_str());
+            return 2;
+        }
+    }
+    options.frames = frames;
+
+    long checkpointKb = -1, endKb = -1;
+    std::map<std::string, int> entered;
+    int status = 0;
+    {
+        platform::FrameDriver driver(options);
+        std::string error;
+        if (!driver.start(error)) {
+            std::fprintf(stderr, "quillop_soak: %s\n", error.c_str());
+            return 2;
+        }
+        std::string scene = runningScene();
+        std::printf("frame 0: %s\n", scene.c_str());
+        while (!driver.finished()) {
+            driver.frame(kFrame);
+            const std::string now = runningScene();
+            if (now != scene) {
+                ++entered[now];
+                std::printf("frame %llu: %s -> %s\n", static_cast<unsigned long long>(driver.frameIndex()),
+                            scene.c_str(), now.c_str());
+                scene = now;
+            }
+            if (driver.frameIndex() == checkpoint) {
+                checkpointKb = residentKb();
+                std::printf("frame %llu: resident %ld kB\n", static_cast<unsigned long long>(checkpoint),
+                            checkpointKb);
+            }
+            if (driver.frameIndex() % 60000 == 0) {
+                std::printf("frame %llu: resident %ld kB\n",
+                            static_cast<unsigned long long>(driver.frameIndex()), residentKb());
+            }
+            std::fflush(stdout);
+        }
+        endKb = residentKb();
+        std::printf("frame %llu: resident %ld kB at the end\n",
+                    static_cast<unsigned long long>(driver.frameIndex()), endKb);
+        if (driver.frameIndex() != frames) {
+            std::printf("the run ended early, at frame %llu\n",
+                        static_cast<unsigned long long>(driver.frameIndex()));
+            status = 1;
+        }
+        if (driver.finish() != 0) status = 1;
+    }
+    std::printf("demos started: %d, returns home: %d\n", entered["GameScene"], entered["HomeScene"]);
+    if (checkpointKb > 0 && endKb - checkpointKb > allowanceKb) {
+        std::printf("resident memory grew by %ld kB after the first %llu frames (allowed %ld kB)\n",
+                    endKb - checkpointKb, static_cast<unsigned long long>(checkpoint), allowanceKb);
+        status = 1;
+    }
+    if (entered["GameScene"] == 0) {
+        std::printf("the home scene never started the demo\n");
+        status = 1;
+    }
+    std::printf("soak %s\n", status == 0 ? "passed" : "FAILED");
+    return status;
+}
