@@ -80,7 +80,7 @@ private:
     uint64_t order_ = 0;
     uint64_t stolen_ = 0;
     uint32_t rng_ = 0x1234567u;
-    Compressor sfxCompressor_{0.35f, 3.0f, 0.003f, 0.15f};
+    Compressor sfxCompressor_{0.25f, 4.0f, 0.003f, 0.15f};
 };
 
 }  // namespace studio

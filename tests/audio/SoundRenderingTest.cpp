@@ -163,3 +163,27 @@ TEST_F(AudioTest, TenThousandOneShotsLeaveNoInstanceBehind) {
     EXPECT_EQ(mixer.activeVoices(), 0);
     EXPECT_EQ(peak(frames(2)), 0.0f);
 }
+
+TEST_F(AudioTest, SequencerPlaysTheWrittenNotesOnTime) {
+    // 120 BPM: a sixteenth is 0.125 s, so each note below lasts half a second.
+    const char* bank = R"({"format": "quillop-bank", "version": 1,
+        "buses": {"m": {"mix": "music"}},
+        "events": {"song": {"bus": "m", "parameters": [{"name": "stageparameter", "min": 0, "max": 4, "default": 1}],
+          "song": {"bpm": 120, "stage": "stageparameter",
+            "tracks": [{"name": "tune", "kind": "melodic", "octave": 4, "gain": 0.5, "gateFraction": 1.0,
+                        "instrument": {"wave": "sine", "env": [0.005, 0, 0.1, 1.0, 0.01]}}],
+            "sections": {"A": {"chords": "Am", "patterns": {"tune": "A4 . . . C5 . . . 5 . . . 1+ . . ."}}},
+            "order": ["A"]}}},
+        "paths": {"event:/Test/Song": "song"}})";
+    studio::StudioSystem* sys = FMODAudioEngine::getStudioSystem();
+    ASSERT_NE(sys->loadBankMemory("song-test.bank", bank), nullptr);
+    FMODAudioEngine::startBackgroundMusic("event:/Test/Song");
+    const auto out = frames(150);  // 2.5 s: the bar and the start of its repeat
+    const double expected[] = {440.0, 523.25, 659.26, 880.0, 440.0};
+    for (int note = 0; note < 5; ++note) {
+        SCOPED_TRACE(note);
+        // The middle of each half-second note.
+        const double f = dominantFrequency(out, static_cast<size_t>(note * 24000 + 6000), 12000, 200, 2000);
+        EXPECT_NEAR(f, expected[note], expected[note] * 0.015);
+    }
+}
