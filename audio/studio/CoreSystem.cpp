@@ -38,6 +38,12 @@ void CoreSystem::shutdown() {
 void CoreSystem::post(const Command& c) {
     if (closed_) return;
     if (pending_.empty() && commands_.push(c)) return;
+    if (pending_.size() >= kMaxPending) {
+        // Only a device that has stopped pulling gets here; never let the
+        // backlog grow without bound.
+        eng::logOnce("audio:backlog", "audio: the sound device stopped taking sound; new sounds are dropped");
+        return;
+    }
     pending_.push_back(c);
 }
 

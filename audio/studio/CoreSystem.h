@@ -57,6 +57,7 @@ public:
 
 private:
     static void renderCallback(void* user, float* interleaved, int frames);
+    static constexpr size_t kMaxPending = 16384;
 
     struct CaptureChunk {
         int frames = 0;

@@ -15,6 +15,7 @@ namespace {
 constexpr size_t kNoticeReserve = Mixer::kSfxVoices + Mixer::kMusicVoices + 8;
 constexpr float kDeclickSeconds = 0.0015f;
 constexpr float kBusRampSeconds = 0.02f;
+constexpr float kStealFadeSeconds = 0.004f;
 
 }  // namespace
 
@@ -32,6 +33,9 @@ float Mixer::softClip(float x) {
 
 bool Mixer::busSounding(int bus) const {
     for (const auto& s : sfx_) {
+        if (s.active && s.bus == bus) return true;
+    }
+    for (const auto& s : tails_) {
         if (s.active && s.bus == bus) return true;
     }
     for (const auto& s : *music_) {
@@ -71,10 +75,29 @@ Mixer::Slot* Mixer::find(uint32_t handle) {
 
 void Mixer::finish(Slot& slot) {
     slot.active = false;
+    if (slot.handle == 0) return;  // a tail: nobody waits for it
     // The reserve makes a full queue practically impossible; if it happens
     // anyway the instance lingers on the game side until the next voice ends
     // there, which is harmless.
     notices_.push(Notice{slot.handle, slot.serial});
+}
+
+void Mixer::steal(SfxSlot& victim) {
+    ++stolen_;
+    // The stolen sound fades out over a few milliseconds in a tail slot
+    // instead of being cut, which would click.
+    for (auto& tail : tails_) {
+        if (tail.active) continue;
+        const float level = victim.fading ? static_cast<float>(victim.fadeLeft) / victim.fadeTotal : 1.0f;
+        tail = victim;
+        tail.handle = 0;
+        tail.fading = true;
+        tail.fadeLeft = std::llround(kStealFadeSeconds * kSampleRate);
+        tail.fadeTotal =
+            std::max<int64_t>(tail.fadeLeft, std::llround(tail.fadeLeft / std::max(level, 1e-6f)));
+        break;
+    }
+    finish(victim);
 }
 
 void Mixer::processCommands() {
@@ -193,8 +216,7 @@ void Mixer::start(const Command& c) {
             }
         }
         if (count >= d.maxInstances() && oldest) {
-            finish(*oldest);
-            ++stolen_;
+            steal(*oldest);
             slot = oldest;
         }
     }
@@ -222,8 +244,7 @@ void Mixer::start(const Command& c) {
             notices_.push(Notice{c.handle, c.serial});
             return;
         }
-        finish(*victim);
-        ++stolen_;
+        steal(*victim);
         slot = victim;
     }
     init(*slot);
@@ -265,6 +286,9 @@ void Mixer::renderBlock(float* out, int n) {
         if (s.active) mixSlot(s, bus[s.bus][0], bus[s.bus][1], n);
     }
     for (auto& s : sfx_) {
+        if (s.active) mixSlot(s, bus[s.bus][0], bus[s.bus][1], n);
+    }
+    for (auto& s : tails_) {
         if (s.active) mixSlot(s, bus[s.bus][0], bus[s.bus][1], n);
     }
     sfxCompressor_.process(bus[kBusSfx][0], bus[kBusSfx][1], n);

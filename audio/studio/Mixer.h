@@ -65,6 +65,7 @@ private:
     Slot* find(uint32_t handle);
     bool busSounding(int bus) const;
     void finish(Slot& slot);
+    void steal(SfxSlot& victim);
     void renderBlock(float* out, int n);
     template <typename S>
     void mixSlot(S& slot, float* busL, float* busR, int n);
@@ -72,6 +73,7 @@ private:
     CommandQueue& commands_;
     NoticeQueue& notices_;
     std::array<SfxSlot, kSfxVoices> sfx_;
+    std::array<SfxSlot, 8> tails_;  // stolen sounds fading out
     std::unique_ptr<std::array<MusicSlot, kMusicVoices>> music_;
     std::array<float, kBusCount> busGain_{1.0f, 1.0f};
     std::array<float, kBusCount> busTarget_{1.0f, 1.0f};

@@ -439,6 +439,11 @@ Song parseSong(const json& j, const std::vector<std::string>& paramNames, std::v
                 const Track& t = song.tracks[track];
                 const auto tokens = splitTokens(it.value().get<std::string>());
                 if (tokens.empty()) continue;
+                if (len % static_cast<int>(tokens.size()) != 0) {
+                    errors.push_back(where + " section " + name + ": the " + std::to_string(tokens.size()) +
+                                     " steps of track '" + it.key() + "' do not fit its " +
+                                     std::to_string(len) + " steps");
+                }
                 for (int s = 0; s < len; ++s) {
                     const std::string& tok = tokens[s % tokens.size()];
                     if (tok == ".") continue;

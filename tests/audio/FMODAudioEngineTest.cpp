@@ -191,6 +191,7 @@ TEST_F(AudioTest, MissingBanksLeaveEverySoundSilent) {
     EXPECT_EQ(peak(frames(20)), 0.0f);
     EXPECT_EQ(logsContaining("Audio/Mobile/MasterBank.bank"), 1);
     EXPECT_EQ(logsContaining("Audio/Mobile/MasterBank.strings.bank"), 1);
+    EXPECT_EQ(logsContaining("bus:/Music"), 1) << "the bus is missing with its bank";
     EXPECT_TRUE(audioDumpState()["buses"].empty());
 }
 

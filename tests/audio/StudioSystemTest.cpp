@@ -312,3 +312,25 @@ TEST_F(AudioTest, DeviceThatFailsToOpenFallsBackToTheNullDevice) {
     EXPECT_GT(peak(frames(10)), 0.05f);
     audioSetOutputFactory(nullptr);
 }
+
+TEST_F(AudioTest, StolenVoicesFadeOutInsteadOfClicking) {
+    // A 500 Hz tone: a frame (800 samples) ends a third of a cycle in, near
+    // the crest, where cutting the tone would jump by most of its height.
+    const char* bank = R"({"format": "quillop-bank", "version": 1,
+        "buses": {"fx": {"mix": "sfx"}},
+        "events": {"tone": {"bus": "fx", "maxInstances": 1, "sfx": {"layers": [
+            {"wave": "sine", "freq": 500, "gain": 0.5, "env": [0.01, 2, 0.1]}]}}},
+        "paths": {"event:/Test/Tone": "tone"}})";
+    studio::StudioSystem* sys = FMODAudioEngine::getStudioSystem();
+    ASSERT_NE(sys->loadBankMemory("click-test.bank", bank), nullptr);
+    FMODAudioEngine::playEvent("event:/Test/Tone");
+    auto out = frames(1);
+    FMODAudioEngine::playEvent("event:/Test/Tone");  // replaces the first copy
+    const auto after = frames(2);
+    out.insert(out.end(), after.begin(), after.end());
+    EXPECT_EQ(sys->getCoreSystem()->mixer().stolenVoices(), 1u);
+    float jump = 0.0f;
+    for (size_t i = 2; i < out.size(); i += 2) jump = std::max(jump, std::fabs(out[i] - out[i - 2]));
+    // The tone itself moves at most 0.5 * 2 pi * 500 / 48000 = 0.033 per sample.
+    EXPECT_LT(jump, 0.05f);
+}
