@@ -5,6 +5,11 @@
 // end, and fails when memory grew by more than the allowance between the two.
 // Leaks and memory errors are the sanitizers' part (tests/soak/run).
 //
+// A demo that beats the story's boss ends on the end-game scene, which waits
+// for a touch for ever. So that the loop goes on, an attendant taps "Next"
+// there (and "home" on a game-over scene) after half a minute of waiting, and
+// the taps are counted in the report.
+//
 // usage: quillop_soak [--frames N] [--seed N] [--store PATH] [--checkpoint N] [--allowance-mb N]
 #include <cstdio>
 #include <cstdlib>
@@ -14,8 +19,14 @@
 #include <string>
 
 #include "engine/Director.h"
+#include "engine/input/EventDispatcher.h"
+#include "engine/scene/Label.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/Sprite.h"
 #include "platform/headless/FrameDriver.h"
+#include "scenes/front/EndGameScene.h"
+#include "scenes/front/GameOverScene.h"
+#include "scenes/front/MenuButtons.h"
 
 namespace {
 
@@ -34,6 +45,28 @@ long residentKb() {
 std::string runningScene() {
     const eng::Scene* scene = eng::Director::getInstance()->getRunningScene();
     return scene ? scene->getSceneName() : "";
+}
+
+// The attendant's tap on the centre of `node`; false when there is no node.
+bool tap(const eng::Node* node) {
+    if (!node || !node->getParent()) return false;
+    const eng::Rect box = node->getBoundingBox();
+    const eng::Vec2 centre = node->getParent()->convertToWorldSpace(
+        {box.origin.x + box.size.width / 2, box.origin.y + box.size.height / 2});
+    auto* dispatcher = eng::Director::getInstance()->getEventDispatcher();
+    dispatcher->dispatchTouchBegan(0, centre);
+    dispatcher->dispatchTouchEnded(0, centre);
+    return true;
+}
+
+// Taps whatever leads on from a scene that waits for a touch.
+bool tapOn() {
+    eng::Scene* scene = eng::Director::getInstance()->getRunningScene();
+    if (auto* end = dynamic_cast<EndGameScene*>(scene)) return tap(end->getNextLabel());
+    if (auto* over = dynamic_cast<GameOverScene*>(scene)) {
+        return over->getButtons() && tap(over->getButtons()->getButton(MenuButtons::Home));
+    }
+    return false;
 }
 
 }  // namespace
@@ -73,6 +106,8 @@ int main(int argc, char** argv) {
 
     long checkpointKb = -1, endKb = -1;
     std::map<std::string, int> entered;
+    int attendantTaps = 0;
+    constexpr uint64_t kPatience = 1800;  // frames a waiting scene is left alone
     int status = 0;
     {
         platform::FrameDriver driver(options);
@@ -82,12 +117,18 @@ int main(int argc, char** argv) {
             return 2;
         }
         std::string scene = runningScene();
+        uint64_t sceneSince = 0;
         std::printf("frame 0: %s\n", scene.c_str());
         while (!driver.finished()) {
+            if (driver.frameIndex() - sceneSince >= kPatience && scene != "HomeScene" && scene != "GameScene") {
+                if (tapOn()) ++attendantTaps;
+                sceneSince = driver.frameIndex();
+            }
             driver.frame(kFrame);
             const std::string now = runningScene();
             if (now != scene) {
                 ++entered[now];
+                sceneSince = driver.frameIndex();
                 std::printf("frame %llu: %s -> %s\n", static_cast<unsigned long long>(driver.frameIndex()),
                             scene.c_str(), now.c_str());
                 scene = now;
@@ -113,7 +154,8 @@ int main(int argc, char** argv) {
         }
         if (driver.finish() != 0) status = 1;
     }
-    std::printf("demos started: %d, returns home: %d\n", entered["GameScene"], entered["HomeScene"]);
+    std::printf("demos started: %d, returns home: %d, end-game scenes: %d, attendant taps: %d\n",
+                entered["GameScene"], entered["HomeScene"], entered["EndGameScene"], attendantTaps);
     if (checkpointKb > 0 && endKb - checkpointKb > allowanceKb) {
         std::printf("resident memory grew by %ld kB after the first %llu frames (allowed %ld kB)\n",
                     endKb - checkpointKb, static_cast<unsigned long long>(checkpoint), allowanceKb);
