@@ -51,9 +51,7 @@ bool GameScene::init() {
     spawner_ = std::make_unique<Spawner>();
     autoMode_ = eng::KeyValueStore::getInstance()->getBoolForKey("isItAutoMode");
     hero_ = std::make_unique<Hero>(gameLayer_, autoMode_);
-#if QUILLOP_HAVE_BACKGROUND
     background_ = std::make_unique<Background>(gameLayer_, spawner_->getStage());
-#endif
     hud_ = std::make_unique<Hud>(hudLayer_, spawner_->getLevel());
     addChild(hudLayer_, 0);
     pointsToAdd_ = std::make_unique<PointsToAdd>(hudLayer_);
@@ -147,9 +145,7 @@ GameScene::~GameScene() {
     hero_.reset();
     hud_.reset();
     spawner_.reset();
-#if QUILLOP_HAVE_BACKGROUND
     background_.reset();
-#endif
     pointsToAdd_.reset();
 }
 
@@ -218,54 +214,36 @@ void GameScene::makePopup(eng::Vec2 position, unsigned kind, unsigned points) {
     popups_.emplace_back(hudLayer_, position, kind, points, level());
 }
 
-void GameScene::makeParticles([[maybe_unused]] eng::Vec2 position, [[maybe_unused]] unsigned kind) {
-#if QUILLOP_HAVE_PARTICLES
+void GameScene::makeParticles(eng::Vec2 position, unsigned kind) {
     particles_.emplace_back(gameLayer_, position, kind);
-#endif
 }
 
-void GameScene::makeAnimation([[maybe_unused]] eng::Vec2 position, [[maybe_unused]] unsigned kind) {
-#if QUILLOP_HAVE_ANIMATIONS
+void GameScene::makeAnimation(eng::Vec2 position, unsigned kind) {
     animations_.emplace_back(gameLayer_, position, kind);
-#endif
 }
 
-void GameScene::makeBonusItem([[maybe_unused]] eng::Vec2 position, [[maybe_unused]] unsigned kind) {
-#if QUILLOP_HAVE_BONUS_ITEM
+void GameScene::makeBonusItem(eng::Vec2 position, unsigned kind) {
     bonusItems_.emplace_back(gameLayer_, position, kind);
-#endif
 }
 
-void GameScene::makeBonusBox([[maybe_unused]] unsigned kind, [[maybe_unused]] eng::Vec2 position,
-                             [[maybe_unused]] int count) {
-#if QUILLOP_HAVE_BONUS_BOX
+void GameScene::makeBonusBox(unsigned kind, eng::Vec2 position, int count) {
     bonusBoxes_.emplace_back(gameLayer_, kind, position, count);
-#endif
 }
 
-void GameScene::makeBlowExplosion([[maybe_unused]] eng::Vec2 position, [[maybe_unused]] unsigned kind) {
-#if QUILLOP_HAVE_BLOW_EXPLOSION
+void GameScene::makeBlowExplosion(eng::Vec2 position, unsigned kind) {
     blowExplosions_.emplace_back(gameLayer_, position, kind);
-#endif
 }
 
-void GameScene::makeProjectile([[maybe_unused]] eng::Vec2 from, [[maybe_unused]] unsigned kind,
-                               [[maybe_unused]] eng::Size shooterSize, [[maybe_unused]] unsigned long snakeId,
-                               [[maybe_unused]] unsigned part) {
-#if QUILLOP_HAVE_PROJECTILE
+void GameScene::makeProjectile(eng::Vec2 from, unsigned kind, eng::Size shooterSize, unsigned long snakeId,
+                               unsigned part) {
     projectiles_.emplace_back(gameLayer_, from, heroPosition(), level(), kind, shooterSize, snakeId, part,
                               hero_->isHoldingGumBomb());
-#endif
 }
 
 void GameScene::makeSnake() {
-#if QUILLOP_HAVE_SNAKE
     snakes_.emplace_back(gameLayer_, level(), static_cast<unsigned>(stage()));
-#endif
 }
 
 void GameScene::makeBoss() {
-#if QUILLOP_HAVE_BOSS
     bosses_.emplace_back(gameLayer_);
-#endif
 }

@@ -9,22 +9,22 @@
 #include "engine/base/Types.h"
 #include "engine/input/KeyCode.h"
 #include "engine/scene/Scene.h"
+#include "entities/bonus/Animations.h"
+#include "entities/bonus/Background.h"
+#include "entities/bonus/BlowExplosion.h"
+#include "entities/bonus/BonusBox.h"
+#include "entities/bonus/BonusItem.h"
+#include "entities/bonus/Particles.h"
+#include "entities/enemies/Boss.h"
 #include "entities/enemies/Flock.h"
+#include "entities/enemies/Projectile.h"
+#include "entities/enemies/Snake.h"
+#include "entities/enemies/SnakeProjectiles.h"
 #include "entities/player/Bullet.h"
+#include "entities/player/ExtraGun.h"
+#include "entities/player/GumBomb.h"
 #include "hud/Combo.h"
 #include "hud/Popup.h"
-#include "scenes/game/kinds/AnimationsKind.h"
-#include "scenes/game/kinds/BackgroundKind.h"
-#include "scenes/game/kinds/BlowExplosionKind.h"
-#include "scenes/game/kinds/BonusBoxKind.h"
-#include "scenes/game/kinds/BonusItemKind.h"
-#include "scenes/game/kinds/BossKind.h"
-#include "scenes/game/kinds/ExtraGunKind.h"
-#include "scenes/game/kinds/GumBombKind.h"
-#include "scenes/game/kinds/ParticlesKind.h"
-#include "scenes/game/kinds/ProjectileKind.h"
-#include "scenes/game/kinds/SnakeKind.h"
-#include "scenes/game/kinds/SnakeProjectilesKind.h"
 
 namespace eng {
 class Event;
@@ -38,9 +38,7 @@ class Hero;
 class Hud;
 class PointsToAdd;
 class Spawner;
-#if QUILLOP_HAVE_BACKGROUND
 class Background;
-#endif
 
 class GameScene : public eng::Scene {
 public:
@@ -192,27 +190,25 @@ private:
     std::unique_ptr<Hero> hero_;
     std::unique_ptr<Hud> hud_;
     std::unique_ptr<Spawner> spawner_;
-#if QUILLOP_HAVE_BACKGROUND
     std::unique_ptr<Background> background_;
-#endif
     std::unique_ptr<PointsToAdd> pointsToAdd_;
 
     // Entity containers; their order is the order of destruction.
     std::vector<Bullet> bullets_;
     std::vector<Flock> flocks_;
-    std::vector<ProjectileSlot> projectiles_;
-    std::vector<AnimationsSlot> animations_;
-    std::vector<SnakeSlot> snakes_;
-    std::vector<BonusBoxSlot> bonusBoxes_;
-    std::vector<BonusItemSlot> bonusItems_;
-    std::vector<GumBombSlot> gumBombs_;
-    std::vector<ExtraGunSlot> extraGuns_;
+    std::vector<Projectile> projectiles_;
+    std::vector<Animations> animations_;
+    std::vector<Snake> snakes_;
+    std::vector<BonusBox> bonusBoxes_;
+    std::vector<BonusItem> bonusItems_;
+    std::vector<GumBomb> gumBombs_;
+    std::vector<ExtraGun> extraGuns_;
     std::vector<Combo> combos_;
-    std::vector<BlowExplosionSlot> blowExplosions_;
-    std::vector<BossSlot> bosses_;
+    std::vector<BlowExplosion> blowExplosions_;
+    std::vector<Boss> bosses_;
     std::vector<Popup> popups_;
-    std::vector<SnakeProjectilesSlot> snakeProjectileWaves_;
-    std::vector<ParticlesSlot> particles_;
+    std::vector<SnakeProjectiles> snakeProjectileWaves_;
+    std::vector<Particles> particles_;
 
     // Bounding boxes of the bullets, by index, taken after the bullet walk:
     // bullets neither move nor change size in the later walks, and every

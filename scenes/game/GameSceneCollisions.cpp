@@ -46,7 +46,6 @@ bool GameScene::CheckRectWithCircle(const eng::Rect& r, const eng::Rect& c) {
 
 void GameScene::heroCollisions() {
     const eng::Rect heroRect = hero_->getCollisionRect();
-#if QUILLOP_HAVE_PROJECTILE
     for (auto& p : projectiles_) {
         if (!CheckRectWithCircle(heroRect, p.getSprite()->getBoundingBox())) continue;
         if (hero_->isInvulnerable()) continue;
@@ -55,17 +54,13 @@ void GameScene::heroCollisions() {
         const eng::Vec2 at = p.getSprite()->getPosition();
         makeParticles(at, 2);
         makeAnimation(at, 1);
-#if QUILLOP_HAVE_SNAKE_PROJECTILES
         for (auto& wave : snakeProjectileWaves_) {
             if (wave.getSnakeID() == p.getSnakeID()) wave.increaseNumKilled(at);
         }
-#endif
     }
-#endif
     for (auto& flock : flocks_) {
         if (CheckRectCollision(flock.getCollisionRect(), heroRect) && !hero_->isInvulnerable()) heroHit();
     }
-#if QUILLOP_HAVE_SNAKE
     for (auto& snake : snakes_) {
         if (!snake.everyoneHasSpawned()) continue;
         for (unsigned part = 0; part < 12; ++part) {
@@ -76,7 +71,6 @@ void GameScene::heroCollisions() {
             }
         }
     }
-#endif
 }
 
 // --- Flocks (walk 2) -----------------------------------------------------------
@@ -92,13 +86,10 @@ void GameScene::flockCollisions(Flock& flock) {
         if (flock.getType() == Flock::FlockHealthy) FMODAudioEngine::playEvent("event:/Hits/FlockHealthyHit");
         if (flock.getType() == Flock::FlockShooter) FMODAudioEngine::playEvent("event:/Hits/FlockShooterHit");
         smallShake_ = true;
-#if QUILLOP_HAVE_BACKGROUND
         background_->flashSmall();
-#endif
         bullet.setDestroy(true);
         flock.isHit(HitByBullet);
     }
-#if QUILLOP_HAVE_BLOW_EXPLOSION
     for (auto& blast : blowExplosions_) {
         if (flock.isFreezed()) continue;
         if (CheckCircleCollision(blast.getCollisionSprite(), sprite)) {
@@ -106,7 +97,6 @@ void GameScene::flockCollisions(Flock& flock) {
             blast.increaseComboCount();
         }
     }
-#endif
     if (flock.getType() == Flock::FlockShooter && flock.shoot()) {
         FMODAudioEngine::playEvent("event:/Misc/ProjectileSlowTrigger");
         const eng::Vec2 at = sprite->getPosition();

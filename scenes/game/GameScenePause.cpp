@@ -22,40 +22,20 @@ template <class Fn>
 void GameScene::forEachPausable(Fn&& fn) {
     fn(*hero_);
     for (auto& e : flocks_) fn(e);
-#if QUILLOP_HAVE_PROJECTILE
     for (auto& e : projectiles_) fn(e);
-#endif
-#if QUILLOP_HAVE_ANIMATIONS
     for (auto& e : animations_) fn(e);
-#endif
     for (auto& e : bullets_) fn(e);
     for (auto& e : popups_) fn(e);
     for (auto& e : combos_) fn(e);
-#if QUILLOP_HAVE_BLOW_EXPLOSION
     for (auto& e : blowExplosions_) fn(e);
-#endif
-#if QUILLOP_HAVE_BONUS_BOX
     for (auto& e : bonusBoxes_) fn(e);
-#endif
-#if QUILLOP_HAVE_BONUS_ITEM
     for (auto& e : bonusItems_) fn(e);
-#endif
     fn(*pointsToAdd_);
-#if QUILLOP_HAVE_EXTRA_GUN
     for (auto& e : extraGuns_) fn(e);
-#endif
-#if QUILLOP_HAVE_GUM_BOMB
     for (auto& e : gumBombs_) fn(e);
-#endif
-#if QUILLOP_HAVE_SNAKE
     for (auto& e : snakes_) fn(e);
-#endif
-#if QUILLOP_HAVE_BOSS
     for (auto& e : bosses_) fn(e);
-#endif
-#if QUILLOP_HAVE_PARTICLES
     for (auto& e : particles_) fn(e);
-#endif
 }
 
 void GameScene::pauseGame() {
@@ -68,35 +48,19 @@ void GameScene::resumeGame() {
 
 void GameScene::startGlobalSlowMotion() {
     for (auto& flock : flocks_) flock.startSlowMotion();
-#if QUILLOP_HAVE_SNAKE
     for (auto& snake : snakes_) snake.startSlowMotion();
-#endif
-#if QUILLOP_HAVE_PROJECTILE
     for (auto& p : projectiles_) p.startSlowMotion();
-#endif
     for (auto& bullet : bullets_) bullet.setDestroy(true);
-#if QUILLOP_HAVE_BONUS_BOX
     for (auto& box : bonusBoxes_) box.startSlowMotion();
-#endif
-#if QUILLOP_HAVE_BOSS
     for (auto& boss : bosses_) boss.startSlowMotion();
-#endif
 }
 
 void GameScene::resumeAfterGlobalSlowMotion() {
     for (auto& flock : flocks_) flock.resumeAfterSlowMotion();
-#if QUILLOP_HAVE_SNAKE
     for (auto& snake : snakes_) snake.resumeAfterSlowMotion();
-#endif
-#if QUILLOP_HAVE_PROJECTILE
     for (auto& p : projectiles_) p.resumeAfterSlowMotion(level());
-#endif
-#if QUILLOP_HAVE_BONUS_BOX
     for (auto& box : bonusBoxes_) box.resumeAfterSlowMotion();
-#endif
-#if QUILLOP_HAVE_BOSS
     for (auto& boss : bosses_) boss.resumeAfterSlowMotion();
-#endif
 }
 
 void GameScene::heroHit() {
@@ -104,18 +68,14 @@ void GameScene::heroHit() {
     hero_->setInvulnerable(true);
     hud_->decreaseHeroLives();
     hud_->reduceScoreMultiplier();
-#if QUILLOP_HAVE_BACKGROUND
     background_->blinkRed();
     if (hud_->getHeroLives() == 0) {
         background_->showRedBorder();
     } else if (background_->isRedBorderVisible()) {
         background_->hideRedBorder();
     }
-#endif
-#if QUILLOP_HAVE_EXTRA_GUN
     for (auto& gun : extraGuns_) gun.removeFromLayer();
     extraGuns_.clear();
-#endif
     if (bosses_.empty()) FMODAudioEngine::setBackgroundMusicParam("ExtraGunIsOn", 0);
 }
 

@@ -59,9 +59,7 @@ void GameScene::stepHudAndScreen() {
     }
     if (smallShake_) screenShake_SMALL();
     if (bigShake_) screenShake_BIG();
-#if QUILLOP_HAVE_BACKGROUND
     if (hud_->heroIsDead()) background_->update();
-#endif
 }
 
 // Phase 2 ---------------------------------------------------------------------
@@ -109,9 +107,7 @@ void GameScene::stepSpawning() {
     }
     if (spawner_->updateStageLabel()) {
         hud_->updateStageLabel(static_cast<unsigned>(stage()));
-#if QUILLOP_HAVE_BACKGROUND
         background_->changeImage(stage());
-#endif
         spawner_->setUpdateStageLabel(false);
     }
 }
@@ -131,13 +127,11 @@ void GameScene::fireVolley() {
     const eng::Size size = heroSize();
     bullets_.emplace_back(gameLayer_, position, size, power, guns, 1u, false, 0.f);
     if (power >= 90) bullets_.emplace_back(gameLayer_, position, size, power, guns, 2u, false, 0.f);
-#if QUILLOP_HAVE_EXTRA_GUN
     for (auto& gun : extraGuns_) {
         const eng::Rect box = gun.getSprite()->getBoundingBox();
         bullets_.emplace_back(gameLayer_, gun.getSprite()->getPosition(), box.size, power, guns, 1u, true,
                               box.size.width);
     }
-#endif
     hero_->decreaseShootPower(guns);
     hud_->getCircularBar()->setNewValue(static_cast<unsigned>(power));
     hero_->setMoveShoot(false);
@@ -151,9 +145,7 @@ void GameScene::stepHeroDeath() {
     FMODAudioEngine::playEvent("event:/Misc/HeroDead");
     FMODAudioEngine::stopBackgroundMusic();
     hero_->getSprite()->stopAllActions();
-#if QUILLOP_HAVE_BACKGROUND
     background_->showDeadLayer(heroPosition());
-#endif
     if (autoMode_) {
         autoModeGoBackToHomeScene();
     } else {

@@ -1,8 +1,6 @@
-// The walks of the entity kinds that join the game with their own classes
-// (projectiles, snakes, bonus boxes and items, gum bombs, extra guns, blasts,
-// the boss, particles and animations). Each walk keeps its place in the step;
-// its body is compiled in once its kind's header under kinds/ says the class
-// is there, and is written against the operations the class owes the scene.
+// The walks of the entity kinds beyond bullets and flocks (projectiles,
+// snakes, bonus boxes and items, gum bombs, extra guns, blasts, the boss,
+// particles and animations), each in its place in the step.
 #include "audio/FMODAudioEngine.h"
 #include "engine/base/Random.h"
 #include "engine/scene/Layer.h"
@@ -16,7 +14,6 @@
 #include "scenes/game/Spawner.h"
 
 void GameScene::walkProjectiles() {
-#if QUILLOP_HAVE_PROJECTILE
     for (size_t i = 0; i < projectiles_.size();) {
         Projectile& p = projectiles_[i];
         p.update();
@@ -27,21 +24,17 @@ void GameScene::walkProjectiles() {
                                 projectileBox)) {
                 FMODAudioEngine::playEvent("event:/Hits/ProjectileHit");
                 smallShake_ = true;
-#if QUILLOP_HAVE_BACKGROUND
                 background_->flashSmall();
-#endif
                 bullet.setDestroy(true);
                 p.isHit(HitByBullet);
             }
         }
-#if QUILLOP_HAVE_BLOW_EXPLOSION
         for (auto& blast : blowExplosions_) {
             if (!p.isFreezed() && CheckCircleCollision(blast.getCollisionSprite(), p.getSprite())) {
                 p.isHit(HitByBlast);
                 if (bosses_.empty()) blast.increaseComboCount();
             }
         }
-#endif
         if (p.explode()) {
             const eng::Vec2 at = p.getSprite()->getPosition();
             if (bosses_.empty() && p.getWhatHitMe() == HitByBlast)
@@ -54,22 +47,18 @@ void GameScene::walkProjectiles() {
                           factor * level() * hud_->getScoreMultiplier());
                 hud_->increaseEnemiesKilled();
             }
-#if QUILLOP_HAVE_SNAKE_PROJECTILES
             for (auto& wave : snakeProjectileWaves_) {
                 if (wave.getSnakeID() == p.getSnakeID()) wave.increaseNumKilled(at);
             }
-#endif
             makeParticles(at, 2);
             makeAnimation(at, 1);
             p.setExplode(false);
             p.setDestroy(true);
         }
         if (p.outOfScreen()) {
-#if QUILLOP_HAVE_SNAKE_PROJECTILES
             for (auto& wave : snakeProjectileWaves_) {
                 if (wave.getSnakeID() == p.getSnakeID()) wave.increaseNumMissed();
             }
-#endif
             p.setDestroy(true);
         }
         if (p.destroy()) {
@@ -80,11 +69,9 @@ void GameScene::walkProjectiles() {
         }
         ++i;
     }
-#endif
 }
 
 void GameScene::walkSnakeProjectileWaves() {
-#if QUILLOP_HAVE_SNAKE_PROJECTILES
     for (size_t i = 0; i < snakeProjectileWaves_.size();) {
         SnakeProjectiles& wave = snakeProjectileWaves_[i];
         wave.update();
@@ -107,11 +94,9 @@ void GameScene::walkSnakeProjectileWaves() {
         }
         ++i;
     }
-#endif
 }
 
 void GameScene::walkAnimations() {
-#if QUILLOP_HAVE_ANIMATIONS
     for (size_t i = 0; i < animations_.size();) {
         animations_[i].update();
         if (animations_[i].destroy()) {
@@ -121,11 +106,9 @@ void GameScene::walkAnimations() {
         }
         ++i;
     }
-#endif
 }
 
 void GameScene::walkParticles() {
-#if QUILLOP_HAVE_PARTICLES
     for (size_t i = 0; i < particles_.size();) {
         particles_[i].update();
         if (particles_[i].destroy()) {
@@ -137,11 +120,9 @@ void GameScene::walkParticles() {
         }
         ++i;
     }
-#endif
 }
 
 void GameScene::walkSnakes() {
-#if QUILLOP_HAVE_SNAKE
     // The step of a snake, its parts' shots (a shot of part 0 opens a new
     // wave), its parts' hits and diamonds inside the play band, the burst of a
     // dead snake and its kill.
@@ -172,7 +153,6 @@ void GameScene::walkSnakes() {
                             bullet.setDestroy(true);
                         }
                     }
-#if QUILLOP_HAVE_BLOW_EXPLOSION
                     for (auto& blast : blowExplosions_) {
                         if (!snake.isFreezed(part) &&
                             CheckCircleCollision(blast.getCollisionSprite(), sprite)) {
@@ -180,7 +160,6 @@ void GameScene::walkSnakes() {
                             blast.increaseComboCount();
                         }
                     }
-#endif
                 }
                 if (snake.isThisPartDead(part) && snake.isFreezed(part) && !snake.hasSpawnedDiamond(part)) {
                     makeBonusItem(sprite->getPosition(), 6);
@@ -212,11 +191,9 @@ void GameScene::walkSnakes() {
         }
         ++i;
     }
-#endif
 }
 
 void GameScene::walkBonusBoxes() {
-#if QUILLOP_HAVE_BONUS_BOX
     for (size_t i = 0; i < bonusBoxes_.size();) {
         BonusBox& box = bonusBoxes_[i];
         box.update(hero_->isHoldingGumBomb());
@@ -228,19 +205,15 @@ void GameScene::walkBonusBoxes() {
                 FMODAudioEngine::playEventWithParam("event:/Hits/BonusBoxHit", "BonusBoxPitch",
                                                     box.getPitch());
                 smallShake_ = true;
-#if QUILLOP_HAVE_BACKGROUND
                 background_->flashSmall();
-#endif
                 bullet.setDestroy(true);
                 box.isHit(HitByBullet);
                 if (box.getContent() == 1) makeBonusItem(box.getSprite()->getPosition(), 1);
                 if (box.getContent() == 6) makeBonusItem(box.getSprite()->getPosition(), randomDiamond());
             }
-#if QUILLOP_HAVE_BLOW_EXPLOSION
             for (auto& blast : blowExplosions_) {
                 if (CheckBoxCollision(blast.getCollisionSprite(), box.getSprite())) box.isHit(HitByBlast);
             }
-#endif
         }
         const eng::Vec2 at = box.getSprite()->getPosition();
         if (box.spawnItem()) {
@@ -270,11 +243,9 @@ void GameScene::walkBonusBoxes() {
         }
         ++i;
     }
-#endif
 }
 
 void GameScene::walkBonusItems() {
-#if QUILLOP_HAVE_BONUS_ITEM
     // Pick-ups: the kind's effect, the poof of an expired item, the removal.
     for (size_t i = 0; i < bonusItems_.size();) {
         BonusItem& item = bonusItems_[i];
@@ -310,16 +281,12 @@ void GameScene::walkBonusItems() {
                 FMODAudioEngine::playEvent(kSound[k - 1]);
             } else if (kind == 10) {
                 spawner_->stopSpawning();
-#if QUILLOP_HAVE_GUM_BOMB
                 gumBombs_.emplace_back(gameLayer_, heroPosition());
-#endif
                 hero_->setIsHoldingGumBomb(true);
                 startGlobalSlowMotion();
                 FMODAudioEngine::playEvent("event:/Pickups/GumBombPickup");
             } else if (kind == 11) {
-#if QUILLOP_HAVE_EXTRA_GUN
                 if (extraGuns_.empty()) extraGuns_.emplace_back(gameLayer_, heroPosition());
-#endif
                 makeAnimation(at, 2);
                 makeAnimation(at, 5);
                 FMODAudioEngine::playEvent("event:/Pickups/ExtraGunPickup");
@@ -333,9 +300,7 @@ void GameScene::walkBonusItems() {
                 makeAnimation(at, 2);
                 makeAnimation(at, 4);
                 FMODAudioEngine::playEvent("event:/Pickups/HeartPickup");
-#if QUILLOP_HAVE_BACKGROUND
                 if (background_->isRedBorderVisible()) background_->hideRedBorder();
-#endif
             }
             // The walk may have grown the container: reach the item afresh.
             bonusItems_[i].setDestroy(true);
@@ -353,11 +318,9 @@ void GameScene::walkBonusItems() {
         }
         ++i;
     }
-#endif
 }
 
 void GameScene::walkGumBombs() {
-#if QUILLOP_HAVE_GUM_BOMB
     for (size_t i = 0; i < gumBombs_.size();) {
         GumBomb& bomb = gumBombs_[i];
         bomb.update(heroPosition(), heroSize());
@@ -370,26 +333,20 @@ void GameScene::walkGumBombs() {
         }
         ++i;
     }
-#endif
 }
 
 void GameScene::walkExtraGuns() {
-#if QUILLOP_HAVE_EXTRA_GUN
     // Guns leave only with a hero hit.
     for (auto& gun : extraGuns_) gun.update(heroPosition(), heroSize(), hero_->isShooting());
-#endif
 }
 
 void GameScene::walkBlowExplosions() {
-#if QUILLOP_HAVE_BLOW_EXPLOSION
     for (size_t i = 0; i < blowExplosions_.size();) {
         BlowExplosion& blast = blowExplosions_[i];
         blast.update();
         if (blast.shakeScreen()) {
             bigShake_ = true;
-#if QUILLOP_HAVE_BACKGROUND
             background_->flashBig();
-#endif
             FMODAudioEngine::playEvent("event:/Explosions/BombExplode");
             hero_->setIsHoldingGumBomb(false);
             resumeAfterGlobalSlowMotion();
@@ -413,11 +370,9 @@ void GameScene::walkBlowExplosions() {
         }
         ++i;
     }
-#endif
 }
 
 void GameScene::walkBosses() {
-#if QUILLOP_HAVE_BOSS
     for (size_t i = 0; i < bosses_.size();) {
         Boss& boss = bosses_[i];
         boss.update();
@@ -433,12 +388,10 @@ void GameScene::walkBosses() {
                 }
             }
         }
-#if QUILLOP_HAVE_BLOW_EXPLOSION
         for (auto& blast : blowExplosions_) {
             const eng::Node* target = boss.getModus() == 2 ? body : core;
             if (CheckCircleCollision(blast.getCollisionSprite(), target)) boss.isHit(HitByBlast);
         }
-#endif
         const eng::Rect bodyBox = body->getBoundingBox();
         const eng::Rect coreBox = core->getBoundingBox();
         if (boss.spawnHitParticles()) {
@@ -471,11 +424,9 @@ void GameScene::walkBosses() {
             boss.setSpawnDeadExplosion(false);
         }
         if (boss.getDeadExplosionsAreSpawning()) makeBonusItem(core->getPosition(), 3);
-#if QUILLOP_HAVE_PROJECTILE
         if (boss.isDead()) {
             for (auto& p : projectiles_) p.setDestroy(true);
         }
-#endif
         if (boss.destroy()) {
             FMODAudioEngine::playEvent("event:/Explosions/BossExplode");
             FMODAudioEngine::stopBackgroundMusic();
@@ -497,5 +448,4 @@ void GameScene::walkBosses() {
         }
         ++i;
     }
-#endif
 }
