@@ -48,13 +48,17 @@ protected:
         std::ifstream in(p);
         return nlohmann::json::parse(in, nullptr, false);
     }
+    // The desktop platform's own "no GL" exit, as opposed to a failure.
+    static bool noGl(const Outcome& o) {
+        return o.exitCode == 1 && o.stderrText.find("no usable OpenGL ES") != std::string::npos;
+    }
     fs::path dir_;
 };
 
 TEST_F(DesktopRun, OffscreenScreenshotShowsTheSceneInsideItsLetterbox) {
     fs::path shot = dir_ / "shot.png";
     Outcome r = run("--offscreen --size 800x800 --frames 30 --screenshot '" + shot.string() + "'");
-    if (r.exitCode == 1) GTEST_SKIP() << "no OpenGL ES here: " << r.stderrText;
+    if (noGl(r)) GTEST_SKIP() << "no OpenGL ES here: " << r.stderrText;
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
     eng::Texture2D* png = eng::Texture2D::createFromFile(shot.string());
     ASSERT_NE(png, nullptr);
@@ -78,7 +82,7 @@ TEST_F(DesktopRun, OffscreenScreenshotShowsTheSceneInsideItsLetterbox) {
 TEST_F(DesktopRun, OffscreenAndHeadlessCountTheSameDrawCalls) {
     fs::path gl = dir_ / "gl.json", headless = dir_ / "headless.json";
     Outcome a = run("--offscreen --scene game --seed 7 --frames 90 --dump '" + gl.string() + "'");
-    if (a.exitCode == 1) GTEST_SKIP() << "no OpenGL ES here: " << a.stderrText;
+    if (noGl(a)) GTEST_SKIP() << "no OpenGL ES here: " << a.stderrText;
     ASSERT_EQ(a.exitCode, 0) << a.stderrText;
     Outcome b = run("--headless --scene game --seed 7 --frames 90 --dump '" + headless.string() + "'");
     ASSERT_EQ(b.exitCode, 0) << b.stderrText;

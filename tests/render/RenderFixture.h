@@ -26,6 +26,8 @@ protected:
     void TearDown() override {
         gl_.reset();
         eng::ProgramState::purgeAll();
+        // What the test made is only held by the pool now.
+        eng::AutoreleasePool::instance().clear();
     }
 
     eng::Gles2Renderer& renderer() { return gl_->renderer(); }
