@@ -128,7 +128,21 @@ Vec2 Node::convertToNodeSpace(const Vec2& worldPoint) const { return getWorldToN
 Vec2 Node::convertToWorldSpace(const Vec2& nodePoint) const { return getNodeToWorldTransform().apply(nodePoint); }
 
 Rect Node::getBoundingBox() const {
-    return getNodeToParentTransform().applyToRect(Rect(0.f, 0.f, contentSize_.width, contentSize_.height));
+    // The collision walks ask this for every pair, so the corners are
+    // computed as AffineTransform::apply does, with plain comparisons in
+    // place of the library's NaN-aware min and max.
+    const AffineTransform& t = getNodeToParentTransform();
+    const float w = contentSize_.width, h = contentSize_.height;
+    const float xs[4] = {t.tx, t.a * w + t.tx, t.c * h + t.tx, t.a * w + t.c * h + t.tx};
+    const float ys[4] = {t.ty, t.b * w + t.ty, t.d * h + t.ty, t.b * w + t.d * h + t.ty};
+    float minX = xs[0], maxX = xs[0], minY = ys[0], maxY = ys[0];
+    for (int i = 1; i < 4; ++i) {
+        minX = xs[i] < minX ? xs[i] : minX;
+        maxX = xs[i] > maxX ? xs[i] : maxX;
+        minY = ys[i] < minY ? ys[i] : minY;
+        maxY = ys[i] > maxY ? ys[i] : maxY;
+    }
+    return {minX, minY, maxX - minX, maxY - minY};
 }
 
 // --- Appearance ----------------------------------------------------------
