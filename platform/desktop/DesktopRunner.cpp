@@ -128,8 +128,11 @@ private:
             float dt = std::min(kMaxFrame, static_cast<float>(now - last) / static_cast<float>(freq));
             if (!director->isAnimating()) {
                 // The loop is stopped (background): nothing runs or draws,
-                // events are still read at the application's slow interval.
-                SDL_Delay(static_cast<Uint32>(frameInterval() * 1000.f));
+                // but the frame still counts and a script's events still
+                // arrive (a scripted "foreground" must be able to wake it).
+                // A window waits at the application's slow interval.
+                driver_.frame(0.f);
+                if (!window_.isOffscreen()) SDL_Delay(static_cast<Uint32>(frameInterval() * 1000.f));
                 last = SDL_GetPerformanceCounter();
                 continue;
             }

@@ -80,14 +80,19 @@ TEST_F(DesktopRun, OffscreenScreenshotShowsTheSceneInsideItsLetterbox) {
 }
 
 TEST_F(DesktopRun, OffscreenAndHeadlessCountTheSameDrawCalls) {
-    fs::path gl = dir_ / "gl.json", headless = dir_ / "headless.json";
-    Outcome a = run("--offscreen --scene game --seed 7 --frames 90 --dump '" + gl.string() + "'");
+    // With a spell in the background on the way: the stopped loop must keep
+    // counting frames and take the scripted foreground, or the run never ends.
+    fs::path gl = dir_ / "gl.json", headless = dir_ / "headless.json", script = dir_ / "input.txt";
+    std::ofstream(script) << "10 background\n40 foreground\n";
+    const std::string common = "--scene game --seed 7 --frames 90 --input '" + script.string() + "' --dump ";
+    Outcome a = run("--offscreen " + common + "'" + gl.string() + "'");
     if (noGl(a)) GTEST_SKIP() << "no OpenGL ES here: " << a.stderrText;
     ASSERT_EQ(a.exitCode, 0) << a.stderrText;
-    Outcome b = run("--headless --scene game --seed 7 --frames 90 --dump '" + headless.string() + "'");
+    Outcome b = run("--headless " + common + "'" + headless.string() + "'");
     ASSERT_EQ(b.exitCode, 0) << b.stderrText;
     nlohmann::json ga = dump(gl), hb = dump(headless);
     ASSERT_TRUE(ga.contains("render"));
+    EXPECT_EQ(ga["frame"], 90);
     EXPECT_GT(ga["render"]["drawCalls"].get<int>(), 0);
     EXPECT_EQ(ga["render"], hb["render"]);
 }
