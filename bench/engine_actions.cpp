@@ -48,6 +48,9 @@ void BM_EngineFrameTenThousandNodesWithActionSequences(benchmark::State& state) 
     state.counters["actions"] = static_cast<double>(director->getActionManager()->totalActions());
     eng::Director::destroyInstance();
 }
-BENCHMARK(BM_EngineFrameTenThousandNodesWithActionSequences)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EngineFrameTenThousandNodesWithActionSequences)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

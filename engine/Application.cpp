@@ -8,22 +8,30 @@ Application* gApplication = nullptr;
 
 GLContextAttrs Application::contextAttrs_;
 
-Application::Application() { gApplication = this; }
+Application::Application() {
+    gApplication = this;
+}
 
 Application::~Application() {
     if (gApplication == this) gApplication = nullptr;
 }
 
-Application* Application::getInstance() { return gApplication; }
+Application* Application::getInstance() {
+    return gApplication;
+}
 
-void Application::setAnimationInterval(float seconds) { setAnimationInterval(seconds, 0); }
+void Application::setAnimationInterval(float seconds) {
+    setAnimationInterval(seconds, 0);
+}
 
 void Application::setAnimationInterval(float seconds, int reason) {
     animationInterval_ = seconds > 0.f ? seconds : 1.f / 60.f;
     intervalReason_ = reason;
 }
 
-std::string Application::getVersion() const { return "1.0"; }
+std::string Application::getVersion() const {
+    return "1.0";
+}
 
 const char* Application::getPlatformName() const {
 #if defined(__EMSCRIPTEN__)

@@ -100,7 +100,9 @@ Director* Director::getInstance() {
     return gDirector;
 }
 
-Director* Director::peekInstance() { return gDirector; }
+Director* Director::peekInstance() {
+    return gDirector;
+}
 
 void Director::destroyInstance() {
     if (!gDirector) return;
@@ -124,15 +126,25 @@ Director::~Director() {
     gDirector = nullptr;
 }
 
-void Director::setView(std::unique_ptr<View> view) { view_ = std::move(view); }
+void Director::setView(std::unique_ptr<View> view) {
+    view_ = std::move(view);
+}
 
-void Director::setRenderer(std::unique_ptr<Renderer> renderer) { renderer_ = std::move(renderer); }
+void Director::setRenderer(std::unique_ptr<Renderer> renderer) {
+    renderer_ = std::move(renderer);
+}
 
-Size Director::getVisibleSize() const { return (view_ ? *view_ : defaultView()).getVisibleSize(); }
+Size Director::getVisibleSize() const {
+    return (view_ ? *view_ : defaultView()).getVisibleSize();
+}
 
-Vec2 Director::getVisibleOrigin() const { return (view_ ? *view_ : defaultView()).getVisibleOrigin(); }
+Vec2 Director::getVisibleOrigin() const {
+    return (view_ ? *view_ : defaultView()).getVisibleOrigin();
+}
 
-Size Director::getWinSize() const { return (view_ ? *view_ : defaultView()).getDesignResolutionSize(); }
+Size Director::getWinSize() const {
+    return (view_ ? *view_ : defaultView()).getDesignResolutionSize();
+}
 
 void Director::runWithScene(Scene* scene) {
     if (!scene) return;
@@ -247,13 +259,21 @@ void Director::purgeScenes() {
     }
 }
 
-void Director::pause() { paused_ = true; }
+void Director::pause() {
+    paused_ = true;
+}
 
-void Director::resume() { paused_ = false; }
+void Director::resume() {
+    paused_ = false;
+}
 
-void Director::stopAnimation() { animating_ = false; }
+void Director::stopAnimation() {
+    animating_ = false;
+}
 
-void Director::startAnimation() { animating_ = true; }
+void Director::startAnimation() {
+    animating_ = true;
+}
 
 void Director::mainLoop(float dt) {
     deltaTime_ = dt;

@@ -64,8 +64,8 @@ const Scheduler::TimerEntry* Scheduler::findTimer(const std::string& key, const 
     return const_cast<Scheduler*>(this)->findTimer(key, target);
 }
 
-void Scheduler::schedule(Callback callback, void* target, float interval, unsigned repeat, float delay, bool paused,
-                         const std::string& key) {
+void Scheduler::schedule(Callback callback, void* target, float interval, unsigned repeat, float delay,
+                         bool paused, const std::string& key) {
     if (!callback) return;
     if (TimerEntry* existing = findTimer(key, target)) {
         // Scheduling a key again only changes its interval.
@@ -217,8 +217,9 @@ void Scheduler::update(float dt) {
 void Scheduler::flushPending() {
     if (hasRemoved_) {
         hasRemoved_ = false;
-        updates_.erase(std::remove_if(updates_.begin(), updates_.end(), [](const UpdateEntry& e) { return e.removed; }),
-                       updates_.end());
+        updates_.erase(
+            std::remove_if(updates_.begin(), updates_.end(), [](const UpdateEntry& e) { return e.removed; }),
+            updates_.end());
         updatesToAdd_.erase(std::remove_if(updatesToAdd_.begin(), updatesToAdd_.end(),
                                            [](const UpdateEntry& e) { return e.removed; }),
                             updatesToAdd_.end());

@@ -60,9 +60,13 @@ void releaseList(std::vector<Action*>& actions) {
 
 // --- Action ------------------------------------------------------------------
 
-void Action::startWithTarget(Node* target) { target_ = target; }
+void Action::startWithTarget(Node* target) {
+    target_ = target;
+}
 
-void Action::stop() { target_ = nullptr; }
+void Action::stop() {
+    target_ = nullptr;
+}
 
 // --- ActionInterval --------------------------------------------------------------
 
@@ -108,7 +112,9 @@ void MoveTo::update(float t) {
     previous_ = start_ + delta_ * t;
     target_->setPosition(previous_);
 }
-Action* MoveTo::clone() const { return create(duration_, end_); }
+Action* MoveTo::clone() const {
+    return create(duration_, end_);
+}
 
 MoveBy* MoveBy::create(float duration, const Vec2& delta) {
     auto* a = make<MoveBy>();
@@ -127,9 +133,13 @@ void MoveBy::update(float t) {
     previous_ = start_ + delta_ * t;
     target_->setPosition(previous_);
 }
-Action* MoveBy::clone() const { return create(duration_, delta_); }
+Action* MoveBy::clone() const {
+    return create(duration_, delta_);
+}
 
-ScaleTo* ScaleTo::create(float duration, float scale) { return create(duration, scale, scale); }
+ScaleTo* ScaleTo::create(float duration, float scale) {
+    return create(duration, scale, scale);
+}
 ScaleTo* ScaleTo::create(float duration, float scaleX, float scaleY) {
     auto* a = make<ScaleTo>();
     a->initWithDuration(duration);
@@ -145,7 +155,9 @@ void ScaleTo::startWithTarget(Node* target) {
 void ScaleTo::update(float t) {
     if (target_) target_->setScale(startX_ + (endX_ - startX_) * t, startY_ + (endY_ - startY_) * t);
 }
-Action* ScaleTo::clone() const { return create(duration_, endX_, endY_); }
+Action* ScaleTo::clone() const {
+    return create(duration_, endX_, endY_);
+}
 
 RotateTo* RotateTo::create(float duration, float degrees) {
     auto* a = make<RotateTo>();
@@ -164,7 +176,9 @@ void RotateTo::startWithTarget(Node* target) {
 void RotateTo::update(float t) {
     if (target_) target_->setRotation(start_ + diff_ * t);
 }
-Action* RotateTo::clone() const { return create(duration_, end_); }
+Action* RotateTo::clone() const {
+    return create(duration_, end_);
+}
 
 // --- Opacity and colour --------------------------------------------------------
 
@@ -181,7 +195,9 @@ void FadeTo::startWithTarget(Node* target) {
 void FadeTo::update(float t) {
     if (target_) target_->setOpacity(lerpByte(start_, end_, t));
 }
-Action* FadeTo::clone() const { return create(duration_, end_); }
+Action* FadeTo::clone() const {
+    return create(duration_, end_);
+}
 
 FadeIn* FadeIn::create(float duration) {
     auto* a = make<FadeIn>();
@@ -189,7 +205,9 @@ FadeIn* FadeIn::create(float duration) {
     a->end_ = 255;
     return a;
 }
-Action* FadeIn::clone() const { return create(duration_); }
+Action* FadeIn::clone() const {
+    return create(duration_);
+}
 
 FadeOut* FadeOut::create(float duration) {
     auto* a = make<FadeOut>();
@@ -197,7 +215,9 @@ FadeOut* FadeOut::create(float duration) {
     a->end_ = 0;
     return a;
 }
-Action* FadeOut::clone() const { return create(duration_); }
+Action* FadeOut::clone() const {
+    return create(duration_);
+}
 
 TintTo* TintTo::create(float duration, const Color3B& color) {
     auto* a = make<TintTo>();
@@ -211,9 +231,12 @@ void TintTo::startWithTarget(Node* target) {
 }
 void TintTo::update(float t) {
     if (!target_) return;
-    target_->setColor({lerpByte(start_.r, end_.r, t), lerpByte(start_.g, end_.g, t), lerpByte(start_.b, end_.b, t)});
+    target_->setColor(
+        {lerpByte(start_.r, end_.r, t), lerpByte(start_.g, end_.g, t), lerpByte(start_.b, end_.b, t)});
 }
-Action* TintTo::clone() const { return create(duration_, end_); }
+Action* TintTo::clone() const {
+    return create(duration_, end_);
+}
 
 // --- Blink and delay -----------------------------------------------------------
 
@@ -236,14 +259,18 @@ void Blink::stop() {
     if (target_) target_->setVisible(originalVisible_);
     ActionInterval::stop();
 }
-Action* Blink::clone() const { return create(duration_, blinks_); }
+Action* Blink::clone() const {
+    return create(duration_, blinks_);
+}
 
 DelayTime* DelayTime::create(float duration) {
     auto* a = make<DelayTime>();
     a->initWithDuration(duration);
     return a;
 }
-Action* DelayTime::clone() const { return create(duration_); }
+Action* DelayTime::clone() const {
+    return create(duration_);
+}
 
 // --- Sequence ------------------------------------------------------------------
 
@@ -258,7 +285,9 @@ Sequence* Sequence::create(const std::vector<Action*>& actions) {
     a->initWithDuration(total);
     return a;
 }
-Sequence::~Sequence() { releaseList(actions_); }
+Sequence::~Sequence() {
+    releaseList(actions_);
+}
 
 void Sequence::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
@@ -322,7 +351,9 @@ Action* Sequence::clone() const {
 
 // --- Spawn -----------------------------------------------------------------------
 
-Spawn* Spawn::create(std::initializer_list<Action*> actions) { return create(std::vector<Action*>(actions)); }
+Spawn* Spawn::create(std::initializer_list<Action*> actions) {
+    return create(std::vector<Action*>(actions));
+}
 Spawn* Spawn::create(const std::vector<Action*>& actions) {
     auto* a = make<Spawn>();
     a->actions_ = retainedList(actions);
@@ -331,7 +362,9 @@ Spawn* Spawn::create(const std::vector<Action*>& actions) {
     a->initWithDuration(longest);
     return a;
 }
-Spawn::~Spawn() { releaseList(actions_); }
+Spawn::~Spawn() {
+    releaseList(actions_);
+}
 
 void Spawn::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
@@ -448,7 +481,9 @@ void Repeat::stop() {
     ActionInterval::stop();
 }
 
-Action* Repeat::clone() const { return create(inner_->clone(), times_); }
+Action* Repeat::clone() const {
+    return create(inner_->clone(), times_);
+}
 
 // --- RepeatForever -----------------------------------------------------------------
 
@@ -490,7 +525,9 @@ void RepeatForever::stop() {
     Action::stop();
 }
 
-Action* RepeatForever::clone() const { return create(inner_->clone()); }
+Action* RepeatForever::clone() const {
+    return create(inner_->clone());
+}
 
 // --- Instant actions --------------------------------------------------------------
 
@@ -509,25 +546,39 @@ void CallFunc::update(float) {
     called_ = true;
     if (fn_) fn_();
 }
-Action* CallFunc::clone() const { return create(fn_); }
+Action* CallFunc::clone() const {
+    return create(fn_);
+}
 
-Hide* Hide::create() { return make<Hide>(); }
+Hide* Hide::create() {
+    return make<Hide>();
+}
 void Hide::update(float) {
     if (target_) target_->setVisible(false);
 }
-Action* Hide::clone() const { return create(); }
+Action* Hide::clone() const {
+    return create();
+}
 
-Show* Show::create() { return make<Show>(); }
+Show* Show::create() {
+    return make<Show>();
+}
 void Show::update(float) {
     if (target_) target_->setVisible(true);
 }
-Action* Show::clone() const { return create(); }
+Action* Show::clone() const {
+    return create();
+}
 
-RemoveSelf* RemoveSelf::create() { return make<RemoveSelf>(); }
+RemoveSelf* RemoveSelf::create() {
+    return make<RemoveSelf>();
+}
 void RemoveSelf::update(float) {
     if (target_) target_->removeFromParentAndCleanup(true);
 }
-Action* RemoveSelf::clone() const { return create(); }
+Action* RemoveSelf::clone() const {
+    return create();
+}
 
 // --- Bezier move -----------------------------------------------------------------
 
@@ -551,7 +602,9 @@ void BezierTo::update(float t) {
     previous_ = start_ + c1_ * (3.f * t * u * u) + c2_ * (3.f * t * t * u) + end_ * (t * t * t);
     target_->setPosition(previous_);
 }
-Action* BezierTo::clone() const { return create(duration_, config_); }
+Action* BezierTo::clone() const {
+    return create(duration_, config_);
+}
 
 // --- Eases -------------------------------------------------------------------------
 
@@ -586,7 +639,9 @@ float EaseElasticOut::value(float t, float period) {
     if (t == 0.f || t == 1.f) return t;
     return std::pow(2.f, -10.f * t) * std::sin((t - period / 4.f) * 2.f * kPi / period) + 1.f;
 }
-float EaseElasticOut::ease(float t) const { return value(t, period_); }
+float EaseElasticOut::ease(float t) const {
+    return value(t, period_);
+}
 Action* EaseElasticOut::clone() const {
     return create(static_cast<ActionInterval*>(inner_->clone()), period_);
 }
@@ -646,7 +701,9 @@ float EaseCubicBezier::value(float t, float x1, float y1, float x2, float y2) {
     }
     return static_cast<float>(curve(s, y1, y2));
 }
-float EaseCubicBezier::ease(float t) const { return value(t, x1_, y1_, x2_, y2_); }
+float EaseCubicBezier::ease(float t) const {
+    return value(t, x1_, y1_, x2_, y2_);
+}
 Action* EaseCubicBezier::clone() const {
     return create(static_cast<ActionInterval*>(inner_->clone()), x1_, y1_, x2_, y2_);
 }
@@ -658,11 +715,13 @@ struct ActionManager::Entry {
     std::vector<Action*> actions;
     bool paused = false;
     bool removed = false;
-    bool holes = false;           // null slots left by removals during an update
-    bool holdsTarget = true;      // the entry's reference on the target
+    bool holes = false;       // null slots left by removals during an update
+    bool holdsTarget = true;  // the entry's reference on the target
 };
 
-ActionManager::~ActionManager() { purge(); }
+ActionManager::~ActionManager() {
+    purge();
+}
 
 ActionManager::Entry* ActionManager::find(const Node* target) const {
     auto it = index_.find(target);
@@ -673,7 +732,8 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
     if (!action || !target) return;
     if (action->getTarget() && action->getTarget() != target) {
         // One action object drives one node; clone() it for another.
-        logTagged(LogLevel::Error, "action", "an action already running on a node cannot run on a second one");
+        logTagged(LogLevel::Error, "action",
+                  "an action already running on a node cannot run on a second one");
         return;
     }
     Entry* e = find(target);
@@ -778,7 +838,8 @@ Action* ActionManager::getActionByTag(int tag, const Node* target) const {
 size_t ActionManager::getNumberOfRunningActionsInTarget(const Node* target) const {
     Entry* e = find(target);
     if (!e) return 0;
-    return static_cast<size_t>(std::count_if(e->actions.begin(), e->actions.end(), [](Action* a) { return a; }));
+    return static_cast<size_t>(
+        std::count_if(e->actions.begin(), e->actions.end(), [](Action* a) { return a; }));
 }
 
 void ActionManager::pauseTarget(Node* target) {

@@ -17,6 +17,8 @@ int64_t nowMilliseconds() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-void setClockSource(std::function<int64_t()> s) { source() = std::move(s); }
+void setClockSource(std::function<int64_t()> s) {
+    source() = std::move(s);
+}
 
 }  // namespace eng

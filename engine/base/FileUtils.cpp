@@ -20,7 +20,9 @@ FileUtils* FileUtils::getInstance() {
     return &instance;
 }
 
-void FileUtils::setSearchPaths(std::vector<std::string> paths) { searchPaths_ = std::move(paths); }
+void FileUtils::setSearchPaths(std::vector<std::string> paths) {
+    searchPaths_ = std::move(paths);
+}
 
 void FileUtils::addSearchPath(const std::string& path, bool front) {
     if (front) {
@@ -43,7 +45,9 @@ std::string FileUtils::fullPathForFilename(const std::string& filename) const {
     return "";
 }
 
-bool FileUtils::isFileExist(const std::string& filename) const { return !fullPathForFilename(filename).empty(); }
+bool FileUtils::isFileExist(const std::string& filename) const {
+    return !fullPathForFilename(filename).empty();
+}
 
 std::string FileUtils::getStringFromFile(const std::string& filename) const {
     auto data = getDataFromFile(filename);

@@ -23,10 +23,14 @@ bool gVerbose = false;
 
 const char* levelName(LogLevel level) {
     switch (level) {
-        case LogLevel::Debug: return "debug";
-        case LogLevel::Info: return "info";
-        case LogLevel::Warning: return "warning";
-        case LogLevel::Error: return "error";
+        case LogLevel::Debug:
+            return "debug";
+        case LogLevel::Info:
+            return "info";
+        case LogLevel::Warning:
+            return "warning";
+        case LogLevel::Error:
+            return "error";
     }
     return "info";
 }
@@ -97,6 +101,8 @@ void setLogSink(LogSink s) {
     sink() = std::move(s);
 }
 
-void setLogVerbose(bool verbose) { gVerbose = verbose; }
+void setLogVerbose(bool verbose) {
+    gVerbose = verbose;
+}
 
 }  // namespace eng

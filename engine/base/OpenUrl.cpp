@@ -13,7 +13,9 @@ std::vector<std::string>& opened() {
 }
 }  // namespace
 
-void setUrlOpener(UrlOpener o) { opener() = std::move(o); }
+void setUrlOpener(UrlOpener o) {
+    opener() = std::move(o);
+}
 
 bool openURL(const std::string& url) {
     opened().push_back(url);
@@ -21,6 +23,8 @@ bool openURL(const std::string& url) {
     return false;
 }
 
-const std::vector<std::string>& openedUrls() { return opened(); }
+const std::vector<std::string>& openedUrls() {
+    return opened();
+}
 
 }  // namespace eng

@@ -9,7 +9,9 @@ std::mt19937& randomEngine() {
     return engine;
 }
 
-void setRandomSeed(uint32_t seed) { randomEngine().seed(seed); }
+void setRandomSeed(uint32_t seed) {
+    randomEngine().seed(seed);
+}
 
 int randomInt(int a, int b) {
     // A reversed range would be undefined for the distribution; it means the same closed range.

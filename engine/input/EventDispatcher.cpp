@@ -26,7 +26,9 @@ EventListenerMouse* EventListenerMouse::create() {
     return l;
 }
 
-EventDispatcher::~EventDispatcher() { removeAllEventListeners(); }
+EventDispatcher::~EventDispatcher() {
+    removeAllEventListeners();
+}
 
 void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListener* listener, Node* node) {
     if (!listener || !node || listener->registered_) return;
@@ -77,7 +79,8 @@ void EventDispatcher::removeEventListenersForTarget(Node* node) {
         }
     }
     if (dispatching_ || gone.empty()) return;
-    listeners_.erase(std::remove_if(listeners_.begin(), listeners_.end(), [](EventListener* l) { return !l->registered_; }),
+    listeners_.erase(std::remove_if(listeners_.begin(), listeners_.end(),
+                                    [](EventListener* l) { return !l->registered_; }),
                      listeners_.end());
     for (EventListener* l : gone) release(l);
 }
@@ -110,9 +113,9 @@ void EventDispatcher::cleanRemoved() {
         if (!l->registered_) gone.push_back(l);
     }
     if (!gone.empty()) {
-        listeners_.erase(
-            std::remove_if(listeners_.begin(), listeners_.end(), [](EventListener* l) { return !l->registered_; }),
-            listeners_.end());
+        listeners_.erase(std::remove_if(listeners_.begin(), listeners_.end(),
+                                        [](EventListener* l) { return !l->registered_; }),
+                         listeners_.end());
     }
     for (EventListener* l : toAdd_) {
         if (l->registered_) {
@@ -279,9 +282,13 @@ void EventDispatcher::dispatchTouchEnd(int id, const Vec2& location, bool cancel
     if (dispatching_ == 0) cleanRemoved();
 }
 
-void EventDispatcher::dispatchTouchEnded(int id, const Vec2& location) { dispatchTouchEnd(id, location, false); }
+void EventDispatcher::dispatchTouchEnded(int id, const Vec2& location) {
+    dispatchTouchEnd(id, location, false);
+}
 
-void EventDispatcher::dispatchTouchCancelled(int id, const Vec2& location) { dispatchTouchEnd(id, location, true); }
+void EventDispatcher::dispatchTouchCancelled(int id, const Vec2& location) {
+    dispatchTouchEnd(id, location, true);
+}
 
 void EventDispatcher::dispatchKey(KeyCode code, bool pressed) {
     if (!enabled_) return;

@@ -10,10 +10,11 @@ struct NamedKey {
 };
 
 constexpr NamedKey kNamedKeys[] = {
-    {KeyCode::Escape, "ESCAPE"}, {KeyCode::Space, "SPACE"},   {KeyCode::Enter, "ENTER"},
-    {KeyCode::Backspace, "BACKSPACE"}, {KeyCode::Tab, "TAB"}, {KeyCode::Left, "LEFT"},
-    {KeyCode::Right, "RIGHT"},   {KeyCode::Up, "UP"},         {KeyCode::Down, "DOWN"},
-    {KeyCode::F11, "F11"},
+    {KeyCode::Escape, "ESCAPE"}, {KeyCode::Space, "SPACE"},
+    {KeyCode::Enter, "ENTER"},   {KeyCode::Backspace, "BACKSPACE"},
+    {KeyCode::Tab, "TAB"},       {KeyCode::Left, "LEFT"},
+    {KeyCode::Right, "RIGHT"},   {KeyCode::Up, "UP"},
+    {KeyCode::Down, "DOWN"},     {KeyCode::F11, "F11"},
 };
 
 }  // namespace

@@ -52,7 +52,9 @@ Node* Node::create() {
     return nullptr;
 }
 
-bool Node::init() { return true; }
+bool Node::init() {
+    return true;
+}
 
 Node::~Node() {
     if (Director* director = Director::peekInstance()) {
@@ -121,11 +123,17 @@ AffineTransform Node::getNodeToWorldTransform() const {
     return t;
 }
 
-AffineTransform Node::getWorldToNodeTransform() const { return getNodeToWorldTransform().inverse(); }
+AffineTransform Node::getWorldToNodeTransform() const {
+    return getNodeToWorldTransform().inverse();
+}
 
-Vec2 Node::convertToNodeSpace(const Vec2& worldPoint) const { return getWorldToNodeTransform().apply(worldPoint); }
+Vec2 Node::convertToNodeSpace(const Vec2& worldPoint) const {
+    return getWorldToNodeTransform().apply(worldPoint);
+}
 
-Vec2 Node::convertToWorldSpace(const Vec2& nodePoint) const { return getNodeToWorldTransform().apply(nodePoint); }
+Vec2 Node::convertToWorldSpace(const Vec2& nodePoint) const {
+    return getNodeToWorldTransform().apply(nodePoint);
+}
 
 Rect Node::getBoundingBox() const {
     // The collision walks ask this for every pair, so the corners are
@@ -147,9 +155,13 @@ Rect Node::getBoundingBox() const {
 
 // --- Appearance ----------------------------------------------------------
 
-void Node::setColor(const Color3B& c) { color_ = c; }
+void Node::setColor(const Color3B& c) {
+    color_ = c;
+}
 
-void Node::setOpacity(uint8_t o) { opacity_ = o; }
+void Node::setOpacity(uint8_t o) {
+    opacity_ = o;
+}
 
 uint8_t Node::getDisplayedOpacity() const {
     if (parent_ && parent_->cascadeOpacity_) {
@@ -206,7 +218,8 @@ void Node::addChild(Node* child, int localZOrder) {
     child->localZOrder_ = localZOrder;
     child->orderOfArrival_ = gNextOrderOfArrival++;
     // Appending keeps the list sorted unless the newcomer sorts before the last child.
-    if (!children_.empty() && (reorderDirty_ || children_.back()->localZOrder_ > localZOrder)) reorderDirty_ = true;
+    if (!children_.empty() && (reorderDirty_ || children_.back()->localZOrder_ > localZOrder))
+        reorderDirty_ = true;
     children_.push_back(child);
     if (running_) child->onEnter();
 }
@@ -329,7 +342,8 @@ void Node::cleanup() {
     stopAllActions();
     unscheduleAllCallbacks();
     if (hasListeners_) {
-        if (Director* director = Director::peekInstance()) director->getEventDispatcher()->removeEventListenersForTarget(this);
+        if (Director* director = Director::peekInstance())
+            director->getEventDispatcher()->removeEventListenersForTarget(this);
     }
     for (size_t i = 0; i < children_.size(); ++i) children_[i]->cleanup();
 }
@@ -343,7 +357,8 @@ Action* Node::runAction(Action* action) {
 }
 
 void Node::stopAllActions() {
-    if (Director* director = Director::peekInstance()) director->getActionManager()->removeAllActionsFromTarget(this);
+    if (Director* director = Director::peekInstance())
+        director->getActionManager()->removeAllActionsFromTarget(this);
 }
 
 void Node::stopAction(Action* action) {
@@ -351,7 +366,8 @@ void Node::stopAction(Action* action) {
 }
 
 void Node::stopActionByTag(int tag) {
-    if (Director* director = Director::peekInstance()) director->getActionManager()->removeActionByTag(tag, this);
+    if (Director* director = Director::peekInstance())
+        director->getActionManager()->removeActionByTag(tag, this);
 }
 
 Action* Node::getActionByTag(int tag) const {
@@ -393,13 +409,13 @@ void Node::unscheduleUpdate() {
 void Node::update(float) {}
 
 void Node::schedule(std::function<void(float)> callback, float interval, const std::string& key) {
-    Director::getInstance()->getScheduler()->schedule(std::move(callback), this, interval, Scheduler::kRepeatForever,
-                                                      0.f, paused_ || !running_, key);
+    Director::getInstance()->getScheduler()->schedule(
+        std::move(callback), this, interval, Scheduler::kRepeatForever, 0.f, paused_ || !running_, key);
 }
 
 void Node::scheduleOnce(std::function<void(float)> callback, float delay, const std::string& key) {
-    Director::getInstance()->getScheduler()->schedule(std::move(callback), this, 0.f, 0, delay, paused_ || !running_,
-                                                      key);
+    Director::getInstance()->getScheduler()->schedule(std::move(callback), this, 0.f, 0, delay,
+                                                      paused_ || !running_, key);
 }
 
 void Node::unschedule(const std::string& key) {

@@ -21,33 +21,104 @@ struct TimingCase {
 // Positions after n frames of 1/60 s for an action run on a node at the
 // origin before the first of them.
 const TimingCase kTimingCases[] = {
-    {"move to halfway", [] { return MoveTo::create(1, {60, 30}); }, 30, {30, 15}, true},
-    {"move to ends on its last frame", [] { return MoveTo::create(1, {60, 30}); }, 60, {60, 30}, false},
-    {"move by", [] { return MoveBy::create(0.5f, {-30, 0}); }, 15, {-15, 0}, true},
-    {"zero duration completes at once", [] { return MoveTo::create(0, {5, 5}); }, 1, {5, 5}, false},
+    {"move to halfway",
+     [] {
+         return MoveTo::create(1, {60, 30});
+     },
+     30,
+     {30, 15},
+     true},
+    {"move to ends on its last frame",
+     [] {
+         return MoveTo::create(1, {60, 30});
+     },
+     60,
+     {60, 30},
+     false},
+    {"move by",
+     [] {
+         return MoveBy::create(0.5f, {-30, 0});
+     },
+     15,
+     {-15, 0},
+     true},
+    {"zero duration completes at once",
+     [] {
+         return MoveTo::create(0, {5, 5});
+     },
+     1,
+     {5, 5},
+     false},
     {"sequence second step",
-     [] { return Sequence::create(MoveBy::create(0.5f, {30, 0}), MoveBy::create(0.5f, {0, 30})); }, 45, {30, 15},
+     [] {
+         return Sequence::create(MoveBy::create(0.5f, {30, 0}), MoveBy::create(0.5f, {0, 30}));
+     },
+     45,
+     {30, 15},
      true},
     // The first step ends 1/120 s into frame 2 and hands that to the second.
     {"sequence hands on the remainder",
-     [] { return Sequence::create(MoveBy::create(0.025f, {10, 0}), MoveBy::create(1, {0, 60})); }, 2, {10, 0.5f},
+     [] {
+         return Sequence::create(MoveBy::create(0.025f, {10, 0}), MoveBy::create(1, {0, 60}));
+     },
+     2,
+     {10, 0.5f},
      true},
     {"spawn runs in parallel",
-     [] { return Spawn::create(MoveBy::create(0.5f, {30, 0}), MoveBy::create(1, {0, 60})); }, 30, {30, 30}, true},
+     [] {
+         return Spawn::create(MoveBy::create(0.5f, {30, 0}), MoveBy::create(1, {0, 60}));
+     },
+     30,
+     {30, 30},
+     true},
     {"spawn lasts as long as its longest child",
-     [] { return Spawn::create(MoveBy::create(0.5f, {30, 0}), MoveBy::create(1, {0, 60})); }, 60, {30, 60},
+     [] {
+         return Spawn::create(MoveBy::create(0.5f, {30, 0}), MoveBy::create(1, {0, 60}));
+     },
+     60,
+     {30, 60},
      false},
-    {"repeat mid-round", [] { return Repeat::create(MoveBy::create(0.25f, {12, 0}), 3); }, 20, {16, 0}, true},
-    {"repeat ends after its rounds", [] { return Repeat::create(MoveBy::create(0.25f, {12, 0}), 3); }, 45, {36, 0},
+    {"repeat mid-round",
+     [] {
+         return Repeat::create(MoveBy::create(0.25f, {12, 0}), 3);
+     },
+     20,
+     {16, 0},
+     true},
+    {"repeat ends after its rounds",
+     [] {
+         return Repeat::create(MoveBy::create(0.25f, {12, 0}), 3);
+     },
+     45,
+     {36, 0},
      false},
     {"repeat forever carries time over",
-     [] { return RepeatForever::create(MoveBy::create(0.025f, {1, 0})); }, 60, {40, 0}, true},
+     [] {
+         return RepeatForever::create(MoveBy::create(0.025f, {1, 0}));
+     },
+     60,
+     {40, 0},
+     true},
     {"bezier move at half time",
-     [] { return BezierTo::create(1, {{0, 30}, {30, 30}, {30, 0}}); }, 30, {15, 22.5f}, true},
+     [] {
+         return BezierTo::create(1, {{0, 30}, {30, 30}, {30, 0}});
+     },
+     30,
+     {15, 22.5f},
+     true},
     {"elastic-out move at half time",
-     [] { return EaseElasticOut::create(MoveTo::create(1, {100, 0}), 0.3f); }, 30, {101.5625f, 0}, true},
+     [] {
+         return EaseElasticOut::create(MoveTo::create(1, {100, 0}), 0.3f);
+     },
+     30,
+     {101.5625f, 0},
+     true},
     {"cubic-bezier ease ends at its end",
-     [] { return EaseCubicBezier::create(MoveTo::create(0.5f, {10, 10}), 0.25f, 0.1f, 0.25f, 1); }, 30, {10, 10},
+     [] {
+         return EaseCubicBezier::create(MoveTo::create(0.5f, {10, 10}), 0.25f, 0.1f, 0.25f, 1);
+     },
+     30,
+     {10, 10},
      false},
 };
 
@@ -72,7 +143,8 @@ INSTANTIATE_TEST_SUITE_P(Actions, ActionTiming, ::testing::ValuesIn(kTimingCases
 });
 
 TEST(Easing, ElasticOutValues) {
-    const std::pair<float, float> cases[] = {{0, 0}, {1, 1}, {0.075f, 1}, {0.15f, 1.3535534f}, {0.5f, 1.015625f}};
+    const std::pair<float, float> cases[] = {
+        {0, 0}, {1, 1}, {0.075f, 1}, {0.15f, 1.3535534f}, {0.5f, 1.015625f}};
     for (auto [t, expected] : cases) EXPECT_NEAR(EaseElasticOut::value(t, 0.3f), expected, 1e-5) << "t=" << t;
 }
 
@@ -81,10 +153,12 @@ TEST(Easing, CubicBezierSolvesTheCurveForTime) {
         float t, x1, y1, x2, y2, expected;
     };
     const Case cases[] = {
-        {0, 0.25f, 0.1f, 0.25f, 1, 0},      {1, 0.25f, 0.1f, 0.25f, 1, 1},
-        {0.3f, 0, 0, 1, 1, 0.3f},           {0.5f, 0.42f, 0, 0.58f, 1, 0.5f},
+        {0, 0.25f, 0.1f, 0.25f, 1, 0},
+        {1, 0.25f, 0.1f, 0.25f, 1, 1},
+        {0.3f, 0, 0, 1, 1, 0.3f},
+        {0.5f, 0.42f, 0, 0.58f, 1, 0.5f},
         {0.5f, 0.25f, 0.1f, 0.25f, 1, 0.8024034f},  // CSS "ease" at half time
-        {0.25f, 0.42f, 0, 1, 1, 0.0934647f},           // CSS "ease-in"
+        {0.25f, 0.42f, 0, 1, 1, 0.0934647f},        // CSS "ease-in"
     };
     for (const Case& c : cases) {
         EXPECT_NEAR(EaseCubicBezier::value(c.t, c.x1, c.y1, c.x2, c.y2), c.expected, 1e-4) << "t=" << c.t;
@@ -104,7 +178,8 @@ TEST_F(ActionRules, InstantStepsRunOnTheFrameTheyAreReached) {
 TEST_F(ActionRules, RepeatForeverRunsItsCallbackEveryRound) {
     Node* n = addNode();
     int calls = 0;
-    n->runAction(RepeatForever::create(Sequence::create(DelayTime::create(0.1f), CallFunc::create([&] { ++calls; }))));
+    n->runAction(
+        RepeatForever::create(Sequence::create(DelayTime::create(0.1f), CallFunc::create([&] { ++calls; }))));
     step(60);
     EXPECT_EQ(calls, 10);
 }
@@ -112,8 +187,9 @@ TEST_F(ActionRules, RepeatForeverRunsItsCallbackEveryRound) {
 TEST_F(ActionRules, AnActionStartedByACallbackGetsItsFirstDeltaNextFrame) {
     Node* a = addNode();
     Node* b = addNode();
-    a->runAction(Sequence::create(DelayTime::create(0.5f),
-                                  CallFunc::create([b] { b->runAction(MoveBy::create(1, {60, 0})); })));
+    a->runAction(Sequence::create(DelayTime::create(0.5f), CallFunc::create([b] {
+                                      b->runAction(MoveBy::create(1, {60, 0}));
+                                  })));
     step(30);
     EXPECT_EQ(b->getPositionX(), 0);
     step(1);
@@ -126,8 +202,8 @@ TEST_F(ActionRules, FadeTintScaleAndRotateInterpolateFromTheStartValue) {
     n->setColor({0, 100, 200});
     n->setScale(1, 2);
     n->setRotation(350);
-    n->runAction(Spawn::create({FadeTo::create(1, 255), TintTo::create(1, 100, 0, 200), ScaleTo::create(1, 3, 4),
-                                RotateTo::create(1, 10)}));
+    n->runAction(Spawn::create({FadeTo::create(1, 255), TintTo::create(1, 100, 0, 200),
+                                ScaleTo::create(1, 3, 4), RotateTo::create(1, 10)}));
     step(30);
     EXPECT_NEAR(n->getOpacity(), 155, 1);
     EXPECT_EQ(n->getColor(), (Color3B{50, 50, 200}));
@@ -229,7 +305,8 @@ TEST_F(ActionRules, CallbacksMayStopActionsAndRemoveNodesSafely) {
     EXPECT_EQ(director()->getActionManager()->totalActions(), 0u);
 
     Node* c = addNode();
-    c->runAction(Sequence::create(MoveBy::create(0.1f, {6, 0}), RemoveSelf::create(), MoveBy::create(1, {6, 0})));
+    c->runAction(
+        Sequence::create(MoveBy::create(0.1f, {6, 0}), RemoveSelf::create(), MoveBy::create(1, {6, 0})));
     step(10);
     EXPECT_EQ(layer_->getChildrenCount(), 1u);
     step(2);

@@ -69,7 +69,8 @@ TEST(EngineLog, OnceMeansOncePerKeyAndTheSinkSeesTaggedLines) {
     eng::logOnce("base-test:other", "missing \"y.png\"");
     eng::logTagged(eng::LogLevel::Warning, "store", "value %d of %s", 3, "four");
     eng::setLogSink(nullptr);
-    EXPECT_EQ(lines, (std::vector<std::string>{"|missing \"x.png\"", "|missing \"y.png\"", "store|value 3 of four"}));
+    EXPECT_EQ(lines, (std::vector<std::string>{"|missing \"x.png\"", "|missing \"y.png\"",
+                                               "store|value 3 of four"}));
 }
 
 TEST(EngineServices, ClockSourceAndUrlOpener) {

@@ -22,7 +22,8 @@ constexpr float kFrame = 1.f / 60.f;
 class RecordingRenderer : public eng::Renderer {
 public:
     void beginFrame(const eng::View&) override { ++frames; }
-    void drawQuads(eng::Texture2D*, eng::ProgramState*, const eng::BlendFactors&, const eng::Vertex*, size_t) override {}
+    void drawQuads(eng::Texture2D*, eng::ProgramState*, const eng::BlendFactors&, const eng::Vertex*,
+                   size_t) override {}
     void drawSolidRect(const eng::Vec2*, const eng::Color4F&) override {}
     void pushClip(const eng::Rect&) override {}
     void popClip() override {}

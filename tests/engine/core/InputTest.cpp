@@ -63,11 +63,20 @@ TEST_F(TouchDispatch, ClaimingAndSwallowing) {
     };
     const Case cases[] = {
         {"nobody claims", false, false, false, {"front:began", "back:began"}},
-        {"a swallowed claim hides the touch from those behind", true, true, true,
+        {"a swallowed claim hides the touch from those behind",
+         true,
+         true,
+         true,
          {"front:began", "front:moved", "front:ended"}},
-        {"an open claim lets the touch through", true, false, true,
+        {"an open claim lets the touch through",
+         true,
+         false,
+         true,
          {"front:began", "back:began", "front:moved", "back:moved", "front:ended", "back:ended"}},
-        {"swallowing without claiming keeps nothing", false, true, true,
+        {"swallowing without claiming keeps nothing",
+         false,
+         true,
+         true,
          {"front:began", "back:began", "back:moved", "back:ended"}},
     };
     for (const Case& c : cases) {
@@ -148,7 +157,9 @@ TEST_F(TouchDispatch, KeysAndMouseMovesReachTheirListeners) {
     keys->onKeyReleased = [&](KeyCode k, Event*) { log.push_back("up " + keyCodeName(k)); };
     dispatcher()->addEventListenerWithSceneGraphPriority(keys, n);
     auto* mouse = EventListenerMouse::create();
-    mouse->onMouseMove = [&](EventMouse* e) { log.push_back("mouse " + std::to_string(int(e->getLocation().x))); };
+    mouse->onMouseMove = [&](EventMouse* e) {
+        log.push_back("mouse " + std::to_string(int(e->getLocation().x)));
+    };
     dispatcher()->addEventListenerWithFixedPriority(mouse, 1);
     dispatcher()->dispatchKey(KeyCode::Escape, true);
     dispatcher()->dispatchKey(KeyCode::P, false);
@@ -165,7 +176,8 @@ TEST(KeyNames, RoundTripTheScriptNames) {
         EXPECT_EQ(keyCodeFromName(name), code) << name;
         EXPECT_EQ(keyCodeName(code), name);
     }
-    for (const char* bad : {"", "a", "ESC", "AA", "10"}) EXPECT_EQ(keyCodeFromName(bad), KeyCode::None) << bad;
+    for (const char* bad : {"", "a", "ESC", "AA", "10"})
+        EXPECT_EQ(keyCodeFromName(bad), KeyCode::None) << bad;
 }
 
 }  // namespace

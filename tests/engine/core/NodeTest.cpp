@@ -30,7 +30,16 @@ const BoxCase kBoxCases[] = {
     {"mirrored", {20, 10}, {0, 0}, {0, 0}, -1, 1, 0, 0, 0, {-20, 0, 20, 10}},
     {"quarter turn about the centre", {20, 10}, {0.5f, 0.5f}, {100, 50}, 1, 1, 90, 0, 0, {95, 40, 10, 20}},
     {"quarter turn is clockwise", {20, 10}, {0, 0}, {0, 0}, 1, 1, 90, 0, 0, {0, -20, 10, 20}},
-    {"eighth turn", {10, 10}, {0.5f, 0.5f}, {0, 0}, 1, 1, 45, 0, 0, {-7.0710678f, -7.0710678f, 14.142136f, 14.142136f}},
+    {"eighth turn",
+     {10, 10},
+     {0.5f, 0.5f},
+     {0, 0},
+     1,
+     1,
+     45,
+     0,
+     0,
+     {-7.0710678f, -7.0710678f, 14.142136f, 14.142136f}},
     {"scale then turn", {20, 10}, {0, 0}, {0, 0}, 2, 2, 90, 0, 0, {0, -40, 20, 40}},
     {"skew x", {10, 10}, {0, 0}, {0, 0}, 1, 1, 0, 45, 0, {0, 0, 20, 10}},
     {"skew y", {10, 10}, {0, 0}, {0, 0}, 1, 1, 0, 0, 45, {0, 0, 10, 20}},
@@ -58,14 +67,13 @@ TEST_P(BoundingBox, MatchesHandComputedBox) {
     EXPECT_NEAR(box.size.height, c.expected.size.height, tol);
 }
 
-INSTANTIATE_TEST_SUITE_P(Node, BoundingBox, ::testing::ValuesIn(kBoxCases),
-                         [](const auto& info) {
-                             std::string name = info.param.what;
-                             for (char& ch : name) {
-                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             }
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Node, BoundingBox, ::testing::ValuesIn(kBoxCases), [](const auto& info) {
+    std::string name = info.param.what;
+    for (char& ch : name) {
+        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    }
+    return name;
+});
 
 using NodeTree = CoreFixture;
 

@@ -19,7 +19,8 @@ TEST(Scheduler, AnIntervalOfNSecondsFiresOnStep60NPlusOne) {
         int target = 0;
         std::vector<int> fired;
         int current = 0;
-        s.schedule([&](float) { fired.push_back(current); }, &target, n, Scheduler::kRepeatForever, 0, false, "t");
+        s.schedule([&](float) { fired.push_back(current); }, &target, n, Scheduler::kRepeatForever, 0, false,
+                   "t");
         const int period = static_cast<int>(n * 60 + 0.5f);
         for (current = 1; current <= 2 * period + 1; ++current) s.update(kFrame);
         ASSERT_EQ(fired.size(), 2u) << "interval " << n;
@@ -36,19 +37,21 @@ TEST(Scheduler, DelaysAndRepeatCounts) {
         std::vector<int> expected;
     };
     const Case cases[] = {
-        {0, 0, 0.5f, {31}},                // once, after half a second
-        {0, 0, 0, {2}},                    // once, as soon as possible
-        {0.25f, 2, 0, {16, 31, 46}},       // three runs in all
-        {0, 2, 0, {2, 3, 4}},              // every frame, three times
-        {0.5f, 1, 1, {61, 91}},            // after the delay, then by the interval
+        {0, 0, 0.5f, {31}},           // once, after half a second
+        {0, 0, 0, {2}},               // once, as soon as possible
+        {0.25f, 2, 0, {16, 31, 46}},  // three runs in all
+        {0, 2, 0, {2, 3, 4}},         // every frame, three times
+        {0.5f, 1, 1, {61, 91}},       // after the delay, then by the interval
     };
     for (const Case& c : cases) {
         Scheduler s;
         int target = 0, current = 0;
         std::vector<int> fired;
-        s.schedule([&](float) { fired.push_back(current); }, &target, c.interval, c.repeat, c.delay, false, "t");
+        s.schedule([&](float) { fired.push_back(current); }, &target, c.interval, c.repeat, c.delay, false,
+                   "t");
         for (current = 1; current <= 120; ++current) s.update(kFrame);
-        EXPECT_EQ(fired, c.expected) << "interval " << c.interval << " repeat " << c.repeat << " delay " << c.delay;
+        EXPECT_EQ(fired, c.expected) << "interval " << c.interval << " repeat " << c.repeat << " delay "
+                                     << c.delay;
         EXPECT_FALSE(s.isScheduled("t", &target));
     }
 }
@@ -62,7 +65,8 @@ TEST(Scheduler, CallbacksMayUnscheduleAndScheduleWhileItRuns) {
             log.push_back("a");
             s.unschedule("a", &a);
             // Scheduled from inside: starts on the next update, not this one.
-            s.schedule([&](float) { log.push_back("late"); }, &b, 0, Scheduler::kRepeatForever, 0, false, "late");
+            s.schedule([&](float) { log.push_back("late"); }, &b, 0, Scheduler::kRepeatForever, 0, false,
+                       "late");
         },
         &a, 0, Scheduler::kRepeatForever, 0, false, "a");
     // a: fresh, fires; late: fresh, fires, fires.
@@ -74,7 +78,12 @@ TEST(Scheduler, PausedTargetsWaitAndTimeScaleStretchesTime) {
     Scheduler s;
     int target = 0, calls = 0;
     float lastDt = 0;
-    s.schedule([&](float dt) { ++calls; lastDt = dt; }, &target, 0, Scheduler::kRepeatForever, 0, false, "t");
+    s.schedule(
+        [&](float dt) {
+            ++calls;
+            lastDt = dt;
+        },
+        &target, 0, Scheduler::kRepeatForever, 0, false, "t");
     s.update(kFrame);
     s.pauseTarget(&target);
     EXPECT_TRUE(s.isTargetPaused(&target));
