@@ -36,7 +36,7 @@ protected:
     // Runs the game with DISPLAY unset, so nothing can reach a real screen.
     Outcome run(const std::string& args) {
         fs::path err = dir_ / "stderr.txt";
-        std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY '" + std::string(QUILLOP_BINARY) +
+        std::string cmd = "timeout 120 env -u DISPLAY -u WAYLAND_DISPLAY '" + std::string(QUILLOP_BINARY) +
                           "' --store :memory: " + args + " >/dev/null 2>'" + err.string() + "'";
         int status = std::system(cmd.c_str());
         std::ifstream in(err);
