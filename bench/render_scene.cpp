@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "OffscreenGl.h"
+#include "ParticleFile.h"
 #include "engine/Director.h"
 #include "engine/base/FileUtils.h"
 #include "engine/render/ProgramState.h"
@@ -29,14 +30,6 @@
 #include "engine/scene/ParticleSystem.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
-
-// A private copy of the PNG writer: only the particle texture needs it, the
-// rest of its functions stay unused (warned about at the end of the file).
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include "stb_image_write.h"
 
 namespace {
 
@@ -71,46 +64,22 @@ std::string readShader(const std::string& name) {
     return ss.str();
 }
 
-// A particle file and its texture in a scratch folder.
+// The sparkle of the benchmark: additive, soft, drifting down.
 std::string writeParticleFile() {
-    fs::path dir = fs::temp_directory_path() / "quillop-render-bench";
-    fs::create_directories(dir);
-    const int n = 16;
-    std::vector<uint8_t> px(n * n * 4);
-    for (int y = 0; y < n; ++y)
-        for (int x = 0; x < n; ++x) {
-            float d = std::hypot(x - n / 2 + 0.5f, y - n / 2 + 0.5f) / (n / 2);
-            auto a = static_cast<uint8_t>(std::clamp(1.f - d, 0.f, 1.f) * 255);
-            uint8_t* p = &px[(y * n + x) * 4];
-            p[0] = p[1] = p[2] = 255;
-            p[3] = a;
-        }
-    stbi_write_png((dir / "bench-particle.png").c_str(), n, n, 4, px.data(), n * 4);
-    std::ofstream out(dir / "bench.plist");
-    auto real = [&](const char* k, double v) { out << "<key>" << k << "</key><real>" << v << "</real>\n"; };
-    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>\n";
-    real("maxParticles", 40);
-    real("particleLifespan", 1.0);
-    real("particleLifespanVariance", 0.3);
-    real("duration", -1);
-    real("emitterType", 0);
-    real("angle", 90);
-    real("angleVariance", 180);
-    real("speed", 30);
-    real("speedVariance", 10);
-    real("gravityx", 0);
-    real("gravityy", -20);
-    real("startParticleSize", 6);
-    real("finishParticleSize", 2);
-    for (const char* c : {"startColorRed", "startColorGreen", "startColorBlue", "startColorAlpha"})
-        real(c, 1.0);
-    for (const char* c : {"finishColorRed", "finishColorGreen", "finishColorBlue"}) real(c, 0.8);
-    real("finishColorAlpha", 0.0);
-    out << "<key>blendFuncSource</key><integer>770</integer>\n";
-    out << "<key>blendFuncDestination</key><integer>1</integer>\n";
-    out << "<key>textureFileName</key><string>bench-particle.png</string>\n";
-    out << "</dict></plist>\n";
-    return (dir / "bench.plist").string();
+    rendertest::ParticleFileSpec spec;
+    spec.life = 1.f;
+    spec.lifeVariance = 0.3f;
+    spec.angleVariance = 180.f;
+    spec.speed = 30.f;
+    spec.speedVariance = 10.f;
+    spec.gravityY = -20.f;
+    spec.startSize = 6.f;
+    spec.finishSize = 2.f;
+    spec.finishColor[0] = spec.finishColor[1] = spec.finishColor[2] = 0.8f;
+    spec.finishColor[3] = 0.f;
+    spec.softTexture = true;
+    return rendertest::writeParticleFile((fs::temp_directory_path() / "quillop-render-bench").string(),
+                                         "bench", spec);
 }
 
 struct BenchScene {

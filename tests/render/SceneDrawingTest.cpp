@@ -242,3 +242,79 @@ TEST_F(LabelDrawing, StrikethroughCrossesTheGaps) {
 
 }  // namespace
 }  // namespace rendertest
+
+#include "ParticleFile.h"
+#include "engine/scene/ParticleSystem.h"
+
+namespace rendertest {
+namespace {
+
+class ParticleDrawing : public SceneDrawing {};
+
+TEST_F(ParticleDrawing, ParticlesBlendAsTheirFileSays) {
+    // One big still particle of grey 0.5 at alpha 0.5 over a grey 0.25
+    // ground. The file's colours are straight; the SRC_ALPHA cases must not
+    // apply the alpha twice.
+    struct Case {
+        const char* name;
+        unsigned src, dst;
+        int expected;
+    };
+    const Case cases[] = {
+        {"additive (SRC_ALPHA, ONE)", 770, 1, 128},
+        {"normal (SRC_ALPHA, ONE_MINUS_SRC_ALPHA)", 770, 771, 96},
+        {"premultiplied (ONE, ONE_MINUS_SRC_ALPHA)", 1, 771, 96},
+        {"premultiplied additive (ONE, ONE)", 1, 1, 128},
+    };
+    const std::string folder = ::testing::TempDir() + "quillop-particle-blend";
+    int fileNumber = 0;  // particle files are read once per name
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scene_->removeAllChildren();
+        eng::DrawNode* ground = eng::DrawNode::create();
+        ground->drawSolidRect({0, 0}, {169, 300}, eng::Color4F(0.25f, 0.25f, 0.25f, 1));
+        scene_->addChild(ground);
+        ParticleFileSpec spec;
+        spec.maxParticles = 1;
+        spec.life = 100.f;
+        spec.startSize = spec.finishSize = 60.f;
+        for (int i = 0; i < 4; ++i) spec.startColor[i] = spec.finishColor[i] = 0.5f;
+        spec.blendSource = c.src;
+        spec.blendDestination = c.dst;
+        eng::ParticleSystem* ps = eng::ParticleSystem::create(
+            writeParticleFile(folder, "blend" + std::to_string(++fileNumber), spec));
+        ps->setPosition({84.5f, 150});
+        ps->setEmissionRate(100.f);  // born at once, lives on
+        scene_->addChild(ps);
+        for (int i = 0; i < 30 && ps->getParticleCount() == 0; ++i) ps->update(1.f / 60.f);
+        ASSERT_EQ(ps->getParticleCount(), 1);
+        draw();
+        auto p = gl_->at(84.5f, 150);
+        EXPECT_TRUE(isColor(p, c.expected, c.expected, c.expected)) << p.r << " " << p.g << " " << p.b;
+        EXPECT_TRUE(isColor(gl_->at(10, 10), 64, 64, 64));  // the ground beside it
+    }
+}
+
+TEST_F(ParticleDrawing, FreeParticlesStayBehindAMovingEmitter) {
+    ParticleFileSpec spec;
+    spec.maxParticles = 1;
+    spec.life = 100.f;
+    spec.startSize = spec.finishSize = 20.f;
+    eng::Node* holder = eng::Node::create();
+    holder->setPosition({40, 40});  // the parent space is not the world's
+    scene_->addChild(holder);
+    eng::ParticleSystem* ps = eng::ParticleSystem::create(
+        writeParticleFile(::testing::TempDir() + "quillop-particle-free", "free", spec));
+    ps->setPosition({20, 20});
+    ps->setEmissionRate(100.f);
+    holder->addChild(ps);
+    for (int i = 0; i < 30 && ps->getParticleCount() == 0; ++i) ps->update(1.f / 60.f);
+    ASSERT_EQ(ps->getParticleCount(), 1);
+    ps->setPosition({100, 200});  // the emitter moves on; its particle does not
+    draw();
+    EXPECT_TRUE(isColor(gl_->at(60, 60), 255, 255, 255));
+    EXPECT_TRUE(isColor(gl_->at(140, 240), 0, 0, 0));
+}
+
+}  // namespace
+}  // namespace rendertest
