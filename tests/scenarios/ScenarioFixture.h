@@ -40,11 +40,16 @@ protected:
         options.scene = "game";
         options.storePath = storePath_;
         options.seed = seed;
+        startDriver(options);
+        ASSERT_NE(game(), nullptr);
+    }
+
+    // Starts the driver and runs its first frame.
+    void startDriver(const platform::Options& options) {
         driver_ = std::make_unique<platform::FrameDriver>(options);
         std::string error;
         ASSERT_TRUE(driver_->start(error)) << error;
         frame();
-        ASSERT_NE(game(), nullptr);
     }
 
     // Input lines for the frames to come ("<frame> <event> ..."), delivered
