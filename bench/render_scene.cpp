@@ -13,9 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <vector>
 
 #include "OffscreenGl.h"
@@ -58,10 +56,7 @@ eng::Texture2D* makeSheet() {
 }
 
 std::string readShader(const std::string& name) {
-    std::ifstream in(std::string(QUILLOP_ASSET_DIR) + "/Shaders/" + name);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    return eng::FileUtils::getInstance()->getStringFromFile("Shaders/" + name);
 }
 
 // The sparkle of the benchmark: additive, soft, drifting down.
