@@ -220,9 +220,11 @@ size_t Gles2Renderer::programFor(ProgramState* state) {
         if (index < programs_.size()) return index;
     }
     size_t index = 0;
+    bool failed = false;
     auto it = programBySource_.find(sp->getFragmentSource());
     if (it != programBySource_.end()) {
-        index = it->second == SIZE_MAX ? 0 : it->second;
+        failed = it->second == SIZE_MAX;
+        index = failed ? 0 : it->second;
     } else {
         Program p;
         std::string log;
@@ -236,9 +238,10 @@ size_t Gles2Renderer::programFor(ProgramState* state) {
             logTagged(LogLevel::Error, "render", "shader %s does not compile, drawing it plainly: %s",
                       sp->getName().c_str(), log.c_str());
             programBySource_[sp->getFragmentSource()] = SIZE_MAX;
+            failed = true;
         }
     }
-    sp->backendFailed = index == 0;
+    sp->backendFailed = failed;
     sp->backendHandle = (generation_ << kSlotBits) | static_cast<uint32_t>(index);
     return index;
 }
