@@ -1,7 +1,6 @@
 #pragma once
 #include "engine/base/Ref.h"
 #include "engine/base/Types.h"
-
 #include "engine/scene/ParticleSystem.h"
 
 namespace eng {
@@ -27,6 +26,7 @@ public:
     void removeNodes();
     eng::Sprite* getSprite() const { return bubble_; }
     eng::Sprite* getAim() const { return aim_; }
+    eng::ParticleSystem* getLaunchPuff() const { return launchPuff_.get(); }
     bool isAimAtTop() const { return aimAtTop_; }
 
 private:

@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
-#include "support/HeadlessFixture.h"
 #include "engine/render/ProgramState.h"
+#include "engine/scene/ParticleSystem.h"
 #include "engine/scene/Sprite.h"
 #include "entities/bonus/BlowExplosion.h"
 #include "entities/enemies/Boss.h"
@@ -11,11 +12,14 @@
 #include "entities/enemies/Snake.h"
 #include "entities/enemies/SnakeProjectiles.h"
 #include "entities/player/GumBomb.h"
+#include "support/HeadlessFixture.h"
 
 namespace {
 constexpr unsigned kBullet = 1;
 constexpr unsigned kBlast = 2;
-float scaleValueForTest(float level) { return 3.f + (level - 1.f) / 19.f * (1.8f - 3.f); }
+float scaleValueForTest(float level) {
+    return 3.f + (level - 1.f) / 19.f * (1.8f - 3.f);
+}
 }  // namespace
 
 class EnemiesTest : public HeadlessFixture {
@@ -77,6 +81,19 @@ TEST_F(EnemiesTest, FastProjectilesOfAVolleyWaitLessTheLaterTheyAreFired) {
     EXPECT_EQ(firstSteps, 37);
 }
 
+TEST_F(EnemiesTest, FastProjectileShotDuringItsWaitShowsItsRedCoreAfterTheFlash) {
+    Projectile p = shot(Projectile::ProjectileFast, 0);
+    p.isHit(kBullet);
+    ASSERT_TRUE(p.isWhite());
+    for (int i = 0; i < 7; ++i) p.update();  // the 0.1 s flash
+    EXPECT_FALSE(p.isWhite());
+    EXPECT_FALSE(p.isReadyToMove());
+    EXPECT_TRUE(p.getRedCore()->isVisible());
+    EXPECT_FALSE(p.getWhiteCore()->isVisible()) << "the white core waits for the wait to end";
+    while (!p.isReadyToMove()) p.update();
+    EXPECT_TRUE(p.getWhiteCore()->isVisible());
+}
+
 TEST_F(EnemiesTest, StraightDownShotAimsAtMinusHalfPi) {
     Projectile p = shot(Projectile::ProjectileSlow);
     EXPECT_NEAR(p.getAngle(), -M_PI / 2, 1e-6);
@@ -118,7 +135,9 @@ TEST(SnakeWaves, AFullVolleyShotDownReleasesTenDiamondsFourFramesApart) {
         wave.update();
         ++frame;
         if (wave.spawnDiamond()) {
-            if (diamonds > 0) EXPECT_EQ(frame - lastFrame, 4);
+            if (diamonds > 0) {
+                EXPECT_EQ(frame - lastFrame, 4);
+            }
             lastFrame = frame;
             ++diamonds;
             EXPECT_EQ(wave.getProjectilePos(), (eng::Vec2{11, 5}));
@@ -160,26 +179,51 @@ TEST_F(EnemiesTest, KilledPartsStayInTheChainAndLowerThePitch) {
     EXPECT_EQ(snake.getPitchParameter(), 1u);
 }
 
-TEST_F(EnemiesTest, AChargeRunsFromTheTailAndEveryPartFiresOnce) {
-    Snake snake(layer_, 1, 1);
-    while (!snake.everyoneHasSpawned()) snake.update(layer_, 1);
-    int shots = 0, firstShotFrame = -1, frame = 0;
-    // Interval 3 s at level 1: the charge starts on frame 181 of the active phase.
-    for (; frame < 181 + 24 + 21 * 6 + 10; ++frame) {
-        snake.update(layer_, 1);
-        for (unsigned part = 0; part < Snake::kParts; ++part) {
-            if (snake.shoot(part)) {
-                if (shots == 0) {
-                    firstShotFrame = frame;
-                    EXPECT_EQ(part, 0u) << "part 0 fires first";
+TEST_F(EnemiesTest, AChargeRunsFromTheTailAndEveryPartFiresOnceDeadOrAlive) {
+    const std::vector<std::vector<unsigned>> killedParts = {{}, {0, 5, 11}};
+    for (const auto& killed : killedParts) {
+        Snake snake(layer_, 1, 1);
+        while (!snake.everyoneHasSpawned()) snake.update(layer_, 1);
+        for (unsigned part : killed) {
+            for (int hit = 0; hit < 3; ++hit) snake.isHit(part, kBullet);
+            ASSERT_TRUE(snake.isThisPartDead(part));
+        }
+        int shots = 0, firstShotFrame = -1, frame = 0;
+        // Interval 3 s at level 1: the charge starts on frame 181 of the active phase.
+        for (; frame < 181 + 24 + 21 * 6 + 10; ++frame) {
+            snake.update(layer_, 1);
+            for (unsigned part = 0; part < Snake::kParts; ++part) {
+                if (snake.shoot(part)) {
+                    if (shots == 0) {
+                        firstShotFrame = frame;
+                        EXPECT_EQ(part, 0u) << "part 0 fires first";
+                    }
+                    ++shots;
+                    snake.setShoot(part, false);
                 }
-                ++shots;
-                snake.setShoot(part, false);
             }
         }
+        EXPECT_EQ(shots, 12) << killed.size() << " parts dead";
+        EXPECT_GT(firstShotFrame, 181);
     }
-    EXPECT_EQ(shots, 12);
-    EXPECT_GT(firstShotFrame, 181);
+}
+
+TEST_F(EnemiesTest, ANewChargeDoesNotRestartABuildUpStillRunning) {
+    // At level 20 the shoot interval (1.8 s) is shorter than a build-up plus
+    // the charge's run along the chain, so the second charge reaches part 0
+    // while its first build-up still runs; the shot must not be put off.
+    for (unsigned level : {1u, 20u}) {
+        Snake snake(layer_, level, 1);
+        while (!snake.everyoneHasSpawned()) snake.update(layer_, 1);
+        int chargeStart = -1, firstShot = -1;
+        for (int frame = 0; frame < 600 && firstShot < 0; ++frame) {
+            snake.update(layer_, 1);
+            if (chargeStart < 0 && snake.isCharging(0)) chargeStart = frame;
+            if (snake.shoot(0)) firstShot = frame;
+        }
+        ASSERT_GE(chargeStart, 0) << level;
+        EXPECT_EQ(firstShot - chargeStart, 21 * 6) << "level " << level;
+    }
 }
 
 TEST_F(EnemiesTest, SnakeSlowMotionLoosensTheChainAndRestartsTheShootTimer) {
@@ -217,6 +261,22 @@ TEST_F(EnemiesTest, AimSticksBelowTheTopWhileTheHeroIsHigh) {
     EXPECT_LT(bomb.getAim()->getPositionY(), 300.f);
 }
 
+TEST_F(EnemiesTest, PausingARisingBombAfterItsPuffHasGoneIsSafe) {
+    std::vector<GumBomb> bombs;
+    bombs.emplace_back(layer_, eng::Vec2{80, 60});
+    while (bombs[0].getState() == GumBomb::GumBombHeld) bombs[0].update({80, 60}, {20, 20});
+    eng::ParticleSystem* puff = bombs[0].getLaunchPuff();
+    for (int i = 0; i < 120 && puff->getParent(); ++i) step();
+    ASSERT_EQ(puff->getParent(), nullptr) << "the puff leaves the layer once its burst is over";
+    bombs.push_back(bombs[0]);  // the scene's container may copy it
+    bombs.erase(bombs.begin());
+    EXPECT_GE(puff->getReferenceCount(), 1u);
+    bombs[0].pause();
+    bombs[0].resume();
+    bombs[0].update({80, 60}, {20, 20});
+    EXPECT_EQ(bombs[0].getState(), GumBomb::GumBombRising);
+}
+
 TEST_F(EnemiesTest, BlastAsksForTheShakeOnceAfterThreeBubbleFrames) {
     BlowExplosion blast(layer_, {80, 150}, BlowExplosion::GumBombBlast);
     int shakes = 0, firstShake = 0;
@@ -230,6 +290,22 @@ TEST_F(EnemiesTest, BlastAsksForTheShakeOnceAfterThreeBubbleFrames) {
     }
     EXPECT_EQ(shakes, 1);
     EXPECT_EQ(firstShake, 9);
+}
+
+TEST_F(EnemiesTest, BlastEndsWhenItsAgePassesThePoffLifespanPlusEightFrames) {
+    const float poffLife = eng::ParticleSystem::create("Particles/BlowExplosion_Poff.plist")->getLife();
+    const float lifetime = poffLife + 8.f / 24.f;
+    BlowExplosion blast(layer_, {80, 150}, BlowExplosion::GumBombBlast);
+    int steps = 0;
+    float age = 0.f;
+    while (!blast.destroy()) {
+        blast.update();
+        age += 0.01666f;
+        ++steps;
+        ASSERT_LT(steps, 200);
+    }
+    EXPECT_GT(age, lifetime);
+    EXPECT_LE(age - 0.01666f, lifetime) << "destroyed " << steps << " steps in";
 }
 
 TEST_F(EnemiesTest, BarrelBlastHitAreaIsSevenTenths) {
@@ -296,6 +372,27 @@ TEST_F(BossTest, CoreClosesExactlyTenSecondsAfterOpening) {
         if (steps == 100) boss.isHit(kBullet);
     }
     EXPECT_EQ(steps, 601);  // 10 s of 0.01666 steps: the 601st sum reaches 10
+    EXPECT_EQ(boss.getShellLayers(), 2) << "two new cracks are needed";
+}
+
+TEST_F(BossTest, AHitInSlowMotionRaisesTheSpeedUntilAWhiteFlashEnds) {
+    struct Case {
+        bool open;
+        unsigned source;
+        float speedAfter;  // a second later
+    } cases[] = {{false, kBlast, 0.1f}, {true, kBullet, 0.05f}};
+    for (const auto& c : cases) {
+        Boss boss(layer_);
+        if (c.open) open(boss);
+        boss.startSlowMotion();
+        EXPECT_FLOAT_EQ(boss.getSpeed(), 0.05f);
+        boss.isHit(c.source);
+        EXPECT_FLOAT_EQ(boss.getSpeed(), 0.1f);
+        for (int i = 0; i < 60; ++i) boss.update();
+        EXPECT_FLOAT_EQ(boss.getSpeed(), c.speedAfter) << (c.open ? "open" : "closed");
+        boss.resumeAfterSlowMotion();
+        EXPECT_FLOAT_EQ(boss.getSpeed(), 0.1f);
+    }
 }
 
 TEST_F(BossTest, DeathExplodesEveryFifthOfASecondForTenSecondsThenEnds) {
@@ -317,4 +414,3 @@ TEST_F(BossTest, DeathExplodesEveryFifthOfASecondForTenSecondsThenEnds) {
     EXPECT_EQ(steps, 781);
     EXPECT_FALSE(boss.getBodySprite()->isVisible());
 }
-
