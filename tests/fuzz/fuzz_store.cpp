@@ -18,7 +18,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return true;
     }();
     (void)quiet;
-    const auto dir = std::filesystem::temp_directory_path() / ("quillop-fuzz-store-" + std::to_string(getpid()));
+    // A memory file system when there is one: SQLite syncs every commit, and
+    // the fuzzer is after the reader, not the disk.
+    static const std::filesystem::path root = [] {
+        std::error_code ec;
+        return std::filesystem::is_directory("/dev/shm", ec) ? std::filesystem::path("/dev/shm")
+                                                             : std::filesystem::temp_directory_path();
+    }();
+    const auto dir = root / ("quillop-fuzz-store-" + std::to_string(getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     const auto path = dir / "store.sqlite";
