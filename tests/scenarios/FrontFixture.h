@@ -103,9 +103,13 @@ protected:
     // A touch that begins at `from`, moves to `to` in the next frame and ends
     // there in the frame after.
     void drag(eng::Vec2 from, eng::Vec2 to) {
-        act("touch-began " + at(from));
-        act("touch-moved " + at(to));
-        act("touch-ended " + at(to));
+        const std::string f = std::to_string(frameIndex());
+        const std::string g = std::to_string(frameIndex() + 1);
+        const std::string h = std::to_string(frameIndex() + 2);
+        script(f + " touch-began " + at(from) + "\n" + g + " touch-moved " + at(to) + "\n" + h + " touch-ended " +
+               at(to) + "\n");
+        frame(3);
+        script_.reset();
     }
 
     eng::Scene* running() const { return eng::Director::getInstance()->getRunningScene(); }
