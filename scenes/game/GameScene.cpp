@@ -66,9 +66,8 @@ bool GameScene::init() {
     sparkleCount_ = 0;
     testFlocksRequested_ = false;
 
-    // 13. Twenty gums to pick up right of the middle; the points are drawn
-    //     whether or not the pick-ups can be shown, so the game's random
-    //     sequence does not depend on it.
+    // 13. Twenty gums to pick up right of the middle; each point takes its x
+    //     and then its y from the shared generator.
     for (unsigned kind : {9u, 2u}) {
         for (int i = 0; i < 10; ++i) {
             const float x = eng::randomReal(0.6f * W, 0.7f * W);

@@ -154,7 +154,7 @@ private:
     void spawnBonusItem(eng::Vec2 position);
     void flockDrops(const Flock& flock);
 
-    // Makers of entities; kinds whose class has not joined the game make nothing.
+    // Makers of entities: each appends one to its container, on the layer its kind draws on.
     void makePopup(eng::Vec2 position, unsigned kind, unsigned points);
     void makeParticles(eng::Vec2 position, unsigned kind);
     void makeAnimation(eng::Vec2 position, unsigned kind);
