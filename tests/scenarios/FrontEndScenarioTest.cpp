@@ -101,7 +101,8 @@ TEST_F(FrontEndScenario, AFreshInstallationShowsTheDefaultHighScoreAndWritesTheD
     start("home");
     ASSERT_NE(home(), nullptr);
     EXPECT_TRUE(labelShown("High Score: 001.000.000"));
-    for (const char* hidden : {"Story", "Infinity", "Start level: 1"}) EXPECT_FALSE(labelShown(hidden)) << hidden;
+    for (const char* hidden : {"Story", "Infinity", "Start level: 1"})
+        EXPECT_FALSE(labelShown(hidden)) << hidden;
     EXPECT_EQ(home()->getStartLevel(), 1u);
     expectStore(freshInstallation(*home()));
 
@@ -179,8 +180,8 @@ TEST_F(FrontEndScenario, AFinishedGameShowsItsScoreInTheListAndItsStatistics) {
 
     const std::string time = GameOverScene::formatDuration(store["gameDurationTime"].get<uint32_t>());
     const std::pair<const char*, std::string> stats[] = {
-        {"Level: ", "2"},          {"Diamonds: ", "2"}, {"Best combo: ", "7"}, {"Enemies killed: ", "5"},
-        {"Time: ", time},          {"Highest multiplier: ", "0"},
+        {"Level: ", "2"},          {"Diamonds: ", "2"}, {"Best combo: ", "7"},
+        {"Enemies killed: ", "5"}, {"Time: ", time},    {"Highest multiplier: ", "0"},
     };
     const nlohmann::json labels = dump()["labels"];
     for (const auto& [caption, value] : stats) {
@@ -315,9 +316,11 @@ namespace {
 
 std::string integrityCheck(sqlite3* db) {
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &stmt, nullptr) != SQLITE_OK) return sqlite3_errmsg(db);
+    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &stmt, nullptr) != SQLITE_OK)
+        return sqlite3_errmsg(db);
     std::string result;
-    while (sqlite3_step(stmt) == SQLITE_ROW) result += reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        result += reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
     sqlite3_finalize(stmt);
     return result;
 }
@@ -325,7 +328,8 @@ std::string integrityCheck(sqlite3* db) {
 Values readTable(sqlite3* db) {
     Values values;
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT key, type, value FROM kv", -1, &stmt, nullptr) != SQLITE_OK) return values;
+    if (sqlite3_prepare_v2(db, "SELECT key, type, value FROM kv", -1, &stmt, nullptr) != SQLITE_OK)
+        return values;
     while (sqlite3_step(stmt) == SQLITE_ROW) {
         const std::string key = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
         const std::string type = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
@@ -370,9 +374,10 @@ TEST_F(FrontEndScenario, StoredRecordsSurviveAKilledGame) {
     auto xAt = [&](int f) { return base + static_cast<float>(f - kFirstMove) * step; };
     {
         std::ofstream script(scriptPath);
-        script << "2 tap " << at(settingsButton) << "\n3 tap " << at(offsetSwitch) << "\n4 touch-began " << at(ball)
-               << '\n';
-        for (int f = kFirstMove; f <= kLastMove; ++f) script << f << " touch-moved " << at({xAt(f), ball.y}) << '\n';
+        script << "2 tap " << at(settingsButton) << "\n3 tap " << at(offsetSwitch) << "\n4 touch-began "
+               << at(ball) << '\n';
+        for (int f = kFirstMove; f <= kLastMove; ++f)
+            script << f << " touch-moved " << at({xAt(f), ball.y}) << '\n';
     }
 
     int trace[2];

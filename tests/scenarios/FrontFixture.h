@@ -23,7 +23,8 @@ protected:
     // attaches the developer keys, Demo asks for the demo.
     void start(const std::string& scene, const StoreKeys& keys = {}, unsigned flags = 0, uint32_t seed = 7) {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        storePath_ = ::testing::TempDir() + "quillop-" + info->test_suite_name() + "-" + info->name() + ".sqlite";
+        storePath_ =
+            ::testing::TempDir() + "quillop-" + info->test_suite_name() + "-" + info->name() + ".sqlite";
         std::filesystem::remove(storePath_);
         if (!keys.empty()) {
             eng::KeyValueStore::openFile(storePath_);
@@ -106,8 +107,8 @@ protected:
         const std::string f = std::to_string(frameIndex());
         const std::string g = std::to_string(frameIndex() + 1);
         const std::string h = std::to_string(frameIndex() + 2);
-        script(f + " touch-began " + at(from) + "\n" + g + " touch-moved " + at(to) + "\n" + h + " touch-ended " +
-               at(to) + "\n");
+        script(f + " touch-began " + at(from) + "\n" + g + " touch-moved " + at(to) + "\n" + h +
+               " touch-ended " + at(to) + "\n");
         frame(3);
         script_.reset();
     }

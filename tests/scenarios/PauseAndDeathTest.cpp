@@ -99,7 +99,16 @@ TEST_F(PauseAndDeath, EveryWayIntoAndOutOfAPause) {
     ASSERT_NE(game(), nullptr);
     auto* director = eng::Director::getInstance();
 
-    enum class Do { Nothing, TapElsewhere, TapTouchButton, TapPauseButton, Escape, P, Background, Foreground };
+    enum class Do {
+        Nothing,
+        TapElsewhere,
+        TapTouchButton,
+        TapPauseButton,
+        Escape,
+        P,
+        Background,
+        Foreground
+    };
     const Overlay full{true, true, true, true, false};
     const Overlay none{false, false, false, false, false};
     const Overlay quiet{true, false, false, false, false};
@@ -131,16 +140,25 @@ TEST_F(PauseAndDeath, EveryWayIntoAndOutOfAPause) {
         SCOPED_TRACE(step.what);
         const eng::Vec2 heroBefore = game()->getHero()->getSprite()->getPosition();
         switch (step.action) {
-            case Do::Nothing: break;
+            case Do::Nothing:
+                break;
             case Do::TapElsewhere:
                 ASSERT_FALSE(hud()->getTouchButton()->getBoundingBox().containsPoint(elsewhere));
                 ASSERT_FALSE(hud()->getPauseButton()->getBoundingBox().containsPoint(elsewhere));
                 tap(elsewhere);
                 break;
-            case Do::TapTouchButton: resume(); break;
-            case Do::TapPauseButton: tap(hud()->getPauseButton()); break;
-            case Do::Escape: act("key-pressed ESCAPE"); break;
-            case Do::P: act("key-pressed P"); break;
+            case Do::TapTouchButton:
+                resume();
+                break;
+            case Do::TapPauseButton:
+                tap(hud()->getPauseButton());
+                break;
+            case Do::Escape:
+                act("key-pressed ESCAPE");
+                break;
+            case Do::P:
+                act("key-pressed P");
+                break;
             case Do::Background:
                 act("background");
                 EXPECT_FALSE(director->isAnimating()) << "the frame loop stops";
@@ -179,15 +197,27 @@ TEST_F(PauseAndDeath, ThreeProjectilesEndTheGameThroughTheFade) {
     struct Hit {
         int lives;
         bool border;
-    } hits[] = {{1, false}, {0, true}, {-1, false}};  // the third hit takes the border down for the dead layer
+    } hits[] = {
+        {1, false}, {0, true}, {-1, false}};  // the third hit takes the border down for the dead layer
     for (int h = 0; h < 3; ++h) {
         SCOPED_TRACE("hit " + std::to_string(h + 1));
-        ASSERT_LT(runUntil([&] { keepFlocksAway(); return !hero->isInvulnerable(); }, 300), 300)
+        ASSERT_LT(runUntil(
+                      [&] {
+                          keepFlocksAway();
+                          return !hero->isInvulnerable();
+                      },
+                      300),
+                  300)
             << "the hero stays invulnerable";
         const int livesBefore = hud()->getHeroLives();
         act("key-pressed G");
         act("key-released G");
-        const int waited = runUntil([&] { keepFlocksAway(); return hud()->getHeroLives() != livesBefore; }, 600);
+        const int waited = runUntil(
+            [&] {
+                keepFlocksAway();
+                return hud()->getHeroLives() != livesBefore;
+            },
+            600);
         ASSERT_LT(waited, 600) << "the projectile never reached the hero";
         EXPECT_EQ(hud()->getHeroLives(), hits[h].lives);
         EXPECT_EQ(redBorder->isVisible(), hits[h].border);
@@ -285,10 +315,8 @@ TEST_F(PauseAndDeath, TheDemoGoesHomeOnAnyTouchKeyOrDeath) {
         bool byOption;
         Exit exit;
     } cases[] = {
-        {"idle home, touch", false, Exit::Touch},
-        {"--demo, touch", true, Exit::Touch},
-        {"idle home, key", false, Exit::Key},
-        {"--demo, death", true, Exit::Death},
+        {"idle home, touch", false, Exit::Touch}, {"--demo, touch", true, Exit::Touch},
+        {"idle home, key", false, Exit::Key},     {"--demo, death", true, Exit::Death},
         {"idle home, death", false, Exit::Death},
     };
     for (const Case& c : cases) {
@@ -305,8 +333,12 @@ TEST_F(PauseAndDeath, TheDemoGoesHomeOnAnyTouchKeyOrDeath) {
         EXPECT_FALSE(hud()->isGamePaused()) << "the demo plays at once";
         frame(120);
         switch (c.exit) {
-            case Exit::Touch: tap({0.5f * 169, 0.5f * 300}); break;
-            case Exit::Key: act("key-pressed A"); break;
+            case Exit::Touch:
+                tap({0.5f * 169, 0.5f * 300});
+                break;
+            case Exit::Key:
+                act("key-pressed A");
+                break;
             case Exit::Death:
                 for (int i = 0; i < 3; ++i) game()->heroHit();
                 frame();
