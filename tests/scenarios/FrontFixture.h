@@ -2,6 +2,8 @@
 // Scenarios that walk between scenes: the driver started on any scene with a
 // store prepared key by key, input delivered one event per frame, and the
 // places to touch read from the scene objects.
+#include <unistd.h>
+
 #include <sstream>
 #include <string>
 #include <utility>
@@ -23,8 +25,9 @@ protected:
     // attaches the developer keys, Demo asks for the demo.
     void start(const std::string& scene, const StoreKeys& keys = {}, unsigned flags = 0, uint32_t seed = 7) {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        storePath_ =
-            ::testing::TempDir() + "quillop-" + info->test_suite_name() + "-" + info->name() + ".sqlite";
+        // The process id keeps runs from other build trees off this file.
+        storePath_ = ::testing::TempDir() + "quillop-" + info->test_suite_name() + "-" + info->name() + "-" +
+                     std::to_string(getpid()) + ".sqlite";
         std::filesystem::remove(storePath_);
         if (!keys.empty()) {
             eng::KeyValueStore::openFile(storePath_);
