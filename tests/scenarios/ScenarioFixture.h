@@ -42,6 +42,10 @@ protected:
         options.seed = seed;
         startDriver(options);
         ASSERT_NE(game(), nullptr);
+        // The home scene built at start-up derives the start level from its
+        // slider ball, so only level 1 comes through this way; other levels
+        // need the ball stored too (FrontFixture::startLevelKeys).
+        ASSERT_EQ(driver_->dumpState()["game"]["level"], startLevel);
     }
 
     // Starts the driver and runs its first frame.
