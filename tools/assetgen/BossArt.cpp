@@ -92,12 +92,27 @@ void drawShell(cairo_t* cr, double w, Shell state) {
     } else {
         ellipse(cr, cx, fy, 24, 17);
         inkFillRound(cr, rim, cx, fy, 24, lw);
-        // Zigzag seam.
-        cairo_move_to(cr, cx, fy - 17);
-        for (int k = 1; k <= 6; ++k) cairo_line_to(cr, cx + ((k % 2) ? 2.5 : -2.5), fy - 17 + k * 34.0 / 6);
-        setColor(cr, kInk);
-        cairo_set_line_width(cr, 1.3);
-        cairo_stroke(cr);
+        // Closed, the two face plates meet on a straight seam; cracked, the
+        // seam has split into a jagged glowing rift.
+        if (state == Shell::Cracked) {
+            cairo_move_to(cr, cx, fy - 17);
+            for (int k = 1; k <= 6; ++k) cairo_line_to(cr, cx + ((k % 2) ? 3.2 : -3.2), fy - 17 + k * 34.0 / 6);
+            setColor(cr, kInk);
+            cairo_set_line_width(cr, 3.0);
+            cairo_stroke_preserve(cr);
+            setColor(cr, hex(0xff7ad8));
+            cairo_set_line_width(cr, 1.2);
+            cairo_stroke(cr);
+        } else {
+            cairo_move_to(cr, cx, fy - 17);
+            cairo_line_to(cr, cx, fy + 17);
+            setColor(cr, kInk);
+            cairo_set_line_width(cr, 1.3);
+            cairo_stroke(cr);
+            // A clasp holds the plates shut.
+            roundedRect(cr, cx - 3.5, fy - 2.5, 7, 5, 1.5);
+            inkFill(cr, hex(0xffc83a), 0.9);
+        }
         gloss(cr, cx - 10, fy - 8, 6, 3, 0.55);
         // Rivets.
         for (int k = 0; k < 6; ++k) {
@@ -109,22 +124,43 @@ void drawShell(cairo_t* cr, double w, Shell state) {
         }
     }
     if (state == Shell::Cracked) {
-        // Cracks glow pink from inside.
+        // Cracks run out from the split face plate over the dome and glow
+        // pink from inside; a couple of chips have broken off the rim.
         Rng rng(7);
-        for (int k = 0; k < 5; ++k) {
-            double x = cx + rng.uniform(-34, 34), y = cy + rng.uniform(-22, 18);
+        cairo_save(cr);
+        ellipse(cr, cx, cy, 44, 34);
+        cairo_clip(cr);
+        const double starts[][2] = {{-14, -10}, {15, -12}, {-20, 6}, {21, 4}, {-4, -28}, {9, -27}};
+        for (const auto& st : starts) {
+            double x = cx + st[0], y = cy + st[1];
+            const double dx = st[0] / 18.0, dy = st[1] / 26.0;
             cairo_move_to(cr, x, y);
-            for (int s = 0; s < 4; ++s) {
-                x += rng.uniform(-6, 6);
-                y += rng.uniform(2, 6);
+            double bx = x, by = y;
+            for (int s = 0; s < 5; ++s) {
+                x += dx * 5 + rng.uniform(-3, 3);
+                y += dy * 5 + rng.uniform(-3, 3);
                 cairo_line_to(cr, x, y);
+                if (s == 1) bx = x, by = y;
             }
+            // One branch off each crack.
+            cairo_move_to(cr, bx, by);
+            cairo_line_to(cr, bx + dy * 6 + rng.uniform(-2, 2), by - dx * 6 + rng.uniform(-2, 2));
             setColor(cr, kInk);
-            cairo_set_line_width(cr, 2.2);
+            cairo_set_line_width(cr, 2.6);
+            cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
             cairo_stroke_preserve(cr);
             setColor(cr, hex(0xff7ad8));
-            cairo_set_line_width(cr, 0.9);
+            cairo_set_line_width(cr, 1.1);
             cairo_stroke(cr);
+        }
+        cairo_restore(cr);
+        for (int side = -1; side <= 1; side += 2) {
+            const double x = cx + side * 36, y = cy + 14;
+            cairo_move_to(cr, x, y - 4);
+            cairo_line_to(cr, x + side * 6, y - 1);
+            cairo_line_to(cr, x + side * 2, y + 5);
+            cairo_close_path(cr);
+            inkFillFlat(cr, hex(0x26052e), 0.9);
         }
     }
 }

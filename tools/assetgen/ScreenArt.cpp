@@ -313,6 +313,8 @@ void addScreenArt(FrameRegistry& r) {
 
     // The ending: fireworks over Gum Valley at night, so the white texts of
     // the end pages read on it; "Back" and "Next" stand on the dark hills.
+    // Below the top bursts the fireworks keep to the edges: the credits and
+    // the infinity news run down the middle.
     screen(r, "OutroScreen.png", kSheetScreens, [](cairo_t* cr, double w, double h) {
         sky(cr, w, h, hex(0x1e1650), hex(0x6a3a8a), 0.05);
         Rng rng(404);
@@ -323,7 +325,7 @@ void addScreenArt(FrameRegistry& r) {
         }
         const Rgb colors[] = {hex(0xff5fb0), hex(0x4fd0ff), hex(0xffd23a), hex(0x8a5cff), hex(0x6fe8c3)};
         const double bursts[][3] = {
-            {34, 40, 20}, {128, 58, 24}, {70, 150, 16}, {140, 170, 14}, {26, 190, 12}};
+            {34, 40, 20}, {128, 58, 24}, {152, 134, 12}, {16, 152, 12}, {146, 200, 11}};
         for (int b = 0; b < 5; ++b) {
             const double bx = bursts[b][0], by = bursts[b][1], br = bursts[b][2];
             glow(cr, bx, by, br * 0.8, withAlpha(colors[b], 0.3));
@@ -405,7 +407,7 @@ void addScreenArt(FrameRegistry& r) {
     screen(r, "HelpOverlay.png", kSheetScreens, [](cairo_t* cr, double w, double h) {
         cairo_rectangle(cr, 0, 0, w, 70);
         cairo_rectangle(cr, 0, 112, w, h - 112);
-        setColor(cr, withAlpha(hex(0x150d2a), 0.82));
+        setColor(cr, withAlpha(hex(0x150d2a), 0.97));
         cairo_fill(cr);
         const Rgb yellow = hex(0xffd23a);
         text(cr, "HOW TO PLAY", w / 2, 24, 11, Align::Center, yellow, kInk, 1.2);
@@ -416,15 +418,16 @@ void addScreenArt(FrameRegistry& r) {
         drawHero(cr, 30, 52, 0.8, hp);
         for (int k = 0; k < 3; ++k) drawGumBall(cr, 26 - k * 0.2, 37 - k * 2.5, 1.4, hex(0xff5fb0), 0.35);
         // Finger dragging sideways.
-        cairo_move_to(cr, 14, 62);
-        cairo_line_to(cr, 46, 62);
+        cairo_move_to(cr, 14, 62.5);
+        cairo_line_to(cr, 46, 62.5);
         setColor(cr, withAlpha(kWhite, 0.8));
         cairo_set_line_width(cr, 1.0);
         const double dash[] = {2, 1.5};
         cairo_set_dash(cr, dash, 2, 0);
         cairo_stroke(cr);
         cairo_set_dash(cr, nullptr, 0, 0);
-        drawHand(cr, 44, 71, 0.45);
+        // The whole hand stays inside the panel, above the window onto the buttons.
+        drawHand(cr, 44, 63.5, 0.4);
         text(cr, "Slide your finger:", 56, 44, 6.5, Align::Left, kWhite, kInk, 0);
         text(cr, "Quillop shoots", 56, 53, 6.5, Align::Left, yellow, kInk, 0);
         text(cr, "while he moves", 56, 61, 6.5, Align::Left, yellow, kInk, 0);
