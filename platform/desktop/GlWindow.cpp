@@ -1,5 +1,6 @@
 #include "platform/desktop/GlWindow.h"
 
+#include <GLES2/gl2.h>
 #include <SDL.h>
 
 #include <algorithm>
@@ -143,6 +144,10 @@ void GlWindow::windowSize(int& width, int& height) const {
 
 void GlWindow::swap() {
     if (window_) SDL_GL_SwapWindow(window_);
+    // Without a display nothing presents the frame, so nothing makes the
+    // driver finish it: the streamed vertex buffers of every frame would pile
+    // up. Finishing each frame keeps the memory flat.
+    if (offscreen_) glFinish();
 }
 
 void GlWindow::toggleFullscreen() {
