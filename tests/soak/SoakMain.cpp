@@ -1,9 +1,15 @@
 // Runs the game headless for a long time from the home scene, as an unattended
 // machine would: the home scene starts the demo when nobody touches it, the
 // demo's hero dies, the game goes home, and round again. Prints each scene
-// change, the resident memory after the first ten minutes of play and at the
-// end, and fails when memory grew by more than the allowance between the two.
-// Leaks and memory errors are the sanitizers' part (tests/soak/run).
+// change, the resident memory and the live heap after the first ten minutes
+// of play and at the end, and fails when memory grew by more than the
+// allowance between the two. Leaks and memory errors are the sanitizers'
+// part (tests/soak/run).
+//
+// Under AddressSanitizer the resident figure is mostly the sanitizer's own
+// (shadow memory, quarantine, size-class regions it never gives back), so
+// there the live heap, as the sanitizer's allocator counts it, decides; in a
+// plain build both must stay within the allowance.
 //
 // A demo that beats the story's boss ends on the end-game scene, which waits
 // for a touch for ever. So that the loop goes on, an attendant taps "Next"
@@ -17,6 +23,13 @@
 #include <fstream>
 #include <map>
 #include <string>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/allocator_interface.h>
+#define QUILLOP_SOAK_ASAN 1
+#else
+#include <malloc.h>
+#endif
 
 #include "engine/Director.h"
 #include "engine/input/EventDispatcher.h"
@@ -40,6 +53,16 @@ long residentKb() {
         if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
     }
     return -1;
+}
+
+// Bytes handed out by malloc and not freed.
+long liveHeapKb() {
+#ifdef QUILLOP_SOAK_ASAN
+    return static_cast<long>(__sanitizer_get_current_allocated_bytes() / 1024);
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<long>((info.uordblks + info.hblkhd) / 1024);
+#endif
 }
 
 std::string runningScene() {
@@ -104,7 +127,7 @@ int main(int argc, char** argv) {
     }
     options.frames = frames;
 
-    long checkpointKb = -1, endKb = -1;
+    long checkpointKb = -1, endKb = -1, checkpointHeapKb = -1, endHeapKb = -1;
     std::map<std::string, int> entered;
     int attendantTaps = 0;
     constexpr uint64_t kPatience = 1800;  // frames a waiting scene is left alone
@@ -135,18 +158,20 @@ int main(int argc, char** argv) {
             }
             if (driver.frameIndex() == checkpoint) {
                 checkpointKb = residentKb();
-                std::printf("frame %llu: resident %ld kB\n", static_cast<unsigned long long>(checkpoint),
-                            checkpointKb);
+                checkpointHeapKb = liveHeapKb();
+                std::printf("frame %llu: resident %ld kB, heap %ld kB (checkpoint)\n",
+                            static_cast<unsigned long long>(checkpoint), checkpointKb, checkpointHeapKb);
             }
             if (driver.frameIndex() % 60000 == 0) {
-                std::printf("frame %llu: resident %ld kB\n",
-                            static_cast<unsigned long long>(driver.frameIndex()), residentKb());
+                std::printf("frame %llu: resident %ld kB, heap %ld kB\n",
+                            static_cast<unsigned long long>(driver.frameIndex()), residentKb(), liveHeapKb());
             }
             std::fflush(stdout);
         }
         endKb = residentKb();
-        std::printf("frame %llu: resident %ld kB at the end\n",
-                    static_cast<unsigned long long>(driver.frameIndex()), endKb);
+        endHeapKb = liveHeapKb();
+        std::printf("frame %llu: resident %ld kB, heap %ld kB at the end\n",
+                    static_cast<unsigned long long>(driver.frameIndex()), endKb, endHeapKb);
         if (driver.frameIndex() != frames) {
             std::printf("the run ended early, at frame %llu\n",
                         static_cast<unsigned long long>(driver.frameIndex()));
@@ -156,10 +181,20 @@ int main(int argc, char** argv) {
     }
     std::printf("demos started: %d, returns home: %d, end-game scenes: %d, attendant taps: %d\n",
                 entered["GameScene"], entered["HomeScene"], entered["EndGameScene"], attendantTaps);
-    if (checkpointKb > 0 && endKb - checkpointKb > allowanceKb) {
-        std::printf("resident memory grew by %ld kB after the first %llu frames (allowed %ld kB)\n",
-                    endKb - checkpointKb, static_cast<unsigned long long>(checkpoint), allowanceKb);
-        status = 1;
+    if (checkpointKb > 0) {
+        std::printf("after frame %llu: resident memory %+ld kB, live heap %+ld kB (allowed %ld kB)\n",
+                    static_cast<unsigned long long>(checkpoint), endKb - checkpointKb,
+                    endHeapKb - checkpointHeapKb, allowanceKb);
+        if (endHeapKb - checkpointHeapKb > allowanceKb) {
+            std::printf("the live heap grew too much\n");
+            status = 1;
+        }
+#ifndef QUILLOP_SOAK_ASAN
+        if (endKb - checkpointKb > allowanceKb) {
+            std::printf("resident memory grew too much\n");
+            status = 1;
+        }
+#endif
     }
     if (entered["GameScene"] == 0) {
         std::printf("the home scene never started the demo\n");
