@@ -1,5 +1,7 @@
 #include "engine/render/Texture2D.h"
 
+#include <future>
+#include <optional>
 #include <unordered_map>
 
 #include "engine/Director.h"
@@ -37,22 +39,36 @@ TextureCacheData& cacheData() {
     return *data;
 }
 
-}  // namespace
+struct DecodedImage {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;  // premultiplied
+};
 
-Texture2D* Texture2D::createFromFile(const std::string& fullPath) {
+// Reads and decodes a PNG; touches no shared state, so images can be decoded
+// on several threads at once.
+std::optional<DecodedImage> decodePng(const std::string& fullPath) {
     auto bytes = FileUtils::getInstance()->getDataFromFile(fullPath);
-    if (!bytes || bytes->empty()) return nullptr;
+    if (!bytes || bytes->empty()) return std::nullopt;
     int w = 0, h = 0, channels = 0;
     stbi_uc* data =
         stbi_load_from_memory(bytes->data(), static_cast<int>(bytes->size()), &w, &h, &channels, 4);
-    if (!data) return nullptr;
+    if (!data) return std::nullopt;
     if (w <= 0 || h <= 0) {
         stbi_image_free(data);
-        return nullptr;
+        return std::nullopt;
     }
-    std::vector<uint8_t> rgba(data, data + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    DecodedImage image{w, h, std::vector<uint8_t>(data, data + static_cast<size_t>(w) * static_cast<size_t>(h) * 4)};
     stbi_image_free(data);
-    Texture2D* t = createFromPixels(w, h, std::move(rgba), false);
+    premultiplyInPlace(image.rgba);
+    return image;
+}
+
+}  // namespace
+
+Texture2D* Texture2D::createFromFile(const std::string& fullPath) {
+    std::optional<DecodedImage> image = decodePng(fullPath);
+    if (!image) return nullptr;
+    Texture2D* t = createFromPixels(image->width, image->height, std::move(image->rgba), true);
     if (t) t->path_ = fullPath;
     return t;
 }
@@ -138,6 +154,29 @@ Texture2D* TextureCache::addImage(const std::string& name) {
     t->retain();
     d.byPath[full] = t;
     return t;
+}
+
+void TextureCache::preloadImages(const std::vector<std::string>& names) {
+    TextureCacheData& d = cacheData();
+    FileUtils* fu = FileUtils::getInstance();
+    std::vector<std::string> paths;
+    for (const auto& name : names) {
+        std::string full = fu->fullPathForFilename(name);
+        if (!full.empty() && !d.byPath.count(full)) paths.push_back(std::move(full));
+    }
+    // Decoding is the slow part of start-up; the textures themselves are
+    // made here, on the game's thread.
+    std::vector<std::future<std::optional<DecodedImage>>> jobs;
+    for (const auto& path : paths) jobs.push_back(std::async(std::launch::async, decodePng, path));
+    for (size_t i = 0; i < paths.size(); ++i) {
+        std::optional<DecodedImage> image = jobs[i].get();
+        if (!image) continue;  // addImage reports it when the image is asked for
+        Texture2D* t = Texture2D::createFromPixels(image->width, image->height, std::move(image->rgba), true);
+        if (!t) continue;
+        t->path_ = paths[i];
+        t->retain();
+        d.byPath[paths[i]] = t;
+    }
 }
 
 Texture2D* TextureCache::getTextureForKey(const std::string& name) const {

@@ -39,6 +39,7 @@ public:
     uint32_t backendVersion = 0;
 
 private:
+    friend class TextureCache;
     Texture2D() = default;
     int width_ = 0, height_ = 0;
     std::vector<uint8_t> pixels_;
@@ -54,6 +55,9 @@ public:
     // placeholder when it cannot be loaded. Never nullptr.
     Texture2D* addImage(const std::string& name);
     Texture2D* getTextureForKey(const std::string& name) const;
+    // Decodes the named images side by side on worker threads and caches
+    // them; names already cached or not found are skipped.
+    void preloadImages(const std::vector<std::string>& names);
     void removeAllTextures();
     // Total bytes of pixels held (for the memory budget checks).
     size_t totalBytes() const;

@@ -1,11 +1,13 @@
 #include "scenes/front/HomeScene.h"
 
 #include <string>
+#include <vector>
 
 #include "audio/FMODAudioEngine.h"
 #include "common/Helpers.h"
 #include "engine/Director.h"
 #include "engine/input/EventDispatcher.h"
+#include "engine/render/Texture2D.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Sprite.h"
@@ -52,7 +54,11 @@ bool HomeScene::init() {
     listener->onTouchEnded = [this](eng::Touch* t, eng::Event* e) { onTouchEnded(t, e); };
     director->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, this);
 
-    // 2. The sprite sheets every later scene uses.
+    // 2. The sprite sheets every later scene uses, their pictures decoded side
+    // by side first (the slowest part of start-up).
+    std::vector<std::string> sheetImages;
+    for (int i = 0; i < 4; ++i) sheetImages.push_back("SpriteSheets/spriteSheet-" + std::to_string(i) + ".png");
+    eng::TextureCache::getInstance()->preloadImages(sheetImages);
     for (int i = 0; i < 4; ++i) {
         eng::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("SpriteSheets/spriteSheet-" +
                                                                       std::to_string(i) + ".plist");
