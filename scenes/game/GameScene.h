@@ -111,6 +111,8 @@ public:
             combos, blowExplosions, bosses, popups, snakeProjectileWaves, particles;
     };
     Counts getCounts() const;
+    // The enemy shots in flight (scenarios aim at them directly).
+    std::vector<Projectile>& getProjectiles() { return projectiles_; }
 
     // Adds a flock as the spawner's requests and the developer keys do.
     void addFlock(unsigned perlinSeed, unsigned kind);
