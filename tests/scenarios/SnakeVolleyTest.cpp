@@ -28,7 +28,8 @@ protected:
         ASSERT_NE(game(), nullptr);
     }
     bool labelShown(const std::string& text) {
-        for (const auto& label : dump()["labels"]) {
+        const nlohmann::json state = dump();
+        for (const auto& label : state["labels"]) {
             if (label["text"].get<std::string>() == text && label["visible"].get<bool>()) return true;
         }
         return false;
