@@ -96,6 +96,8 @@ bool HomeScene::init() {
     infinityLabel_->setAnchorPoint({0, 0.5f});
     infinityLabel_->setPosition(modeSwitch_->getPositionX() + switchHalfWidth + 2 * m, modeSwitch_->getPositionY());
     layer_->addChild(infinityLabel_, 1);
+    // White on the bright title picture needs a dark edge to be read.
+    for (auto* label : {storyLabel_, infinityLabel_}) label->enableOutline(eng::Color4B(myColor("gray"), 255), 1);
     applyModeDisplay();
     modeSwitch_->setVisible(storyBeaten_);
     storyLabel_->setVisible(storyBeaten_);
@@ -115,6 +117,7 @@ bool HomeScene::init() {
     hintLabel_->setPosition(startLevelLabel_->getPositionX(),
                             startLevelLabel_->getPositionY() - startLevelLabel_->getBoundingBox().size.height);
     layer_->addChild(hintLabel_, 1);
+    for (auto* label : {startLevelLabel_, hintLabel_}) label->enableOutline(eng::Color4B(myColor("gray"), 255), 1);
 
     // 15-19. The start-level slider.
     barHeight_ = 0.005f * H;
