@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/desktop/DesktopRunner.h"
+#include "platform/headless/UrlOpener.h"
 #include "platform/headless/FrameDriver.h"
 #include "platform/headless/InputScript.h"
 #include "platform/headless/Options.h"
@@ -43,5 +44,6 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (options->headless) return platform::runHeadless(*options);
+    platform::installDesktopUrlOpener();
     return platform::runDesktop(*options);
 }

@@ -1,0 +1,14 @@
+#pragma once
+#include <string>
+
+namespace platform {
+
+// Only web and mail addresses are handed on; nothing else can reach the
+// system's opener.
+bool isOpenableUrl(const std::string& url);
+
+// Installs the desktop opener: xdg-open, started directly (no shell), not
+// waited for.
+void installDesktopUrlOpener();
+
+}  // namespace platform
