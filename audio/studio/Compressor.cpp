@@ -28,4 +28,13 @@ void Compressor::process(float* left, float* right, int n) {
     lastGain_ = g;
 }
 
+void Compressor::processSilence(int n) {
+    if (n <= 0) return;
+    // With a level of 0 the envelope only ever releases.
+    float env = env_;
+    for (int i = 0; i < n; ++i) env += release_ * (0.0f - env);
+    env_ = env;
+    lastGain_ = env > threshold_ ? std::pow(threshold_ / env, slope_) : 1.0f;
+}
+
 }  // namespace studio

@@ -9,6 +9,8 @@ public:
     Compressor(float threshold, float ratio, float attackSeconds, float releaseSeconds);
     // Processes n stereo samples in place.
     void process(float* left, float* right, int n);
+    // What process() does to its state over n samples of digital silence.
+    void processSilence(int n);
     float gainReduction() const { return lastGain_; }
 
 private:

@@ -140,18 +140,18 @@ void LayerVoice::advance(int n) {
     if (static_cast<float>(pos_) * kInvRate >= end_) active_ = false;
 }
 
-bool LayerVoice::render(float* __restrict left, float* __restrict right, int n, const LayerMods& mods) {
-    if (!active_) return false;
+int LayerVoice::beginBlock(int n, const LayerMods& mods, BlockStart& b) {
+    if (!active_) return kBlockEnded;
     const LayerRecipe& r = *r_;
     const float t0 = static_cast<float>(pos_) * kInvRate - r.delay;
     const int64_t startPos = pos_;
     pos_ += n;
-    if (t0 < -1e-6f) return true;  // still waiting for its delay
+    if (t0 < -1e-6f) return kBlockWaiting;  // still waiting for its delay
     const float t1 = t0 + static_cast<float>(n) * kInvRate;
     if (t0 + r.delay >= end_) {
         active_ = false;
         lastAmp_ = lastEnv_ = 0.0f;
-        return false;
+        return kBlockEnded;
     }
 
     // Blocks follow each other, so this block's start is the last one's end.
@@ -185,16 +185,49 @@ bool LayerVoice::render(float* __restrict left, float* __restrict right, int n, 
         lastFreq_ = baseFreq_ * fastExp2(semis * (1.0f / 12.0f));
     }
     const bool noise = r.wave == Wave::Noise || r.wave == Wave::MetalNoise;
-    const float inc = std::clamp(lastFreq_ * kInvRate, 0.0f, noise ? 1.0f : 0.45f);
+    b.inc = std::clamp(lastFreq_ * kInvRate, 0.0f, noise ? 1.0f : 0.45f);
 
-    const float g = r.gain * velocity_ * mods.gain;
-    lastAmp_ = e1 * g;
-    const uint32_t dPhase = static_cast<uint32_t>(static_cast<double>(inc) * 4294967296.0 * 0.999999);
+    b.g = r.gain * velocity_ * mods.gain;
+    lastAmp_ = e1 * b.g;
+    b.dPhase = static_cast<uint32_t>(static_cast<double>(b.inc) * 4294967296.0 * 0.999999);
+    b.t0 = t0;
+    b.e0 = e0;
+    b.e1 = e1;
     if (e0 < 1e-5f && e1 < 1e-5f) {
         // Below -100 dB: keep the oscillator's place and skip the work.
-        phase_ += dPhase * static_cast<uint32_t>(n);
-        return true;
+        phase_ += b.dPhase * static_cast<uint32_t>(n);
+        return kBlockQuiet;
     }
+    return kBlockSounding;
+}
+
+bool LayerVoice::skip(int n, const LayerMods& mods) {
+    BlockStart b;
+    const int state = beginBlock(n, mods, b);
+    if (state != kBlockSounding) return state != kBlockEnded;
+    const LayerRecipe& r = *r_;
+    if (r.wave == Wave::Noise || r.wave == Wave::MetalNoise) {
+        // The noise register steps once per wrap of the phase word, and a
+        // block wraps as often as its phase sum overflows 32 bits.
+        const unsigned tap = r.wave == Wave::MetalNoise ? 6u : 1u;
+        const uint64_t wraps =
+            (static_cast<uint64_t>(phase_) + static_cast<uint64_t>(b.dPhase) * static_cast<uint64_t>(n)) >>
+            32;
+        uint32_t lfsr = lfsr_;
+        for (uint64_t k = 0; k < wraps; ++k) lfsr = (lfsr >> 1) | (((lfsr ^ (lfsr >> tap)) & 1u) << 14);
+        lfsr_ = lfsr;
+    }
+    phase_ += b.dPhase * static_cast<uint32_t>(n);
+    return true;
+}
+
+bool LayerVoice::render(float* __restrict left, float* __restrict right, int n, const LayerMods& mods) {
+    BlockStart b;
+    const int state = beginBlock(n, mods, b);
+    if (state != kBlockSounding) return state != kBlockEnded;
+    const LayerRecipe& r = *r_;
+    const float t0 = b.t0, e0 = b.e0, e1 = b.e1, inc = b.inc, g = b.g;
+    const uint32_t dPhase = b.dPhase;
 
     float duty = r.duty;
     if (r.dutyTime > 0.0f) duty += (r.dutyEnd - r.duty) * std::min(t0 / r.dutyTime, 1.0f);

@@ -31,6 +31,10 @@ public:
     bool render(float* __restrict left, float* __restrict right, int n, const LayerMods& mods);
     // Moves time on without sound (a layer muted by a parameter).
     void advance(int n);
+    // Moves on exactly as render() would (position, envelope, pitch, phase,
+    // noise register, ending) without making the samples: for a layer whose
+    // bus nobody hears. The filter memories keep their last values.
+    bool skip(int n, const LayerMods& mods);
     void stop() {
         active_ = false;
         lastAmp_ = lastEnv_ = 0.0f;
@@ -42,6 +46,14 @@ public:
     static float envelopeAt(const Envelope& env, float t, float length, float attackFrom);
 
 private:
+    struct BlockStart {
+        float t0, e0, e1, inc, g;
+        uint32_t dPhase;
+    };
+    enum { kBlockEnded, kBlockWaiting, kBlockQuiet, kBlockSounding };
+    // The bookkeeping of one block that render() and skip() share.
+    int beginBlock(int n, const LayerMods& mods, BlockStart& b);
+
     const LayerRecipe* r_ = nullptr;
     bool active_ = false;
     int64_t pos_ = 0;

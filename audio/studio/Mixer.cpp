@@ -252,17 +252,24 @@ void Mixer::start(const Command& c) {
 }
 
 template <typename S>
-void Mixer::mixSlot(S& slot, float* busL, float* busR, int n) {
+void Mixer::mixSlot(S& slot, float* busL, float* busR, int n, bool silent) {
     auto renderInto = [&](float* l, float* r) {
         if constexpr (std::is_same_v<S, SfxSlot>) {
-            return slot.voice.render(l, r, n);
+            return slot.voice.render(l, r, n, silent);
         } else {
-            slot.voice.render(l, r, n);
+            slot.voice.render(l, r, n, silent);
             return true;
         }
     };
     if (!slot.fading) {
         if (!renderInto(busL, busR)) finish(slot);
+        return;
+    }
+    if (silent) {
+        bool alive = renderInto(busL, busR);
+        slot.fadeLeft = std::max<int64_t>(0, slot.fadeLeft - n);
+        if (slot.fadeLeft == 0) alive = false;
+        if (!alive) finish(slot);
         return;
     }
     float vl[kBlock] = {}, vr[kBlock] = {};
@@ -279,19 +286,34 @@ void Mixer::mixSlot(S& slot, float* busL, float* busR, int n) {
     if (!alive) finish(slot);
 }
 
+bool Mixer::busSilent(int bus) const {
+    // At gain 0 with nowhere else to go the bus multiplies everything by 0
+    // for the whole block, so its voices only need to keep time.
+    const float target = muted_ ? 0.0f : busTarget_[bus];
+    return skipSilentBuses_ && busGain_[bus] == 0.0f && target == 0.0f;
+}
+
 void Mixer::renderBlock(float* out, int n) {
     float bus[kBusCount][2][kBlock];
     std::memset(bus, 0, sizeof(bus));
+    bool silent[kBusCount];
+    for (int b = 0; b < kBusCount; ++b) silent[b] = busSilent(b);
     for (auto& s : *music_) {
-        if (s.active) mixSlot(s, bus[s.bus][0], bus[s.bus][1], n);
+        if (s.active) mixSlot(s, bus[s.bus][0], bus[s.bus][1], n, silent[s.bus]);
     }
     for (auto& s : sfx_) {
-        if (s.active) mixSlot(s, bus[s.bus][0], bus[s.bus][1], n);
+        if (s.active) mixSlot(s, bus[s.bus][0], bus[s.bus][1], n, silent[s.bus]);
     }
     for (auto& s : tails_) {
-        if (s.active) mixSlot(s, bus[s.bus][0], bus[s.bus][1], n);
+        if (s.active) mixSlot(s, bus[s.bus][0], bus[s.bus][1], n, silent[s.bus]);
     }
-    sfxCompressor_.process(bus[kBusSfx][0], bus[kBusSfx][1], n);
+    if (silent[kBusMusic]) std::memset(bus[kBusMusic], 0, sizeof(bus[kBusMusic]));
+    if (silent[kBusSfx]) {
+        std::memset(bus[kBusSfx], 0, sizeof(bus[kBusSfx]));
+        sfxCompressor_.processSilence(n);
+    } else {
+        sfxCompressor_.process(bus[kBusSfx][0], bus[kBusSfx][1], n);
+    }
     float g0[kBusCount], dg[kBusCount];
     const float maxStep = static_cast<float>(n) / (kBusRampSeconds * kSampleRate);
     for (int b = 0; b < kBusCount; ++b) {

@@ -39,6 +39,9 @@ public:
 
     static float softClip(float x);
 
+    // Tests compare the silent-bus shortcut with full synthesis.
+    void setSkipSilentBuses(bool on) { skipSilentBuses_ = on; }
+
 private:
     struct Slot {
         bool active = false;
@@ -67,8 +70,9 @@ private:
     void finish(Slot& slot);
     void steal(SfxSlot& victim);
     void renderBlock(float* out, int n);
+    bool busSilent(int bus) const;
     template <typename S>
-    void mixSlot(S& slot, float* busL, float* busR, int n);
+    void mixSlot(S& slot, float* busL, float* busR, int n, bool silent);
 
     CommandQueue& commands_;
     NoticeQueue& notices_;
@@ -79,6 +83,7 @@ private:
     std::array<float, kBusCount> busTarget_{1.0f, 1.0f};
     bool muted_ = false;
     bool suspended_ = false;
+    bool skipSilentBuses_ = true;
     uint64_t order_ = 0;
     uint64_t stolen_ = 0;
     uint32_t rng_ = 0x1234567u;

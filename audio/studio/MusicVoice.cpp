@@ -101,20 +101,20 @@ void MusicVoice::fireStep() {
         static_cast<double>(stepCount_) * stepSamples + ((stepCount_ & 1) ? s.swing * stepSamples : 0.0);
 }
 
-void MusicVoice::render(float* left, float* right, int n) {
+void MusicVoice::render(float* left, float* right, int n, bool silent) {
     if (!song_) return;
     int done = 0;
     while (done < n) {
         while (static_cast<double>(pos_) >= nextStepAt_) fireStep();
         const int until = static_cast<int>(std::ceil(nextStepAt_ - static_cast<double>(pos_)));
         const int span = std::clamp(until, 1, n - done);
-        renderSpan(left + done, right + done, span);
+        renderSpan(left + done, right + done, span, silent);
         done += span;
         pos_ += span;
     }
 }
 
-void MusicVoice::renderSpan(float* left, float* right, int n) {
+void MusicVoice::renderSpan(float* left, float* right, int n, bool silent) {
     const Song& s = *song_;
     float outL[kBlock] = {}, outR[kBlock] = {}, send[kBlock] = {};
     const int nTracks = std::min<int>(kMaxTracks, static_cast<int>(s.tracks.size()));
@@ -139,10 +139,14 @@ void MusicVoice::renderSpan(float* left, float* right, int n) {
             LayerMods mods;
             mods.gain = ts.gain;
             mods.pan = t.pan + (t.kind == TrackKind::Chord ? kChordSpread[vi & 3] : 0.0f);
-            v.render(tl, tr, n, mods);
+            if (silent) {
+                v.skip(n, mods);
+            } else {
+                v.render(tl, tr, n, mods);
+            }
             any = true;
         }
-        if (!any) continue;
+        if (!any || silent) continue;
         for (int i = 0; i < n; ++i) {
             outL[i] += tl[i];
             outR[i] += tr[i];
@@ -172,6 +176,7 @@ void MusicVoice::renderSpan(float* left, float* right, int n) {
     const float f0 = fade_;
     const float maxStep = static_cast<float>(n) / (0.25f * kSampleRate);
     fade_ += std::clamp(fadeTarget - fade_, -maxStep, maxStep);
+    if (silent) return;
     const float df = (fade_ - f0) / static_cast<float>(n);
     float g = f0;
     for (int i = 0; i < n; ++i) {

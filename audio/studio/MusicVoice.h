@@ -18,7 +18,9 @@ public:
     void start(const Song& song, const float* params, uint32_t seed);
     void setParam(int index, float value);
     // Adds n samples (n <= kBlock). Songs loop, so it never ends by itself.
-    void render(float* left, float* right, int n);
+    // `silent` keeps the song's place exactly without making the notes: the
+    // echo hears nothing new and nothing is added.
+    void render(float* left, float* right, int n, bool silent = false);
     float trackGain(int track) const { return tracks_[track].gain; }
     int step() const { return songStep_; }
 
@@ -29,7 +31,7 @@ private:
         float lastMidi = -1.0f;
     };
     void fireStep();
-    void renderSpan(float* left, float* right, int n);
+    void renderSpan(float* left, float* right, int n, bool silent);
     float targetGain(int track) const;
 
     const Song* song_ = nullptr;

@@ -45,7 +45,7 @@ float SfxVoice::frequency() const {
     return 0.0f;
 }
 
-bool SfxVoice::render(float* left, float* right, int n) {
+bool SfxVoice::render(float* left, float* right, int n, bool silent) {
     if (!r_) return false;
     int done = 0;
     while (done < n) {
@@ -61,7 +61,7 @@ bool SfxVoice::render(float* left, float* right, int n) {
             }
             span = static_cast<int>(std::min<int64_t>(span, nextLoop_ - pos_));
         }
-        renderSpan(left + done, right + done, span);
+        renderSpan(left + done, right + done, span, silent);
         done += span;
         pos_ += span;
     }
@@ -72,7 +72,7 @@ bool SfxVoice::render(float* left, float* right, int n) {
     return false;
 }
 
-void SfxVoice::renderSpan(float* left, float* right, int n) {
+void SfxVoice::renderSpan(float* left, float* right, int n, bool silent) {
     const int count = std::min<int>(kMaxLayers, static_cast<int>(r_->layers.size()));
     float modValue[16];
     const int nMods = std::min<int>(16, static_cast<int>(r_->mods.size()));
@@ -107,7 +107,11 @@ void SfxVoice::renderSpan(float* left, float* right, int n) {
             layers_[i].advance(n);
             continue;
         }
-        layers_[i].render(left, right, n, mods);
+        if (silent) {
+            layers_[i].skip(n, mods);
+        } else {
+            layers_[i].render(left, right, n, mods);
+        }
     }
 }
 

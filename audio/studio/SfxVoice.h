@@ -15,12 +15,13 @@ public:
     void start(const SfxRecipe& recipe, const float* params, uint32_t seed);
     void setParam(int index, float value);
     // Adds n samples (n <= kBlock). False once every layer has ended.
-    bool render(float* left, float* right, int n);
+    // `silent` keeps time exactly without making the samples (nothing is added).
+    bool render(float* left, float* right, int n, bool silent = false);
     // Pitch of the first sounding layer in the last block (tests measure it).
     float frequency() const;
 
 private:
-    void renderSpan(float* left, float* right, int n);
+    void renderSpan(float* left, float* right, int n, bool silent);
     void retrigger();
 
     const SfxRecipe* r_ = nullptr;
