@@ -29,6 +29,7 @@ Color4B premultiply(const Color4F& c) {
 void BatchingRenderer::beginFrame(const View& view) {
     stats_ = {};
     pending_.clear();
+    pendingQuads_ = 0;
     clipStack_.clear();
     framePx_ = view.getFrameSize();
     designSize_ = view.getDesignResolutionSize();
@@ -44,22 +45,29 @@ void BatchingRenderer::beginFrame(const View& view) {
 void BatchingRenderer::drawQuads(Texture2D* texture, ProgramState* state, const BlendFactors& blend,
                                  const Vertex* vertices, size_t quadCount) {
     if (quadCount == 0) return;
-    if (!pending_.empty() && (texture != texture_ || state != state_ || !(blend == blend_))) flush();
+    if (pendingQuads_ > 0 && (texture != texture_ || state != state_ || !(blend == blend_))) flush();
     texture_ = texture;
     state_ = state;
     blend_ = blend;
     stats_.sprites += static_cast<unsigned>(quadCount);
     while (quadCount > 0) {
-        size_t room = kMaxQuadsPerBatch - pending_.size() / 4;
+        size_t room = kMaxQuadsPerBatch - pendingQuads_;
         size_t n = std::min(room, quadCount);
-        pending_.insert(pending_.end(), vertices, vertices + n * 4);
-        vertices += n * 4;
+        if (vertices) {
+            pending_.insert(pending_.end(), vertices, vertices + n * 4);
+            vertices += n * 4;
+        }
+        pendingQuads_ += n;
         quadCount -= n;
-        if (pending_.size() / 4 >= kMaxQuadsPerBatch) flush();
+        if (pendingQuads_ >= kMaxQuadsPerBatch) flush();
     }
 }
 
 void BatchingRenderer::drawSolidRect(const Vec2 corners[4], const Color4F& color) {
+    if (!needsVertices()) {
+        drawQuads(nullptr, nullptr, BlendFactors{}, nullptr, 1);
+        return;
+    }
     Color4B c = premultiply(color);
     Vertex v[4];
     for (int i = 0; i < 4; ++i) v[i] = {corners[i].x, corners[i].y, c.r, c.g, c.b, c.a, 0.5f, 0.5f};
@@ -116,16 +124,17 @@ void BatchingRenderer::drawFullScreenColor(const Color4F& color) {
 }
 
 void BatchingRenderer::flush() {
-    if (pending_.empty()) return;
+    if (pendingQuads_ == 0) return;
     Batch b;
     b.texture = texture_;
     b.state = state_;
     b.blend = blend_;
-    b.vertices = pending_.data();
-    b.quadCount = pending_.size() / 4;
+    b.vertices = pending_.empty() ? nullptr : pending_.data();
+    b.quadCount = pendingQuads_;
     onFlush(b);
     ++stats_.drawCalls;
     pending_.clear();
+    pendingQuads_ = 0;
 }
 
 void BatchingRenderer::endFrame() {
@@ -142,6 +151,7 @@ void BatchingRenderer::beginOverlay() {
     savedStats_ = lastStats_;
     stats_ = {};
     pending_.clear();
+    pendingQuads_ = 0;
     onBeginOverlay();
 }
 

@@ -41,7 +41,7 @@ protected:
         Texture2D* texture = nullptr;   // nullptr: the white texture
         ProgramState* state = nullptr;  // nullptr: the default program
         BlendFactors blend;
-        const Vertex* vertices = nullptr;
+        const Vertex* vertices = nullptr;  // nullptr when the backend needs none
         size_t quadCount = 0;
     };
     // Backend hooks. onFlush is exactly one draw call.
@@ -60,6 +60,7 @@ private:
     void applyClip();
 
     std::vector<Vertex> pending_;
+    size_t pendingQuads_ = 0;
     Texture2D* texture_ = nullptr;
     ProgramState* state_ = nullptr;
     BlendFactors blend_;

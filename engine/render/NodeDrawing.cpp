@@ -75,6 +75,10 @@ void Sprite::draw(Renderer& renderer, const AffineTransform& nodeToWorld, uint8_
     if (!texture_ && !useTextureRect_) return;
     BlendFactors blend = forPremultiplied(blend_);
     if (invisible(displayedOpacity, blend)) return;
+    if (!renderer.needsVertices()) {
+        renderer.drawQuads(texture_, programState_, blend, nullptr, 1);
+        return;
+    }
     Color3B col = getDisplayedColor();
     Color4B c = vertexColor(col.r / 255.f, col.g / 255.f, col.b / 255.f, displayedOpacity / 255.f);
     Quad q = getQuad();
@@ -96,7 +100,9 @@ void Label::draw(Renderer& renderer, const AffineTransform& nodeToWorld, uint8_t
                        textColor_.b / 255.f * node.b / 255.f * letter.b / 255.f,
                        textColor_.a / 255.f * opacity);
     };
-    if (!layout.glyphs.empty()) {
+    if (!layout.glyphs.empty() && !renderer.needsVertices()) {
+        renderer.drawQuads(layout.atlas, programState_, BlendFactors{}, nullptr, layout.glyphs.size());
+    } else if (!layout.glyphs.empty()) {
         // One batch for the whole label: the outline pass first, the letters
         // over it. The outline keeps its own colour under a node tint.
         Color4B outline = vertexColor(outlineColor_.r / 255.f, outlineColor_.g / 255.f,
@@ -129,7 +135,7 @@ void DrawNode::draw(Renderer& renderer, const AffineTransform& nodeToWorld, uint
                   fr.color.a * displayedOpacity / 255.f);
         if (c.a <= 0.f) continue;
         Vec2 corners[4];
-        worldCorners(nodeToWorld, r, corners);
+        if (renderer.needsVertices()) worldCorners(nodeToWorld, r, corners);
         renderer.drawSolidRect(corners, c);
     }
 }
@@ -140,6 +146,12 @@ void ParticleSystem::draw(Renderer& renderer, const AffineTransform& nodeToWorld
     if (invisible(displayedOpacity, blend)) return;
     // Free particles live in the emitter's parent space; relative ones move
     // with the emitter.
+    if (!renderer.needsVertices()) {
+        size_t n = 0;
+        for (const Particle& p : particles_) n += p.size > 0.f ? 1 : 0;
+        if (n) renderer.drawQuads(texture_, programState_, blend, nullptr, n);
+        return;
+    }
     AffineTransform toWorld = nodeToWorld;
     if (positionType_ == PositionType::Free)
         toWorld = nodeToWorld.concat(getNodeToParentTransform().inverse());

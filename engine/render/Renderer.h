@@ -31,6 +31,9 @@ public:
     virtual ~Renderer() = default;
     virtual void beginFrame(const View& view) = 0;
     // 4 vertices per quad: bottom-left, bottom-right, top-left, top-right.
+    // False when the backend only counts draw calls and sprites (headless):
+    // nodes may then submit quads without vertex data (vertices == nullptr).
+    virtual bool needsVertices() const { return true; }
     virtual void drawQuads(Texture2D* texture, ProgramState* state, const BlendFactors& blend, const Vertex* vertices,
                            size_t quadCount) = 0;
     // Untextured rectangle filled with a colour (premultiplied by the backend).

@@ -5,6 +5,10 @@
 
 namespace eng {
 
-class NullRenderer : public BatchingRenderer {};
+class NullRenderer : public BatchingRenderer {
+public:
+    // Counting needs only the batch boundaries, never the vertices.
+    bool needsVertices() const override { return false; }
+};
 
 }  // namespace eng
