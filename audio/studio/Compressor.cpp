@@ -32,7 +32,11 @@ void Compressor::processSilence(int n) {
     if (n <= 0) return;
     // With a level of 0 the envelope only ever releases.
     float env = env_;
-    for (int i = 0; i < n; ++i) env += release_ * (0.0f - env);
+    for (int i = 0; i < n; ++i) {
+        const float next = env + release_ * (0.0f - env);
+        if (next == env) break;  // settled: every later sample leaves it there too
+        env = next;
+    }
     env_ = env;
     lastGain_ = env > threshold_ ? std::pow(threshold_ / env, slope_) : 1.0f;
 }

@@ -314,6 +314,11 @@ void Mixer::renderBlock(float* out, int n) {
     } else {
         sfxCompressor_.process(bus[kBusSfx][0], bus[kBusSfx][1], n);
     }
+    if (silent[kBusMusic] && silent[kBusSfx]) {
+        // Both gains stay at 0 through the block: every sample is 0 * 0.
+        std::memset(out, 0, sizeof(float) * 2 * static_cast<size_t>(n));
+        return;
+    }
     float g0[kBusCount], dg[kBusCount];
     const float maxStep = static_cast<float>(n) / (kBusRampSeconds * kSampleRate);
     for (int b = 0; b < kBusCount; ++b) {
