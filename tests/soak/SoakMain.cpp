@@ -17,6 +17,7 @@
 // the taps are counted in the report.
 //
 // usage: quillop_soak [--frames N] [--seed N] [--store PATH] [--checkpoint N] [--allowance-mb N]
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,7 +26,9 @@
 #include <string>
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtime's count of live heap bytes (declared here: not every
+// compiler installs the sanitizer headers).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #define QUILLOP_SOAK_ASAN 1
 #else
 #include <malloc.h>
