@@ -98,7 +98,7 @@ bool tapOn() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    uint64_t frames = 650000;  // three hours at 60 frames a second
+    uint64_t frames = 650000;     // three hours at 60 frames a second
     uint64_t checkpoint = 36000;  // ten minutes
     long allowanceKb = 5 * 1024;
     platform::Options options;
@@ -146,7 +146,8 @@ int main(int argc, char** argv) {
         uint64_t sceneSince = 0;
         std::printf("frame 0: %s\n", scene.c_str());
         while (!driver.finished()) {
-            if (driver.frameIndex() - sceneSince >= kPatience && scene != "HomeScene" && scene != "GameScene") {
+            if (driver.frameIndex() - sceneSince >= kPatience && scene != "HomeScene" &&
+                scene != "GameScene") {
                 if (tapOn()) ++attendantTaps;
                 sceneSince = driver.frameIndex();
             }

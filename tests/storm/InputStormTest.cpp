@@ -6,6 +6,7 @@
 // round), lives never below -1, and the score never falling while one game
 // runs.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -130,7 +131,8 @@ class InputStorm : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(InputStorm, NoCrashAndTheInvariantsHoldOnEveryFrame) {
     const std::string scene = GetParam();
-    const fs::path dir = fs::temp_directory_path() / ("quillop-storm-" + scene + "-" + std::to_string(getpid()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("quillop-storm-" + scene + "-" + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     const int events = eventsPerScene();
