@@ -111,8 +111,9 @@ public:
             combos, blowExplosions, bosses, popups, snakeProjectileWaves, particles;
     };
     Counts getCounts() const;
-    // The enemy shots in flight (scenarios aim at them directly).
+    // The enemy shots in flight and the boss (scenarios aim at them directly).
     std::vector<Projectile>& getProjectiles() { return projectiles_; }
+    std::vector<Boss>& getBosses() { return bosses_; }
 
     // Adds a flock as the spawner's requests and the developer keys do.
     void addFlock(unsigned perlinSeed, unsigned kind);

@@ -443,7 +443,14 @@ void GameScene::walkBosses() {
             boss.removeNodes();
             purgeShaderStates();
             bosses_.erase(bosses_.begin() + static_cast<long>(i));
-            spawner_->checkIfBossIsDead(bosses_.size());
+            if (autoMode_ && spawner_->getMode() == 0 && bosses_.empty()) {
+                // The demo never ends the player's story: the end-game
+                // scene would wait for a touch for ever and store infinity
+                // mode as the next game's. It goes home like its other ends.
+                autoModeGoBackToHomeScene();
+            } else {
+                spawner_->checkIfBossIsDead(bosses_.size());
+            }
             continue;
         }
         ++i;

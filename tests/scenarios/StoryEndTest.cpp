@@ -103,3 +103,41 @@ TEST_F(StoryEnd, InfinityGoesOnAtStageFiveOneLevelHigher) {
     EXPECT_EQ(game()->getSpawner()->getStage(), 5);
     EXPECT_EQ(game()->getSpawner()->getLevel(), level + 1);
 }
+
+TEST_F(StoryEnd, TheDemoBeatingTheBossGoesHomeAndLeavesTheStoryAlone) {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    storePath_ = ::testing::TempDir() + "quillop-" + info->name() + ".sqlite";
+    std::filesystem::remove(storePath_);
+    platform::Options options;
+    options.headless = true;
+    options.demo = true;
+    options.storePath = storePath_;
+    options.seed = 3;
+    driver_ = std::make_unique<platform::FrameDriver>(options);
+    std::string error;
+    ASSERT_TRUE(driver_->start(error)) << error;
+    frame();
+    ASSERT_NE(game(), nullptr);
+    clearThreeStages();
+    // Wear the boss down directly: two blasts 2.2 s apart open it, then the
+    // core takes its 200 hit points.
+    bool fought = false;
+    for (int f = 0; f < 4000 && game(); ++f) {
+        auto& bosses = game()->getBosses();
+        if (!bosses.empty()) {
+            fought = true;
+            Boss& boss = bosses.front();
+            if (boss.getModus() == Boss::BossClosed && f % 132 == 0) boss.isHit(2);
+            if (boss.getModus() == Boss::BossOpen && !boss.isDead()) {
+                for (int i = 0; i < 200; ++i) boss.isHit(1);
+            }
+        }
+        frame();
+    }
+    ASSERT_TRUE(fought);
+    ASSERT_NE(eng::Director::getInstance()->getRunningScene(), nullptr);
+    EXPECT_STREQ(eng::Director::getInstance()->getRunningScene()->getSceneName(), "HomeScene");
+    EXPECT_EQ(eng::KeyValueStore::getInstance()->getIntegerForKey("whatMode"), 0);
+    EXPECT_FALSE(eng::KeyValueStore::getInstance()->getBoolForKey("hasBeatGame"));
+    EXPECT_FALSE(eng::KeyValueStore::getInstance()->getBoolForKey("isItAutoMode"));
+}
