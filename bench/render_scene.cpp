@@ -61,20 +61,20 @@ std::string readShader(const std::string& name) {
 
 // The sparkle of the benchmark: additive, soft, drifting down.
 std::string writeParticleFile() {
-    rendertest::ParticleFileSpec spec;
-    spec.life = 1.f;
-    spec.lifeVariance = 0.3f;
-    spec.angleVariance = 180.f;
-    spec.speed = 30.f;
-    spec.speedVariance = 10.f;
-    spec.gravityY = -20.f;
-    spec.startSize = 6.f;
-    spec.finishSize = 2.f;
-    spec.finishColor[0] = spec.finishColor[1] = spec.finishColor[2] = 0.8f;
-    spec.finishColor[3] = 0.f;
-    spec.softTexture = true;
+    rendertest::ParticleFileSpec desc;
+    desc.life = 1.f;
+    desc.lifeVariance = 0.3f;
+    desc.angleVariance = 180.f;
+    desc.speed = 30.f;
+    desc.speedVariance = 10.f;
+    desc.gravityY = -20.f;
+    desc.startSize = 6.f;
+    desc.finishSize = 2.f;
+    desc.finishColor[0] = desc.finishColor[1] = desc.finishColor[2] = 0.8f;
+    desc.finishColor[3] = 0.f;
+    desc.softTexture = true;
     return rendertest::writeParticleFile((fs::temp_directory_path() / "quillop-render-bench").string(),
-                                         "bench", spec);
+                                         "bench", desc);
 }
 
 struct BenchScene {

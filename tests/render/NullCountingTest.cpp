@@ -61,11 +61,11 @@ TEST_F(NullCounting, EveryKindOfNodeBatchesAsOnTheGpu) {
         scene->addChild(l);
     }
     // More particles than one batch holds.
-    ParticleFileSpec spec;
-    spec.maxParticles = 17000;
-    spec.life = 100.f;
+    ParticleFileSpec desc;
+    desc.maxParticles = 17000;
+    desc.life = 100.f;
     eng::ParticleSystem* ps = eng::ParticleSystem::create(
-        writeParticleFile(::testing::TempDir() + "quillop-null-count", "many", spec));
+        writeParticleFile(::testing::TempDir() + "quillop-null-count", "many", desc));
     ps->setPosition({84.5f, 200.f});
     ps->setEmissionRate(1e7f);
     scene->addChild(ps);

@@ -16,7 +16,7 @@
 namespace rendertest {
 
 std::string writeParticleFile(const std::string& folder, const std::string& name,
-                              const ParticleFileSpec& spec) {
+                              const ParticleFileSpec& desc) {
     namespace fs = std::filesystem;
     fs::create_directories(folder);
     const int n = 16;
@@ -24,7 +24,7 @@ std::string writeParticleFile(const std::string& folder, const std::string& name
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x) {
             float d = std::hypot(x - n / 2 + 0.5f, y - n / 2 + 0.5f) / (n / 2);
-            auto a = static_cast<uint8_t>(spec.softTexture ? std::clamp(1.f - d, 0.f, 1.f) * 255 : 255);
+            auto a = static_cast<uint8_t>(desc.softTexture ? std::clamp(1.f - d, 0.f, 1.f) * 255 : 255);
             uint8_t* p = &px[(y * n + x) * 4];
             p[0] = p[1] = p[2] = 255;
             p[3] = a;
@@ -36,26 +36,26 @@ std::string writeParticleFile(const std::string& folder, const std::string& name
     std::ofstream out(plist);
     auto real = [&](const char* k, double v) { out << "<key>" << k << "</key><real>" << v << "</real>\n"; };
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>\n";
-    real("maxParticles", spec.maxParticles);
-    real("particleLifespan", spec.life);
-    real("particleLifespanVariance", spec.lifeVariance);
+    real("maxParticles", desc.maxParticles);
+    real("particleLifespan", desc.life);
+    real("particleLifespanVariance", desc.lifeVariance);
     real("duration", -1);
     real("emitterType", 0);
-    real("angle", spec.angle);
-    real("angleVariance", spec.angleVariance);
-    real("speed", spec.speed);
-    real("speedVariance", spec.speedVariance);
+    real("angle", desc.angle);
+    real("angleVariance", desc.angleVariance);
+    real("speed", desc.speed);
+    real("speedVariance", desc.speedVariance);
     real("gravityx", 0);
-    real("gravityy", spec.gravityY);
-    real("startParticleSize", spec.startSize);
-    real("finishParticleSize", spec.finishSize);
+    real("gravityy", desc.gravityY);
+    real("startParticleSize", desc.startSize);
+    real("finishParticleSize", desc.finishSize);
     const char* channels[] = {"Red", "Green", "Blue", "Alpha"};
     for (int i = 0; i < 4; ++i) {
-        real(("startColor" + std::string(channels[i])).c_str(), spec.startColor[i]);
-        real(("finishColor" + std::string(channels[i])).c_str(), spec.finishColor[i]);
+        real(("startColor" + std::string(channels[i])).c_str(), desc.startColor[i]);
+        real(("finishColor" + std::string(channels[i])).c_str(), desc.finishColor[i]);
     }
-    out << "<key>blendFuncSource</key><integer>" << spec.blendSource << "</integer>\n";
-    out << "<key>blendFuncDestination</key><integer>" << spec.blendDestination << "</integer>\n";
+    out << "<key>blendFuncSource</key><integer>" << desc.blendSource << "</integer>\n";
+    out << "<key>blendFuncDestination</key><integer>" << desc.blendDestination << "</integer>\n";
     out << "<key>textureFileName</key><string>" << texture << "</string>\n";
     out << "</dict></plist>\n";
     return plist.string();

@@ -21,6 +21,6 @@ struct ParticleFileSpec {
 
 // Returns the plist's full path ("<folder>/<name>.plist", texture beside it).
 std::string writeParticleFile(const std::string& folder, const std::string& name,
-                              const ParticleFileSpec& spec);
+                              const ParticleFileSpec& desc);
 
 }  // namespace rendertest

@@ -274,15 +274,15 @@ TEST_F(ParticleDrawing, ParticlesBlendAsTheirFileSays) {
         eng::DrawNode* ground = eng::DrawNode::create();
         ground->drawSolidRect({0, 0}, {169, 300}, eng::Color4F(0.25f, 0.25f, 0.25f, 1));
         scene_->addChild(ground);
-        ParticleFileSpec spec;
-        spec.maxParticles = 1;
-        spec.life = 100.f;
-        spec.startSize = spec.finishSize = 60.f;
-        for (int i = 0; i < 4; ++i) spec.startColor[i] = spec.finishColor[i] = 0.5f;
-        spec.blendSource = c.src;
-        spec.blendDestination = c.dst;
+        ParticleFileSpec desc;
+        desc.maxParticles = 1;
+        desc.life = 100.f;
+        desc.startSize = desc.finishSize = 60.f;
+        for (int i = 0; i < 4; ++i) desc.startColor[i] = desc.finishColor[i] = 0.5f;
+        desc.blendSource = c.src;
+        desc.blendDestination = c.dst;
         eng::ParticleSystem* ps = eng::ParticleSystem::create(
-            writeParticleFile(folder, "blend" + std::to_string(++fileNumber), spec));
+            writeParticleFile(folder, "blend" + std::to_string(++fileNumber), desc));
         ps->setPosition({84.5f, 150});
         ps->setEmissionRate(100.f);  // born at once, lives on
         scene_->addChild(ps);
@@ -296,15 +296,15 @@ TEST_F(ParticleDrawing, ParticlesBlendAsTheirFileSays) {
 }
 
 TEST_F(ParticleDrawing, FreeParticlesStayBehindAMovingEmitter) {
-    ParticleFileSpec spec;
-    spec.maxParticles = 1;
-    spec.life = 100.f;
-    spec.startSize = spec.finishSize = 20.f;
+    ParticleFileSpec desc;
+    desc.maxParticles = 1;
+    desc.life = 100.f;
+    desc.startSize = desc.finishSize = 20.f;
     eng::Node* holder = eng::Node::create();
     holder->setPosition({40, 40});  // the parent space is not the world's
     scene_->addChild(holder);
     eng::ParticleSystem* ps = eng::ParticleSystem::create(
-        writeParticleFile(::testing::TempDir() + "quillop-particle-free", "free", spec));
+        writeParticleFile(::testing::TempDir() + "quillop-particle-free", "free", desc));
     ps->setPosition({20, 20});
     ps->setEmissionRate(100.f);
     holder->addChild(ps);

@@ -68,9 +68,9 @@ bool AssetWriter::writeSheets(const std::vector<RenderedFrame>& frames, int thre
     auto work = [&](int s) {
         std::vector<const RenderedFrame*> mine;
         for (const auto& f : frames)
-            if (f.spec.sheet == s) mine.push_back(&f);
+            if (f.desc.sheet == s) mine.push_back(&f);
         std::sort(mine.begin(), mine.end(),
-                  [](const RenderedFrame* a, const RenderedFrame* b) { return a->spec.name < b->spec.name; });
+                  [](const RenderedFrame* a, const RenderedFrame* b) { return a->desc.name < b->desc.name; });
         std::vector<SheetPacker::Item> items;
         for (const RenderedFrame* f : mine)
             items.push_back({f->trimW + 2 * kPadding, f->trimH + 2 * kPadding});
@@ -95,11 +95,11 @@ bool AssetWriter::writeSheets(const std::vector<RenderedFrame>& frames, int thre
             const RenderedFrame& f = *mine[i];
             const int x = items[i].x + kPadding, y = items[i].y + kPadding;
             blit(sheet, f, x, y);
-            const int sw = f.spec.widthPx, sh = f.spec.heightPx;
+            const int sw = f.desc.widthPx, sh = f.desc.heightPx;
             // Offset of the trimmed box's centre from the original's centre, y up.
             double ox = (f.trimX + f.trimW / 2.0) - sw / 2.0;
             double oy = sh / 2.0 - (f.trimY + f.trimH / 2.0);
-            o << "    <key>" << f.spec.name << "</key>\n    <dict>\n"
+            o << "    <key>" << f.desc.name << "</key>\n    <dict>\n"
               << "      <key>frame</key>\n      <string>{{" << x << "," << y << "},{" << f.trimW << ","
               << f.trimH << "}}</string>\n"
               << "      <key>offset</key>\n      <string>{" << num(ox) << "," << num(oy) << "}</string>\n"
@@ -150,13 +150,13 @@ bool AssetWriter::writeSheets(const std::vector<RenderedFrame>& frames, int thre
 bool AssetWriter::writeImages(const std::vector<RenderedFrame>& frames) {
     bool ok = true;
     for (const auto& f : frames) {
-        if (f.spec.sheet != kStandaloneImage) continue;
-        fs::create_directories(fs::path(path(f.spec.name)).parent_path());
-        if (cairo_surface_write_to_png(f.surface.get(), path(f.spec.name).c_str()) != CAIRO_STATUS_SUCCESS) {
-            errors_.push_back("assetgen: cannot write " + path(f.spec.name));
+        if (f.desc.sheet != kStandaloneImage) continue;
+        fs::create_directories(fs::path(path(f.desc.name)).parent_path());
+        if (cairo_surface_write_to_png(f.surface.get(), path(f.desc.name).c_str()) != CAIRO_STATUS_SUCCESS) {
+            errors_.push_back("assetgen: cannot write " + path(f.desc.name));
             ok = false;
         }
-        textureBytes_ += uint64_t(f.spec.widthPx) * f.spec.heightPx * 4;
+        textureBytes_ += uint64_t(f.desc.widthPx) * f.desc.heightPx * 4;
     }
     return ok;
 }

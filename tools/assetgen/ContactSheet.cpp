@@ -25,10 +25,10 @@ bool ContactSheet::write(const std::vector<RenderedFrame>& frames, const std::st
     };
     std::vector<const RenderedFrame*> shown;
     for (const auto& f : frames)
-        if (wanted(f.spec.name)) shown.push_back(&f);
+        if (wanted(f.desc.name)) shown.push_back(&f);
     std::sort(shown.begin(), shown.end(), [](const RenderedFrame* a, const RenderedFrame* b) {
-        if (a->spec.sheet != b->spec.sheet) return a->spec.sheet < b->spec.sheet;
-        return a->spec.name < b->spec.name;
+        if (a->desc.sheet != b->desc.sheet) return a->desc.sheet < b->desc.sheet;
+        return a->desc.name < b->desc.name;
     });
     if (shown.empty()) {
         error = "assetgen: no frame matches \"" + filter + "\"";
@@ -54,7 +54,7 @@ bool ContactSheet::write(const std::vector<RenderedFrame>& frames, const std::st
                 cairo_rectangle(cr, cx + tx, cy + ty, std::min(12, cell - tx), std::min(12, cell - ty));
                 cairo_fill(cr);
             }
-        const double w = f.spec.widthPx, h = f.spec.heightPx;
+        const double w = f.desc.widthPx, h = f.desc.heightPx;
         const double k = std::min(1.0, (cell - 8) / std::max(w, h));
         cairo_save(cr);
         cairo_translate(cr, cx + (cell - w * k) / 2, cy + (cell - h * k) / 2);
@@ -71,7 +71,7 @@ bool ContactSheet::write(const std::vector<RenderedFrame>& frames, const std::st
         cairo_rectangle(cr, cx, cy + cell, cw, label + 6);
         cairo_clip(cr);
         cairo_scale(cr, 1 / art::kScale, 1 / art::kScale);
-        std::string name = f.spec.name;
+        std::string name = f.desc.name;
         if (name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0) name.resize(name.size() - 4);
         art::text(cr, name, (cx + 3) * art::kScale, (cy + cell + label) * art::kScale,
                   label * 0.8 * art::kScale, art::Align::Left, art::hex(0x10101a), art::kWhite, 0);

@@ -16,30 +16,30 @@ struct SurfaceDeleter {
 };
 }  // namespace
 
-bool FrameRegistry::add(FrameSpec spec) {
-    if (spec.name.empty()) {
+bool FrameRegistry::add(FrameSpec desc) {
+    if (desc.name.empty()) {
         errors_.push_back("assetgen: a frame was declared without a name");
         return false;
     }
-    if (contains(spec.name)) {
-        errors_.push_back("assetgen: \"" + spec.name + "\" is drawn twice; every name must be drawn once");
+    if (contains(desc.name)) {
+        errors_.push_back("assetgen: \"" + desc.name + "\" is drawn twice; every name must be drawn once");
         return false;
     }
-    if (spec.widthPx <= 0 || spec.heightPx <= 0 || spec.widthPx > kMaxSide || spec.heightPx > kMaxSide) {
-        errors_.push_back("assetgen: \"" + spec.name + "\" has an unusable size " +
-                          std::to_string(spec.widthPx) + "x" + std::to_string(spec.heightPx) + " px");
+    if (desc.widthPx <= 0 || desc.heightPx <= 0 || desc.widthPx > kMaxSide || desc.heightPx > kMaxSide) {
+        errors_.push_back("assetgen: \"" + desc.name + "\" has an unusable size " +
+                          std::to_string(desc.widthPx) + "x" + std::to_string(desc.heightPx) + " px");
         return false;
     }
-    if (spec.sheet != kStandaloneImage && (spec.sheet < 0 || spec.sheet >= kSheetCount)) {
-        errors_.push_back("assetgen: \"" + spec.name + "\" names sprite sheet " + std::to_string(spec.sheet) +
+    if (desc.sheet != kStandaloneImage && (desc.sheet < 0 || desc.sheet >= kSheetCount)) {
+        errors_.push_back("assetgen: \"" + desc.name + "\" names sprite sheet " + std::to_string(desc.sheet) +
                           ", which does not exist");
         return false;
     }
-    if (!spec.draw) {
-        errors_.push_back("assetgen: \"" + spec.name + "\" has nothing to draw it");
+    if (!desc.draw) {
+        errors_.push_back("assetgen: \"" + desc.name + "\" has nothing to draw it");
         return false;
     }
-    specs_.push_back(std::move(spec));
+    specs_.push_back(std::move(desc));
     return true;
 }
 
@@ -47,18 +47,18 @@ bool FrameRegistry::contains(const std::string& name) const {
     return std::any_of(specs_.begin(), specs_.end(), [&](const FrameSpec& s) { return s.name == name; });
 }
 
-std::string FrameRegistry::renderOne(const FrameSpec& spec, RenderedFrame& out) const {
+std::string FrameRegistry::renderOne(const FrameSpec& desc, RenderedFrame& out) const {
     const int m = kSpillMargin;
-    const int w = spec.widthPx, h = spec.heightPx;
+    const int w = desc.widthPx, h = desc.heightPx;
     cairo_surface_t* big = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w + 2 * m, h + 2 * m);
     cairo_t* cr = cairo_create(big);
     cairo_translate(cr, m, m);
-    if (spec.clip) {
+    if (desc.clip) {
         cairo_rectangle(cr, 0, 0, w, h);
         cairo_clip(cr);
     }
     cairo_scale(cr, art::kScale, art::kScale);
-    spec.draw(cr, w / art::kScale, h / art::kScale);
+    desc.draw(cr, w / art::kScale, h / art::kScale);
     cairo_destroy(cr);
     cairo_surface_flush(big);
 
@@ -72,7 +72,7 @@ std::string FrameRegistry::renderOne(const FrameSpec& spec, RenderedFrame& out) 
         for (int x = 0; x < w + 2 * m; ++x) {
             bool inside = x >= m && x < m + w && y >= m && y < m + h;
             if (!inside && alphaAt(x, y) != 0) {
-                error = "assetgen: \"" + spec.name + "\" draws outside its declared size " +
+                error = "assetgen: \"" + desc.name + "\" draws outside its declared size " +
                         std::to_string(w) + "x" + std::to_string(h) + " px (stray pixel at " +
                         std::to_string(x - m) + "," + std::to_string(y - m) + ")";
                 break;
@@ -104,7 +104,7 @@ std::string FrameRegistry::renderOne(const FrameSpec& spec, RenderedFrame& out) 
             }
         }
     }
-    out.spec = spec;
+    out.desc = desc;
     out.surface.reset(exact, SurfaceDeleter{});
     if (x1 < 0) {
         // Nothing visible (a resting overlay): keep one transparent pixel in the middle.

@@ -29,7 +29,7 @@ struct FrameSpec {
 };
 
 struct RenderedFrame {
-    FrameSpec spec;
+    FrameSpec desc;
     std::shared_ptr<cairo_surface_t> surface;  // exactly widthPx x heightPx, premultiplied ARGB
     // Tight box of the non-transparent pixels (the whole frame when empty art is trimmed to nothing).
     int trimX = 0, trimY = 0, trimW = 0, trimH = 0;
@@ -38,7 +38,7 @@ struct RenderedFrame {
 class FrameRegistry {
 public:
     // Refuses duplicate names and empty or oversized frames; the reason is in errors().
-    bool add(FrameSpec spec);
+    bool add(FrameSpec desc);
     bool contains(const std::string& name) const;
     // Draws every declared frame on up to `threads` threads. Frames that draw
     // outside their declared size are reported in errors() and make it fail.
@@ -54,7 +54,7 @@ public:
     static constexpr int kMaxSide = 4096;
 
 private:
-    std::string renderOne(const FrameSpec& spec, RenderedFrame& out) const;
+    std::string renderOne(const FrameSpec& desc, RenderedFrame& out) const;
 
     std::vector<FrameSpec> specs_;
     std::vector<RenderedFrame> rendered_;

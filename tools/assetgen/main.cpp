@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
         const double ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         int frames = 0, images = 0;
-        for (const auto& f : registry.frames()) (f.spec.sheet == kStandaloneImage ? images : frames)++;
+        for (const auto& f : registry.frames()) (f.desc.sheet == kStandaloneImage ? images : frames)++;
         std::printf(
             "assetgen: %d frames in 4 sheets, %d images, %zu particle files in %.0f ms on %d threads\n",
             frames, images, particles.size(), ms, threads);
