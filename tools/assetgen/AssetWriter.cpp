@@ -161,7 +161,7 @@ bool AssetWriter::writeImages(const std::vector<RenderedFrame>& frames) {
     return ok;
 }
 
-bool AssetWriter::writeParticles(const std::vector<ParticleSpec>& particles) {
+bool AssetWriter::writeParticles(const std::vector<ParticleRecipe>& particles) {
     bool ok = true;
     for (const auto& p : particles) ok = writeFile(p.file, p.toPlist()) && ok;
     return ok;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "FrameRegistry.h"
-#include "ParticleSpec.h"
+#include "ParticleRecipe.h"
 
 namespace assetgen {
 
@@ -24,7 +24,7 @@ public:
     // Packs and writes the sheets; false (with errors()) when a sheet cannot hold its frames.
     bool writeSheets(const std::vector<RenderedFrame>& frames, int threads);
     bool writeImages(const std::vector<RenderedFrame>& frames);
-    bool writeParticles(const std::vector<ParticleSpec>& particles);
+    bool writeParticles(const std::vector<ParticleRecipe>& particles);
     bool installFont(const std::string& sourceTtf, const std::string& name);
 
     const std::vector<SheetInfo>& sheets() const { return sheets_; }

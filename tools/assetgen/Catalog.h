@@ -5,7 +5,7 @@
 
 #include "Art.h"
 #include "FrameRegistry.h"
-#include "ParticleSpec.h"
+#include "ParticleRecipe.h"
 
 namespace assetgen {
 
@@ -33,7 +33,7 @@ void addEffectArt(FrameRegistry& r);
 void addScreenArt(FrameRegistry& r);
 void addInterfaceArt(FrameRegistry& r);
 void addParticleTextures(FrameRegistry& r);
-std::vector<ParticleSpec> particleEffects();
+std::vector<ParticleRecipe> particleEffects();
 
 inline void addAllArt(FrameRegistry& r) {
     addHeroArt(r);

@@ -60,10 +60,10 @@ ParticleColor color(uint32_t rgb, double a) {
 
 }  // namespace
 
-std::vector<ParticleSpec> particleEffects() {
-    std::vector<ParticleSpec> all;
+std::vector<ParticleRecipe> particleEffects() {
+    std::vector<ParticleRecipe> all;
     for (const Row& r : kRows) {
-        ParticleSpec p;
+        ParticleRecipe p;
         p.file = std::string("Particles/") + r.name + ".plist";
         p.texture = std::string("Particles/Particle") + r.texture + ".png";
         p.duration = r.duration;

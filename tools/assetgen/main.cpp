@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
 
     FrameRegistry registry;
     addAllArt(registry);
-    const std::vector<ParticleSpec> particles = particleEffects();
+    const std::vector<ParticleRecipe> particles = particleEffects();
     bool ok = registry.errors().empty();
 
     // The committed list must be fully drawn, and every particle texture must exist.

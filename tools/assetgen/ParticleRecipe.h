@@ -9,7 +9,7 @@ struct ParticleColor {
     double r = 1, g = 1, b = 1, a = 1;
 };
 
-struct ParticleSpec {
+struct ParticleRecipe {
     std::string file;     // "Particles/Poff.plist"
     std::string texture;  // a file the engine can load ("Particles/ParticleSoft.png")
     int maxParticles = 20;

@@ -1,4 +1,4 @@
-#include "ParticleSpec.h"
+#include "ParticleRecipe.h"
 
 #include <cstdio>
 #include <sstream>
@@ -13,7 +13,7 @@ std::string real(double v) {
 }
 }  // namespace
 
-std::string ParticleSpec::toPlist() const {
+std::string ParticleRecipe::toPlist() const {
     std::ostringstream o;
     auto key = [&](const char* k, const std::string& v) {
         o << "    <key>" << k << "</key>\n    <real>" << v << "</real>\n";
