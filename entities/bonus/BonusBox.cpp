@@ -6,6 +6,7 @@
 #include "engine/base/Random.h"
 #include "engine/scene/Sprite.h"
 #include "common/ShaderEffect.h"
+#include "common/WalkBack.h"
 
 namespace {
 
@@ -122,14 +123,7 @@ void BonusBox::perlinMove() {
     if (b.y > 0.6f * H) b.y -= 5.f * s;
 
     // A box seen beyond 0.7 W or below 0.3 W is walked back to the middle.
-    if (!sweptLeft_) {
-        if (b.x > 0.7f * W) sweptRight_ = true;
-        if (sweptRight_ && b.x > 0.5f * W) b.x -= 5.f * s;
-    }
-    if (!sweptRight_) {
-        if (b.x < 0.3f * W) sweptLeft_ = true;
-        if (sweptLeft_ && b.x < 0.5f * W) b.x += 5.f * s;
-    }
+    walkBackToTheMiddle(b, 5.f * s, W, sweptLeft_, sweptRight_);
 
     sprite_->setPosition(b.x + 0.6f * W * perlinNoise(noiseTime_ + noiseSeedX_),
                          b.y + 0.5f * H * perlinNoise(noiseTime_ + noiseSeedY_));

@@ -2,6 +2,7 @@
 
 #include "audio/FMODAudioEngine.h"
 #include "common/Helpers.h"
+#include "common/WalkBack.h"
 #include "common/ShaderEffect.h"
 #include "engine/Director.h"
 #include "engine/action/Actions.h"
@@ -105,14 +106,7 @@ void Boss::move() {
     const float s = speed_;
     eng::Vec2& b = basePoint_;
     if (b.y > 0.7f * H) b.y -= 5.f * s;
-    if (!cameFromLeft_) {
-        if (b.x > 0.7f * W) cameFromRight_ = true;
-        if (cameFromRight_ && b.x > 0.5f * W) b.x -= 5.f * s;
-    }
-    if (!cameFromRight_) {
-        if (b.x < 0.3f * W) cameFromLeft_ = true;
-        if (cameFromLeft_ && b.x < 0.5f * W) b.x += 5.f * s;
-    }
+    walkBackToTheMiddle(b, 5.f * s, W, cameFromLeft_, cameFromRight_);
     noiseTime_ += s * kFrameTime;
     body_->setPosition(0.6f * W * perlinNoise(noiseTime_ + static_cast<float>(noiseOffsetX_)) + b.x,
                        0.3f * H * perlinNoise(static_cast<float>(noiseOffsetY_) + noiseTime_) + b.y);

@@ -1,6 +1,7 @@
 #include "entities/enemies/Flock.h"
 
 #include "common/Helpers.h"
+#include "common/WalkBack.h"
 #include "engine/Director.h"
 #include "engine/action/Actions.h"
 #include "engine/base/Random.h"
@@ -143,14 +144,7 @@ void Flock::noiseMove() {
 
     // Flocks start at the centre, so this only acts when the visible origin
     // shifts the start outside the middle band.
-    if (!cameFromLeft_) {
-        if (b.x > 0.7f * W) cameFromRight_ = true;
-        if (cameFromRight_ && b.x > 0.5f * W) b.x -= 5.f * s;
-    }
-    if (!cameFromRight_) {
-        if (b.x < 0.3f * W) cameFromLeft_ = true;
-        if (cameFromLeft_ && b.x < 0.5f * W) b.x += 5.f * s;
-    }
+    walkBackToTheMiddle(b, 5.f * s, W, cameFromLeft_, cameFromRight_);
 
     const float x = W * xAmplitude_ * perlinNoise(static_cast<float>(noiseOffsetX_) + noiseTime_) + b.x;
     const float y = H * 0.4f * perlinNoise(static_cast<float>(noiseOffsetY_) + noiseTime_) + b.y;

@@ -2,6 +2,7 @@
 
 #include "audio/FMODAudioEngine.h"
 #include "common/Helpers.h"
+#include "common/WalkBack.h"
 #include "common/ShaderEffect.h"
 #include "engine/Director.h"
 #include "engine/action/Actions.h"
@@ -142,14 +143,7 @@ void Snake::headMove() {
     const float s = speed_;
     eng::Vec2& b = basePoint_;
     if (b.y > 0.6f * H) b.y -= 5.f * s;
-    if (!cameFromLeft_) {
-        if (b.x > 0.7f * W) cameFromRight_ = true;
-        if (cameFromRight_ && b.x > 0.5f * W) b.x -= 5.f * s;
-    }
-    if (!cameFromRight_) {
-        if (b.x < 0.3f * W) cameFromLeft_ = true;
-        if (cameFromLeft_ && b.x < 0.5f * W) b.x += 5.f * s;
-    }
+    walkBackToTheMiddle(b, 5.f * s, W, cameFromLeft_, cameFromRight_);
     head_->setPosition(0.8f * W * perlinNoise(noiseTime_ + noiseOffsetX_) + b.x,
                        0.3f * H * perlinNoise(noiseTime_ + noiseOffsetY_) + b.y);
     noiseTime_ += s * kFrameTime;
