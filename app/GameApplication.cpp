@@ -9,7 +9,6 @@
 #include "engine/base/Log.h"
 #include "scenes/front/HomeScene.h"
 
-
 namespace {
 
 constexpr float kDesignWidth = 169.f;
@@ -55,8 +54,8 @@ bool GameApplication::applicationDidFinishLaunching() {
 
     // The artwork is drawn for the 750-pixel-wide reference screen; whatever
     // the frame, the smaller ratio wins, which is always the width's.
-    director->setContentScaleFactor(std::min(kScaleReferenceHeight / kDesignHeight,
-                                             kScaleReferenceWidth / kDesignWidth));
+    director->setContentScaleFactor(
+        std::min(kScaleReferenceHeight / kDesignHeight, kScaleReferenceWidth / kDesignWidth));
     eng::log("content scale factor: %f", director->getContentScaleFactor());
 
     director->runWithScene(HomeScene::createScene());

@@ -22,10 +22,14 @@ bool startScene(const std::string& name, bool demo) {
     }
     if (name.empty() || name == "home") return true;
     eng::Scene* scene = nullptr;
-    if (name == "game") scene = makeGameScene();
-    else if (name == "intro") scene = makeIntroScene();
-    else if (name == "gameover") scene = makeGameOverScene();
-    else if (name == "endgame") scene = makeEndGameScene();
+    if (name == "game")
+        scene = makeGameScene();
+    else if (name == "intro")
+        scene = makeIntroScene();
+    else if (name == "gameover")
+        scene = makeGameOverScene();
+    else if (name == "endgame")
+        scene = makeEndGameScene();
     if (!scene) return false;
     director->replaceScene(scene);
     return true;

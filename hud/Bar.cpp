@@ -44,7 +44,8 @@ Bar::Bar(eng::Node* layer, float maximum, eng::Vec2 ownerPosition, eng::Size own
 }
 
 void Bar::refresh(eng::Vec2 ownerPosition, int value, eng::Size ownerSize) {
-    currentLength_ = scaleValue(static_cast<float>(value), 0, static_cast<float>(maximum_), 0, fullLength_, true);
+    currentLength_ =
+        scaleValue(static_cast<float>(value), 0, static_cast<float>(maximum_), 0, fullLength_, true);
     fill_->setTextureRect({0, 0, currentLength_, static_cast<float>(thickness_)});
     setPos(ownerPosition, ownerSize);
 }

@@ -21,7 +21,9 @@ CircularBar::CircularBar(eng::Node* layer) {
     value_ = 0;
 }
 
-void CircularBar::layOut(eng::Vec2 centre) { layOutRingTicks(ticks_, centre, radius_); }
+void CircularBar::layOut(eng::Vec2 centre) {
+    layOutRingTicks(ticks_, centre, radius_);
+}
 
 void CircularBar::setNewValue(unsigned value) {
     value_ = static_cast<int>(value);

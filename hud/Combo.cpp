@@ -11,7 +11,8 @@ namespace {
 constexpr float kFrameTime = 0.01666f;
 }
 
-Combo::Combo(eng::Node* layer, unsigned comboCount, eng::Vec2 position, eng::Vec2 target) : comboCount_(comboCount) {
+Combo::Combo(eng::Node* layer, unsigned comboCount, eng::Vec2 position, eng::Vec2 target)
+    : comboCount_(comboCount) {
     const eng::Size size = eng::Director::getInstance()->getVisibleSize();
     const float W = size.width;
     const float H = size.height;
@@ -37,13 +38,15 @@ void Combo::bounceAndMove(eng::Vec2 target) {
     const float h = label_->getBoundingBox().size.height;
     auto* bounce = eng::Sequence::create(eng::ScaleTo::create(0.1f, 1.3f),
                                          eng::EaseElasticOut::create(eng::ScaleTo::create(1.0f, 1.0f), 0.3f));
-    auto* move = eng::Sequence::create(eng::MoveTo::create(moveTime_, {p.x, p.y + h}), eng::DelayTime::create(0.5f),
-                                       eng::TintTo::create(0.05f, myColor("multiplier")),
-                                       eng::MoveTo::create(0.5f, target));
+    auto* move = eng::Sequence::create(
+        eng::MoveTo::create(moveTime_, {p.x, p.y + h}), eng::DelayTime::create(0.5f),
+        eng::TintTo::create(0.05f, myColor("multiplier")), eng::MoveTo::create(0.5f, target));
     label_->runAction(eng::Spawn::create(bounce, move));
 }
 
-void Combo::removeComboWord() { label_->setString(std::to_string(comboCount_)); }
+void Combo::removeComboWord() {
+    label_->setString(std::to_string(comboCount_));
+}
 
 void Combo::update() {
     elapsed_ += kFrameTime;
@@ -51,5 +54,9 @@ void Combo::update() {
     if (elapsed_ >= lifetime_) destroy_ = true;
 }
 
-void Combo::pause() { label_->pause(); }
-void Combo::resume() { label_->resume(); }
+void Combo::pause() {
+    label_->pause();
+}
+void Combo::resume() {
+    label_->resume();
+}

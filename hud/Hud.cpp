@@ -55,7 +55,8 @@ Hud::Hud(eng::Node* layer, unsigned startLevel) : layer_(layer) {
     score_ = 0;
     updateScoreLabel();
     const float topBarHeight = topBar_->getBoundingBox().size.height;
-    scoreLabel_->setPosition(topBar_->getPositionX() + 0.5f * margin_, topBar_->getPositionY() - topBarHeight / 2);
+    scoreLabel_->setPosition(topBar_->getPositionX() + 0.5f * margin_,
+                             topBar_->getPositionY() - topBarHeight / 2);
     layer_->addChild(scoreLabel_, 19);
     diamonds_ = 0;
 
@@ -68,7 +69,8 @@ Hud::Hud(eng::Node* layer, unsigned startLevel) : layer_(layer) {
                              scoreLabel_->getPositionY());
     layer_->addChild(levelLabel_, 19);
 
-    const float progressX = levelLabel_->getPositionX() + levelLabel_->getBoundingBox().size.width + 0.025f * W;
+    const float progressX =
+        levelLabel_->getPositionX() + levelLabel_->getBoundingBox().size.width + 0.025f * W;
     levelProgressBack_ = makeSquare(0.2f * W, 0.02f * H);
     levelProgressBack_->setColor({50, 50, 50});
     levelProgressBack_->setAnchorPoint({0, 0.5f});
@@ -176,7 +178,9 @@ void Hud::update() {
     if (counterRunning_) setScoreMultiplierCounterCircularBarProgress();
 }
 
-void Hud::updateScoreLabel() { scoreLabel_->setString(dottedNumberFixedNine(score_)); }
+void Hud::updateScoreLabel() {
+    scoreLabel_->setString(dottedNumberFixedNine(score_));
+}
 
 void Hud::increaseScore(unsigned points) {
     score_ += static_cast<int32_t>(points);
@@ -196,9 +200,9 @@ void Hud::increaseScoreMultiplier() {
     setMultiplierLabelPos();
     auto* scale = eng::Sequence::create(eng::ScaleTo::create(0.2f, 2.0f), eng::DelayTime::create(1.0f),
                                         eng::ScaleTo::create(0.5f, 1.0f));
-    auto* flash = eng::Repeat::create(
-        eng::Sequence::create(eng::TintTo::create(0.2f, {255, 255, 255}), eng::TintTo::create(0.2f, myColor("multiplier"))),
-        5);
+    auto* flash = eng::Repeat::create(eng::Sequence::create(eng::TintTo::create(0.2f, {255, 255, 255}),
+                                                            eng::TintTo::create(0.2f, myColor("multiplier"))),
+                                      5);
     multiplierLabel_->runAction(eng::Spawn::create(scale, flash));
 }
 
@@ -276,11 +280,14 @@ void Hud::updateLevelLabel(unsigned level) {
     levelLabel_->setString("Level: " + std::to_string(level));
 }
 
-void Hud::updateStageLabel(unsigned stage) { stageLabel_->setString("Stage: " + std::to_string(stage)); }
+void Hud::updateStageLabel(unsigned stage) {
+    stageLabel_->setString("Stage: " + std::to_string(stage));
+}
 
 void Hud::updateLeftToKillWidth(unsigned left, unsigned perLevel) {
     const float W = visibleSize_.width;
-    const float width = scaleValue(static_cast<float>(left), 0, static_cast<float>(perLevel), 0.2f * W, 0, true);
+    const float width =
+        scaleValue(static_cast<float>(left), 0, static_cast<float>(perLevel), 0.2f * W, 0, true);
     levelProgressFill_->setTextureRect({0, 0, width, 0.02f * visibleSize_.height});
 }
 
@@ -368,9 +375,15 @@ void Hud::setTouchButtonPos(eng::Vec2 heroPosition, eng::Size heroSize) {
     touchButton_->setPosition(heroPosition.x, heroPosition.y - 1.5f * heroSize.height);
 }
 
-void Hud::showHelpOverlay() { helpOverlay_->setVisible(true); }
-void Hud::hideHelpOverlay() { helpOverlay_->setVisible(false); }
-bool Hud::isShowingHelpOverlay() const { return helpOverlay_->isVisible(); }
+void Hud::showHelpOverlay() {
+    helpOverlay_->setVisible(true);
+}
+void Hud::hideHelpOverlay() {
+    helpOverlay_->setVisible(false);
+}
+bool Hud::isShowingHelpOverlay() const {
+    return helpOverlay_->isVisible();
+}
 
 void Hud::fadeToGameOver() {
     fadeLayer_->runAction(eng::Sequence::create(eng::FadeTo::create(3.0f, 255), eng::CallFunc::create([this] {
@@ -379,4 +392,6 @@ void Hud::fadeToGameOver() {
                                                 })));
 }
 
-void Hud::goToGameOverScene() { eng::Director::getInstance()->replaceScene(makeGameOverScene()); }
+void Hud::goToGameOverScene() {
+    eng::Director::getInstance()->replaceScene(makeGameOverScene());
+}

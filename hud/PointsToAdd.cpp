@@ -53,5 +53,9 @@ void PointsToAdd::resetValues() {
     resetTimer_ = 0.f;
 }
 
-void PointsToAdd::pause() { label_->pause(); }
-void PointsToAdd::resume() { label_->resume(); }
+void PointsToAdd::pause() {
+    label_->pause();
+}
+void PointsToAdd::resume() {
+    label_->resume();
+}

@@ -13,17 +13,26 @@ namespace {
 constexpr const char* kFont = "Fonts/Jellee-Roman.otf";
 constexpr float kFrameTime = 0.01666f;
 
-bool isPointsKind(unsigned kind) { return (kind >= 1 && kind <= 6) || (kind >= 8 && kind <= 13); }
+bool isPointsKind(unsigned kind) {
+    return (kind >= 1 && kind <= 6) || (kind >= 8 && kind <= 13);
+}
 
 const char* colourNameOf(unsigned kind) {
     switch (kind) {
-        case Popup::PopupFlockSmall: return "color_FlockSmall";
-        case Popup::PopupFlockHealthy: return "color_FlockHealthy";
-        case Popup::PopupFlockShooter: return "color_FlockShooter";
-        case Popup::PopupSnake: return "color_Snake";
-        case Popup::PopupProjectileSlow: return "color_ProjectileSlow";
-        case Popup::PopupProjectileFast: return "color_ProjectileFast";
-        default: return "yellow";  // the six diamonds
+        case Popup::PopupFlockSmall:
+            return "color_FlockSmall";
+        case Popup::PopupFlockHealthy:
+            return "color_FlockHealthy";
+        case Popup::PopupFlockShooter:
+            return "color_FlockShooter";
+        case Popup::PopupSnake:
+            return "color_Snake";
+        case Popup::PopupProjectileSlow:
+            return "color_ProjectileSlow";
+        case Popup::PopupProjectileFast:
+            return "color_ProjectileFast";
+        default:
+            return "yellow";  // the six diamonds
     }
 }
 
@@ -86,14 +95,16 @@ void Popup::setLabelStartPos(eng::Vec2 position) {
 
 void Popup::moveToScoreLabel(eng::Vec2 target) {
     const float h = label_->getBoundingBox().size.height;
-    label_->runAction(eng::Sequence::create(eng::MoveBy::create(0.5f, {0, 2 * h}), eng::DelayTime::create(0.25f),
+    label_->runAction(eng::Sequence::create(eng::MoveBy::create(0.5f, {0, 2 * h}),
+                                            eng::DelayTime::create(0.25f),
                                             eng::MoveTo::create(0.25f, target)));
     lifetime_ = 1.0f;
 }
 
 void Popup::blinkProjectileWaveBonus() {
-    label_->runAction(eng::RepeatForever::create(eng::Sequence::create(
-        eng::TintTo::create(0.1f, myColor("color_ProjectileFast")), eng::TintTo::create(0.1f, {255, 255, 255}))));
+    label_->runAction(eng::RepeatForever::create(
+        eng::Sequence::create(eng::TintTo::create(0.1f, myColor("color_ProjectileFast")),
+                              eng::TintTo::create(0.1f, {255, 255, 255}))));
 }
 
 void Popup::moveUpLabel() {
@@ -102,8 +113,8 @@ void Popup::moveUpLabel() {
 }
 
 void Popup::blinkLevel() {
-    label_->runAction(eng::RepeatForever::create(
-        eng::Sequence::create(eng::TintTo::create(0.15f, myColor("level")), eng::TintTo::create(0.15f, {255, 255, 255}))));
+    label_->runAction(eng::RepeatForever::create(eng::Sequence::create(
+        eng::TintTo::create(0.15f, myColor("level")), eng::TintTo::create(0.15f, {255, 255, 255}))));
 }
 
 void Popup::destroyAfterTime() {

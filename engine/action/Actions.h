@@ -79,6 +79,7 @@ public:
     void startWithTarget(Node* target) override;
     void update(float t) override;
     Action* clone() const override;
+
 protected:
     // previous_: where the action last put the node; moves made meanwhile
     // by others (another move, the game) are carried along, so moves stack.
@@ -91,6 +92,7 @@ public:
     void startWithTarget(Node* target) override;
     void update(float t) override;
     Action* clone() const override;
+
 protected:
     Vec2 start_, delta_, previous_;
 };
@@ -102,6 +104,7 @@ public:
     void startWithTarget(Node* target) override;
     void update(float t) override;
     Action* clone() const override;
+
 protected:
     float startX_ = 1.f, startY_ = 1.f, endX_ = 1.f, endY_ = 1.f;
 };
@@ -112,6 +115,7 @@ public:
     void startWithTarget(Node* target) override;
     void update(float t) override;
     Action* clone() const override;
+
 protected:
     float start_ = 0.f, end_ = 0.f, diff_ = 0.f;
 };
@@ -122,6 +126,7 @@ public:
     void startWithTarget(Node* target) override;
     void update(float t) override;
     Action* clone() const override;
+
 protected:
     uint8_t start_ = 255, end_ = 255;
 };
@@ -141,10 +146,13 @@ public:
 class TintTo : public ActionInterval {
 public:
     static TintTo* create(float duration, const Color3B& color);
-    static TintTo* create(float duration, uint8_t r, uint8_t g, uint8_t b) { return create(duration, Color3B{r, g, b}); }
+    static TintTo* create(float duration, uint8_t r, uint8_t g, uint8_t b) {
+        return create(duration, Color3B{r, g, b});
+    }
     void startWithTarget(Node* target) override;
     void update(float t) override;
     Action* clone() const override;
+
 protected:
     Color3B start_, end_;
 };
@@ -158,6 +166,7 @@ public:
     void update(float t) override;
     void stop() override;
     Action* clone() const override;
+
 protected:
     int blinks_ = 1;
     bool originalVisible_ = true;
@@ -177,13 +186,16 @@ public:
     static Sequence* create(std::initializer_list<Action*> actions);
     static Sequence* create(const std::vector<Action*>& actions);
     template <class... A>
-    static Sequence* create(Action* first, A*... rest) { return create({first, static_cast<Action*>(rest)...}); }
+    static Sequence* create(Action* first, A*... rest) {
+        return create({first, static_cast<Action*>(rest)...});
+    }
     ~Sequence() override;
     void startWithTarget(Node* target) override;
     void step(float dt) override;
     void update(float t) override;
     void stop() override;
     Action* clone() const override;
+
 protected:
     std::vector<Action*> actions_;
     size_t current_ = 0;
@@ -197,13 +209,16 @@ public:
     static Spawn* create(std::initializer_list<Action*> actions);
     static Spawn* create(const std::vector<Action*>& actions);
     template <class... A>
-    static Spawn* create(Action* first, A*... rest) { return create({first, static_cast<Action*>(rest)...}); }
+    static Spawn* create(Action* first, A*... rest) {
+        return create({first, static_cast<Action*>(rest)...});
+    }
     ~Spawn() override;
     void startWithTarget(Node* target) override;
     void step(float dt) override;
     void update(float t) override;
     void stop() override;
     Action* clone() const override;
+
 protected:
     std::vector<Action*> actions_;
 };
@@ -217,6 +232,7 @@ public:
     void update(float t) override;
     void stop() override;
     Action* clone() const override;
+
 protected:
     Action* inner_ = nullptr;
     unsigned times_ = 1, count_ = 0;
@@ -233,6 +249,7 @@ public:
     void stop() override;
     bool isDone() const override { return false; }
     Action* clone() const override;
+
 protected:
     Action* inner_ = nullptr;
 };
@@ -243,6 +260,7 @@ public:
     void startWithTarget(Node* target) override;
     void update(float t) override;
     Action* clone() const override;
+
 protected:
     std::function<void()> fn_;
     bool called_ = false;
@@ -280,6 +298,7 @@ public:
     void startWithTarget(Node* target) override;
     void update(float t) override;
     Action* clone() const override;
+
 protected:
     BezierConfig config_;
     // The curve relative to the start point.
@@ -295,6 +314,7 @@ public:
     void update(float t) override;
     virtual float ease(float t) const = 0;
     ActionInterval* getInnerAction() const { return inner_; }
+
 protected:
     void initWithAction(ActionInterval* action);
     ActionInterval* inner_ = nullptr;
@@ -307,6 +327,7 @@ public:
     float ease(float t) const override;
     Action* clone() const override;
     static float value(float t, float period);
+
 protected:
     float period_ = 0.3f;
 };
@@ -318,6 +339,7 @@ public:
     float ease(float t) const override;
     Action* clone() const override;
     static float value(float t, float x1, float y1, float x2, float y2);
+
 protected:
     float x1_ = 0.f, y1_ = 0.f, x2_ = 1.f, y2_ = 1.f;
 };

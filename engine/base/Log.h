@@ -8,7 +8,8 @@ namespace eng {
 enum class LogLevel { Debug, Info, Warning, Error };
 
 void log(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void logTagged(LogLevel level, const char* tag, const char* format, ...) __attribute__((format(printf, 3, 4)));
+void logTagged(LogLevel level, const char* tag, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
 // Logs `message` only the first time `key` is seen in this process: missing
 // assets are reported once, not every frame.
 void logOnce(const std::string& key, const std::string& message);

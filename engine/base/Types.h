@@ -16,16 +16,31 @@ struct Vec2 {
     constexpr Vec2 operator*(float s) const { return {x * s, y * s}; }
     constexpr Vec2 operator/(float s) const { return {x / s, y / s}; }
     constexpr Vec2 operator-() const { return {-x, -y}; }
-    Vec2& operator+=(const Vec2& o) { x += o.x; y += o.y; return *this; }
-    Vec2& operator-=(const Vec2& o) { x -= o.x; y -= o.y; return *this; }
-    Vec2& operator*=(float s) { x *= s; y *= s; return *this; }
+    Vec2& operator+=(const Vec2& o) {
+        x += o.x;
+        y += o.y;
+        return *this;
+    }
+    Vec2& operator-=(const Vec2& o) {
+        x -= o.x;
+        y -= o.y;
+        return *this;
+    }
+    Vec2& operator*=(float s) {
+        x *= s;
+        y *= s;
+        return *this;
+    }
     constexpr bool operator==(const Vec2& o) const { return x == o.x && y == o.y; }
     constexpr bool operator!=(const Vec2& o) const { return !(*this == o); }
     float length() const { return std::sqrt(x * x + y * y); }
     float lengthSquared() const { return x * x + y * y; }
     float distance(const Vec2& o) const { return (*this - o).length(); }
     float distanceSquared(const Vec2& o) const { return (*this - o).lengthSquared(); }
-    Vec2 getNormalized() const { float l = length(); return l > 0.f ? Vec2{x / l, y / l} : Vec2{}; }
+    Vec2 getNormalized() const {
+        float l = length();
+        return l > 0.f ? Vec2{x / l, y / l} : Vec2{};
+    }
     // Angle of the vector in radians, counter-clockwise from +x.
     float getAngle() const { return std::atan2(y, x); }
     static constexpr Vec2 zero() { return {0.f, 0.f}; }
@@ -96,8 +111,8 @@ struct AffineTransform {
     constexpr Vec2 apply(const Vec2& p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
     // this ∘ other: apply `other` first, then this.
     constexpr AffineTransform concat(const AffineTransform& o) const {
-        return {a * o.a + c * o.b,       b * o.a + d * o.b,       a * o.c + c * o.d,
-                b * o.c + d * o.d,       a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
+        return {a * o.a + c * o.b, b * o.a + d * o.b,        a * o.c + c * o.d,
+                b * o.c + d * o.d, a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
     }
     AffineTransform inverse() const {
         float det = a * d - b * c;
@@ -115,16 +130,18 @@ inline Rect AffineTransform::applyToRect(const Rect& r) const {
                  apply({r.getMinX(), r.getMaxY()}), apply({r.getMaxX(), r.getMaxY()})};
     float minX = p[0].x, maxX = p[0].x, minY = p[0].y, maxY = p[0].y;
     for (int i = 1; i < 4; ++i) {
-        minX = std::fmin(minX, p[i].x); maxX = std::fmax(maxX, p[i].x);
-        minY = std::fmin(minY, p[i].y); maxY = std::fmax(maxY, p[i].y);
+        minX = std::fmin(minX, p[i].x);
+        maxX = std::fmax(maxX, p[i].x);
+        minY = std::fmin(minY, p[i].y);
+        maxY = std::fmax(maxY, p[i].y);
     }
     return {minX, minY, maxX - minX, maxY - minY};
 }
 
 enum class BlendFunc : uint8_t {
-    Alpha,          // premultiplied: ONE, ONE_MINUS_SRC_ALPHA
-    Additive,       // SRC_ALPHA, ONE (or ONE, ONE for premultiplied)
-    NonPremultiplied // SRC_ALPHA, ONE_MINUS_SRC_ALPHA
+    Alpha,            // premultiplied: ONE, ONE_MINUS_SRC_ALPHA
+    Additive,         // SRC_ALPHA, ONE (or ONE, ONE for premultiplied)
+    NonPremultiplied  // SRC_ALPHA, ONE_MINUS_SRC_ALPHA
 };
 
 // Arbitrary GL blend factors, as particle files give them (GL enum values).

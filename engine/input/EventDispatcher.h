@@ -21,6 +21,7 @@ class Event {
 public:
     void stopPropagation() { stopped_ = true; }
     bool isStopped() const { return stopped_; }
+
 private:
     bool stopped_ = false;
 };
@@ -31,6 +32,7 @@ public:
     bool isEnabled() const { return enabled_; }
     Node* getNode() const { return node_; }
     int getFixedPriority() const { return fixedPriority_; }
+
 protected:
     friend class EventDispatcher;
     bool enabled_ = true;
@@ -48,6 +50,7 @@ public:
     std::function<void(Touch*, Event*)> onTouchMoved;
     std::function<void(Touch*, Event*)> onTouchEnded;
     std::function<void(Touch*, Event*)> onTouchCancelled;
+
 private:
     friend class EventDispatcher;
     bool swallow_ = false;

@@ -13,7 +13,10 @@ public:
     Vec2 getPreviousLocation() const { return previous_; }
     Vec2 getStartLocation() const { return start_; }
     Vec2 getDelta() const { return current_ - previous_; }
-    void moveTo(const Vec2& p) { previous_ = current_; current_ = p; }
+    void moveTo(const Vec2& p) {
+        previous_ = current_;
+        current_ = p;
+    }
 
 private:
     int id_;

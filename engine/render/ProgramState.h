@@ -12,7 +12,8 @@ namespace eng {
 
 class ShaderProgram : public Ref {
 public:
-    static ShaderProgram* createWithFragmentSource(const std::string& fragmentSource, const std::string& name);
+    static ShaderProgram* createWithFragmentSource(const std::string& fragmentSource,
+                                                   const std::string& name);
     const std::string& getFragmentSource() const { return fragmentSource_; }
     const std::string& getName() const { return name_; }
     // Backend data (compiled program), owned by the backend.

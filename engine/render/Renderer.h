@@ -16,8 +16,8 @@ class ProgramState;
 class View;
 
 struct Vertex {
-    float x, y;           // design points
-    uint8_t r, g, b, a;   // premultiplied vertex colour
+    float x, y;          // design points
+    uint8_t r, g, b, a;  // premultiplied vertex colour
     float u, v;
 };
 
@@ -34,8 +34,8 @@ public:
     // False when the backend only counts draw calls and sprites (headless):
     // nodes may then submit quads without vertex data (vertices == nullptr).
     virtual bool needsVertices() const { return true; }
-    virtual void drawQuads(Texture2D* texture, ProgramState* state, const BlendFactors& blend, const Vertex* vertices,
-                           size_t quadCount) = 0;
+    virtual void drawQuads(Texture2D* texture, ProgramState* state, const BlendFactors& blend,
+                           const Vertex* vertices, size_t quadCount) = 0;
     // Untextured rectangle filled with a colour (premultiplied by the backend).
     virtual void drawSolidRect(const Vec2 corners[4], const Color4F& color) = 0;
     // Scissor to an axis-aligned rectangle in design points (nests by intersection).
@@ -46,7 +46,12 @@ public:
     virtual void endFrame() = 0;
     // Pixels of the last finished frame, RGBA8, rows top to bottom; false
     // when the backend has none (null renderer).
-    virtual bool readPixels(std::vector<uint8_t>& rgba, int& width, int& height) { (void)rgba; (void)width; (void)height; return false; }
+    virtual bool readPixels(std::vector<uint8_t>& rgba, int& width, int& height) {
+        (void)rgba;
+        (void)width;
+        (void)height;
+        return false;
+    }
     const FrameStats& getLastFrameStats() const { return lastStats_; }
 
 protected:

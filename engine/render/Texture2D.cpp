@@ -57,7 +57,8 @@ std::optional<DecodedImage> decodePng(const std::string& fullPath) {
         stbi_image_free(data);
         return std::nullopt;
     }
-    DecodedImage image{w, h, std::vector<uint8_t>(data, data + static_cast<size_t>(w) * static_cast<size_t>(h) * 4)};
+    DecodedImage image{
+        w, h, std::vector<uint8_t>(data, data + static_cast<size_t>(w) * static_cast<size_t>(h) * 4)};
     stbi_image_free(data);
     premultiplyInPlace(image.rgba);
     return image;

@@ -26,7 +26,10 @@ public:
     // Size in points at the content scale.
     Size getContentSize() const;
     const std::vector<uint8_t>& getPixels() const { return pixels_; }
-    std::vector<uint8_t>& mutablePixels() { ++version_; return pixels_; }
+    std::vector<uint8_t>& mutablePixels() {
+        ++version_;
+        return pixels_;
+    }
     // Bumped whenever the pixels change, so the backend re-uploads.
     uint32_t getVersion() const { return version_; }
     const std::string& getPath() const { return path_; }

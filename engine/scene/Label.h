@@ -23,8 +23,8 @@ public:
     static Label* createWithTTF(const std::string& text, const std::string& fontFile, float fontSize,
                                 const Size& dimensions = Size(), TextHAlignment hAlign = TextHAlignment::Left,
                                 TextVAlignment vAlign = TextVAlignment::Top);
-    bool initWithTTF(const std::string& text, const std::string& fontFile, float fontSize, const Size& dimensions,
-                     TextHAlignment hAlign, TextVAlignment vAlign);
+    bool initWithTTF(const std::string& text, const std::string& fontFile, float fontSize,
+                     const Size& dimensions, TextHAlignment hAlign, TextVAlignment vAlign);
     ~Label() override;
 
     void setString(const std::string& text);

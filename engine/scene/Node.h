@@ -35,19 +35,41 @@ public:
     virtual void setContentSize(const Size& s);
     const Size& getContentSize() const { return contentSize_; }
 
-    void setScale(float s) { scaleX_ = scaleY_ = s; dirty_ = true; }
-    void setScale(float sx, float sy) { scaleX_ = sx; scaleY_ = sy; dirty_ = true; }
-    void setScaleX(float s) { scaleX_ = s; dirty_ = true; }
-    void setScaleY(float s) { scaleY_ = s; dirty_ = true; }
+    void setScale(float s) {
+        scaleX_ = scaleY_ = s;
+        dirty_ = true;
+    }
+    void setScale(float sx, float sy) {
+        scaleX_ = sx;
+        scaleY_ = sy;
+        dirty_ = true;
+    }
+    void setScaleX(float s) {
+        scaleX_ = s;
+        dirty_ = true;
+    }
+    void setScaleY(float s) {
+        scaleY_ = s;
+        dirty_ = true;
+    }
     // Uniform scale; when x and y differ this returns the x scale.
     float getScale() const { return scaleX_; }
     float getScaleX() const { return scaleX_; }
     float getScaleY() const { return scaleY_; }
-    void setSkewX(float degrees) { skewX_ = degrees; dirty_ = true; }
+    void setSkewX(float degrees) {
+        skewX_ = degrees;
+        dirty_ = true;
+    }
     float getSkewX() const { return skewX_; }
-    void setSkewY(float degrees) { skewY_ = degrees; dirty_ = true; }
+    void setSkewY(float degrees) {
+        skewY_ = degrees;
+        dirty_ = true;
+    }
     float getSkewY() const { return skewY_; }
-    void setRotation(float degrees) { rotation_ = degrees; dirty_ = true; }
+    void setRotation(float degrees) {
+        rotation_ = degrees;
+        dirty_ = true;
+    }
     float getRotation() const { return rotation_; }
 
     // Local transform: node space -> parent space.
@@ -143,7 +165,9 @@ public:
     virtual void update(float dt);
     // Calls callback every `interval` seconds (0 = every frame) under `key`.
     void schedule(std::function<void(float)> callback, float interval, const std::string& key);
-    void schedule(std::function<void(float)> callback, const std::string& key) { schedule(std::move(callback), 0.f, key); }
+    void schedule(std::function<void(float)> callback, const std::string& key) {
+        schedule(std::move(callback), 0.f, key);
+    }
     void scheduleOnce(std::function<void(float)> callback, float delay, const std::string& key);
     void unschedule(const std::string& key);
     void unscheduleAllCallbacks();

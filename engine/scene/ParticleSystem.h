@@ -48,7 +48,10 @@ public:
     float getDuration() const { return duration_; }
     void setDuration(float d) { duration_ = d; }
     float getLife() const { return life_; }
-    void setLife(float l) { life_ = l; updateEmissionRate(); }
+    void setLife(float l) {
+        life_ = l;
+        updateEmissionRate();
+    }
     float getLifeVar() const { return lifeVar_; }
     void setLifeVar(float v) { lifeVar_ = v; }
     float getAngle() const { return angle_; }
@@ -66,7 +69,10 @@ public:
     float getEndSize() const { return endSize_; }
     void setEndSize(float s) { endSize_ = s; }
     int getTotalParticles() const { return totalParticles_; }
-    void setTotalParticles(int n) { totalParticles_ = n; updateEmissionRate(); }
+    void setTotalParticles(int n) {
+        totalParticles_ = n;
+        updateEmissionRate();
+    }
     float getEmissionRate() const { return emissionRate_; }
     void setEmissionRate(float r) { emissionRate_ = r; }
     const Color4F& getStartColor() const { return startColor_; }
@@ -88,7 +94,7 @@ public:
     const std::string& getFile() const { return file_; }
 
     struct Particle {
-        Vec2 pos;        // in the emitter's parent space (or emitter space when Relative)
+        Vec2 pos;  // in the emitter's parent space (or emitter space when Relative)
         Vec2 startPos;
         Color4F color, deltaColor;
         float size = 0.f, deltaSize = 0.f;

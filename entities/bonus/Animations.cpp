@@ -14,12 +14,23 @@ Animations::Animations(eng::Node* layer, eng::Vec2 position, unsigned kind) : ki
     visibleSize_ = director->getVisibleSize();
     visibleOrigin_ = director->getVisibleOrigin();
     switch (kind_) {
-        case EnemySplat: enemySplat(layer, position); break;
-        case StarRing: starRing(layer, position); break;
-        case BubbleBurst: bubbleBurst(layer, position); break;
-        case HeartPopup: heartPopup(layer, position); break;
-        case ExtraGunPopup: extraGunPopup(layer, position); break;
-        default: break;
+        case EnemySplat:
+            enemySplat(layer, position);
+            break;
+        case StarRing:
+            starRing(layer, position);
+            break;
+        case BubbleBurst:
+            bubbleBurst(layer, position);
+            break;
+        case HeartPopup:
+            heartPopup(layer, position);
+            break;
+        case ExtraGunPopup:
+            extraGunPopup(layer, position);
+            break;
+        default:
+            break;
     }
 }
 
@@ -64,7 +75,9 @@ void Animations::startPopup(eng::Node* layer, eng::Vec2 position, const char* fr
     sprite_->runAction(eng::MoveBy::create(1.0f, {0, 2 * sprite_->getContentSize().height}));
 }
 
-void Animations::heartPopup(eng::Node* layer, eng::Vec2 position) { startPopup(layer, position, "BonusItem_Heart.png"); }
+void Animations::heartPopup(eng::Node* layer, eng::Vec2 position) {
+    startPopup(layer, position, "BonusItem_Heart.png");
+}
 
 void Animations::extraGunPopup(eng::Node* layer, eng::Vec2 position) {
     startPopup(layer, position, "BonusItem_ExtraGun.png");

@@ -35,7 +35,8 @@ private:
     void bubbleBurst(eng::Node* layer, eng::Vec2 position);
     void heartPopup(eng::Node* layer, eng::Vec2 position);
     void extraGunPopup(eng::Node* layer, eng::Vec2 position);
-    void startFrames(eng::Node* layer, eng::Vec2 position, const char* prefix, int z, int frameCount, float fps);
+    void startFrames(eng::Node* layer, eng::Vec2 position, const char* prefix, int z, int frameCount,
+                     float fps);
     void startPopup(eng::Node* layer, eng::Vec2 position, const char* frame);
     void animation();
 

@@ -65,28 +65,37 @@ void Background::changeImage(unsigned stage) {
 
 void Background::flashSmall() {
     flashLayer_->stopAllActions();
-    flashLayer_->runAction(eng::Sequence::create(eng::FadeTo::create(0.01f, 10), eng::FadeTo::create(0.25f, 0)));
+    flashLayer_->runAction(
+        eng::Sequence::create(eng::FadeTo::create(0.01f, 10), eng::FadeTo::create(0.25f, 0)));
 }
 
 void Background::flashBig() {
     flashLayer_->stopAllActions();
-    flashLayer_->runAction(eng::Sequence::create(eng::FadeTo::create(0.01f, 100), eng::FadeTo::create(0.5f, 0)));
+    flashLayer_->runAction(
+        eng::Sequence::create(eng::FadeTo::create(0.01f, 100), eng::FadeTo::create(0.5f, 0)));
 }
 
 void Background::blinkRed() {
     redBlinkLayer_->stopAllActions();
-    redBlinkLayer_->runAction(eng::Sequence::create(eng::FadeTo::create(0.01f, 255), eng::DelayTime::create(0.5f),
-                                                    eng::FadeTo::create(2.0f, 0)));
+    redBlinkLayer_->runAction(eng::Sequence::create(
+        eng::FadeTo::create(0.01f, 255), eng::DelayTime::create(0.5f), eng::FadeTo::create(2.0f, 0)));
 }
 
-void Background::showRedBorder() { redBorder_->setVisible(true); }
-void Background::hideRedBorder() { redBorder_->setVisible(false); }
-bool Background::isRedBorderVisible() const { return redBorder_->isVisible(); }
+void Background::showRedBorder() {
+    redBorder_->setVisible(true);
+}
+void Background::hideRedBorder() {
+    redBorder_->setVisible(false);
+}
+bool Background::isRedBorderVisible() const {
+    return redBorder_->isVisible();
+}
 
 void Background::showDeadLayer(eng::Vec2 heroPosition) {
     deadLayer_->setVisible(true);
     deathSprite_->setVisible(true);
-    deathSprite_->setPosition(heroPosition.x, heroPosition.y - 0.25f * deathSprite_->getBoundingBox().size.height);
+    deathSprite_->setPosition(heroPosition.x,
+                              heroPosition.y - 0.25f * deathSprite_->getBoundingBox().size.height);
     deathAnimating_ = true;
 }
 

@@ -1,12 +1,12 @@
 #include "entities/bonus/BonusBox.h"
 
 #include "common/Helpers.h"
+#include "common/ShaderEffect.h"
+#include "common/WalkBack.h"
 #include "engine/Director.h"
 #include "engine/action/Actions.h"
 #include "engine/base/Random.h"
 #include "engine/scene/Sprite.h"
-#include "common/ShaderEffect.h"
-#include "common/WalkBack.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 #include <cmath>
 
 #include "common/Helpers.h"
+#include "common/ShaderEffect.h"
 #include "engine/Director.h"
 #include "engine/action/Actions.h"
 #include "engine/base/Random.h"
 #include "engine/scene/ParticleSystem.h"
 #include "engine/scene/Sprite.h"
-#include "common/ShaderEffect.h"
 
 namespace {
 

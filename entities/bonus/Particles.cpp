@@ -15,15 +15,32 @@ Particles::Particles(eng::Node* layer, eng::Vec2 position, unsigned kind) : kind
     visibleSize_ = director->getVisibleSize();
     visibleOrigin_ = director->getVisibleOrigin();
     switch (kind_) {
-        case PickupSparkle: pickupSparkle(layer, position); break;
-        case Poff: poff(layer, position); break;
-        case ShootPoff: shootPoff(layer, position); break;
-        case GumPickup: gumPickup(layer, position); break;
-        case PoffSmall: poffSmall(layer, position); break;
-        case BossHit: bossHit(layer, position); break;
-        case ConfettiLevelUp: confetti_levelUp(layer, position); break;
-        case ConfettiCongratulations: confetti_congratulations(layer, position); break;
-        default: break;  // nothing to show; it just times out
+        case PickupSparkle:
+            pickupSparkle(layer, position);
+            break;
+        case Poff:
+            poff(layer, position);
+            break;
+        case ShootPoff:
+            shootPoff(layer, position);
+            break;
+        case GumPickup:
+            gumPickup(layer, position);
+            break;
+        case PoffSmall:
+            poffSmall(layer, position);
+            break;
+        case BossHit:
+            bossHit(layer, position);
+            break;
+        case ConfettiLevelUp:
+            confetti_levelUp(layer, position);
+            break;
+        case ConfettiCongratulations:
+            confetti_congratulations(layer, position);
+            break;
+        default:
+            break;  // nothing to show; it just times out
     }
 }
 

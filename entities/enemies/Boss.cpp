@@ -2,8 +2,8 @@
 
 #include "audio/FMODAudioEngine.h"
 #include "common/Helpers.h"
-#include "common/WalkBack.h"
 #include "common/ShaderEffect.h"
+#include "common/WalkBack.h"
 #include "engine/Director.h"
 #include "engine/action/Actions.h"
 #include "engine/base/Random.h"
@@ -31,8 +31,7 @@ eng::Sprite* makeBody(eng::Node* layer) {
 
 Boss::Boss(eng::Node* layer)
     // The body exists before the bar, which is laid out from its size.
-    : body_(makeBody(layer)),
-      healthBar_(layer, 200, body_->getPosition(), body_->getBoundingBox().size, 2) {
+    : body_(makeBody(layer)), healthBar_(layer, 200, body_->getPosition(), body_->getBoundingBox().size, 2) {
     // 1.
     auto* director = eng::Director::getInstance();
     visibleSize_ = director->getVisibleSize();
@@ -82,7 +81,9 @@ Boss::Boss(eng::Node* layer)
     placeFollowers();
 }
 
-void Boss::applyShader() { shaderState_ = ShaderEffect::apply(core_, "Shaders/hueAndWhite.fsh"); }
+void Boss::applyShader() {
+    shaderState_ = ShaderEffect::apply(core_, "Shaders/hueAndWhite.fsh");
+}
 
 void Boss::update() {
     if (whiteOn_) changeBackFromWhite();
@@ -230,8 +231,9 @@ void Boss::die() {
 
 void Boss::hitBounce() {
     if (modus_ != BossOpen) return;
-    core_->runAction(eng::Sequence::create(eng::ScaleTo::create(0.05f, 1, 0.5f), eng::ScaleTo::create(0.1f, 1, 1.2f),
-                                           eng::EaseElasticOut::create(eng::ScaleTo::create(0.5f, 1, 1), 0.3f)));
+    core_->runAction(
+        eng::Sequence::create(eng::ScaleTo::create(0.05f, 1, 0.5f), eng::ScaleTo::create(0.1f, 1, 1.2f),
+                              eng::EaseElasticOut::create(eng::ScaleTo::create(0.5f, 1, 1), 0.3f)));
 }
 
 void Boss::changeToWhite() {
@@ -294,7 +296,8 @@ void Boss::resume() {
 }
 
 void Boss::removeNodes() {
-    for (eng::Node* node : std::array<eng::Node*, 5>{body_, core_, shadow_, healthBar_.getBack(), healthBar_.getFill()}) {
+    for (eng::Node* node :
+         std::array<eng::Node*, 5>{body_, core_, shadow_, healthBar_.getBack(), healthBar_.getFill()}) {
         if (node) node->removeFromParentAndCleanup(true);
     }
     body_ = core_ = shadow_ = nullptr;

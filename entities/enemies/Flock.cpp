@@ -1,13 +1,13 @@
 #include "entities/enemies/Flock.h"
 
 #include "common/Helpers.h"
+#include "common/ShaderEffect.h"
 #include "common/WalkBack.h"
 #include "engine/Director.h"
 #include "engine/action/Actions.h"
 #include "engine/base/Random.h"
 #include "engine/render/ProgramState.h"
 #include "engine/scene/Sprite.h"
-#include "common/ShaderEffect.h"
 
 namespace {
 

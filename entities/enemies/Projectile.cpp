@@ -17,8 +17,9 @@ constexpr unsigned kHitByBullet = 1;
 constexpr unsigned kHitByBlast = 2;
 }  // namespace
 
-Projectile::Projectile(eng::Node* layer, eng::Vec2 spawnPoint, eng::Vec2 target, unsigned level, unsigned kind,
-                       eng::Size shooterSize, unsigned long snakeId, unsigned partIndex, bool inSlowMotion)
+Projectile::Projectile(eng::Node* layer, eng::Vec2 spawnPoint, eng::Vec2 target, unsigned level,
+                       unsigned kind, eng::Size shooterSize, unsigned long snakeId, unsigned partIndex,
+                       bool inSlowMotion)
     : snakeId_(snakeId) {
     // 1.
     kind_ = kind == ProjectileFast ? ProjectileFast : ProjectileSlow;
@@ -30,7 +31,8 @@ Projectile::Projectile(eng::Node* layer, eng::Vec2 spawnPoint, eng::Vec2 target,
 
     // 2. Body.
     body_ = eng::Sprite::createWithSpriteFrameName(fast ? "ProjectileFast.png" : "ProjectileSlow.png");
-    redCore_ = eng::Sprite::createWithSpriteFrameName(fast ? "ProjectileFast_Red.png" : "ProjectileSlow_Red.png");
+    redCore_ =
+        eng::Sprite::createWithSpriteFrameName(fast ? "ProjectileFast_Red.png" : "ProjectileSlow_Red.png");
     whiteCore_ = eng::Sprite::createWithSpriteFrameName("ProjectileSlow_White.png");
     whiteCore_->setSpriteFrame(fast ? "ProjectileFast_White.png" : "ProjectileSlow_White.png");
     body_->setAnchorPoint({0.5f, 1.0f});
@@ -42,8 +44,8 @@ Projectile::Projectile(eng::Node* layer, eng::Vec2 spawnPoint, eng::Vec2 target,
     redCore_->setPosition(0.5f * bodySize.width, 0.5f * bodySize.height);
     body_->addChild(redCore_);
     if (fast) redCore_->setVisible(false);
-    redCore_->runAction(
-        eng::RepeatForever::create(eng::Sequence::create(eng::FadeOut::create(0.05f), eng::FadeIn::create(0.05f))));
+    redCore_->runAction(eng::RepeatForever::create(
+        eng::Sequence::create(eng::FadeOut::create(0.05f), eng::FadeIn::create(0.05f))));
 
     // 4. Shadow.
     shadow_ = eng::Sprite::createWithSpriteFrameName("Shadow.png");
@@ -114,7 +116,9 @@ Projectile::Projectile(eng::Node* layer, eng::Vec2 spawnPoint, eng::Vec2 target,
     applyShader();
 }
 
-void Projectile::applyShader() { shaderState_ = ShaderEffect::apply(body_, "Shaders/whiteTexture.fsh"); }
+void Projectile::applyShader() {
+    shaderState_ = ShaderEffect::apply(body_, "Shaders/whiteTexture.fsh");
+}
 
 void Projectile::placeFollowers() {
     const float h = body_->getBoundingBox().size.height;
@@ -223,7 +227,9 @@ void Projectile::resume() {
     }
 }
 
-std::array<eng::Node*, 5> Projectile::ownedNodes() const { return {body_, tail_, shadow_, aimingLine_, redCore_}; }
+std::array<eng::Node*, 5> Projectile::ownedNodes() const {
+    return {body_, tail_, shadow_, aimingLine_, redCore_};
+}
 
 void Projectile::removeNodes() {
     // Children (cores, aiming line) go with the body.

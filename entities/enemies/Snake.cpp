@@ -2,8 +2,8 @@
 
 #include "audio/FMODAudioEngine.h"
 #include "common/Helpers.h"
-#include "common/WalkBack.h"
 #include "common/ShaderEffect.h"
+#include "common/WalkBack.h"
 #include "engine/Director.h"
 #include "engine/action/Actions.h"
 #include "engine/base/Random.h"

@@ -46,9 +46,14 @@ void GumBomb::update(eng::Vec2 heroPosition, eng::Size heroSize) {
             autoShootTimer();
             moveAim(heroPosition);
             break;
-        case GumBombRising: rise(); break;
-        case GumBombBurst: destroy_ = true; break;
-        default: break;
+        case GumBombRising:
+            rise();
+            break;
+        case GumBombBurst:
+            destroy_ = true;
+            break;
+        default:
+            break;
     }
 }
 

@@ -4,11 +4,11 @@
 
 #include "audio/FMODAudioEngine.h"
 #include "common/Helpers.h"
+#include "common/ShaderEffect.h"
 #include "engine/Director.h"
 #include "engine/action/Actions.h"
 #include "engine/scene/ParticleSystem.h"
 #include "engine/scene/Sprite.h"
-#include "common/ShaderEffect.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "platform/desktop/DesktopRunner.h"
-#include "platform/headless/UrlOpener.h"
 #include "platform/headless/FrameDriver.h"
 #include "platform/headless/InputScript.h"
 #include "platform/headless/Options.h"
+#include "platform/headless/UrlOpener.h"
 
 namespace {
 

@@ -1,7 +1,5 @@
 #include "platform/headless/FrameDriver.h"
 
-#include "scenes/game/DevKeys.h"
-
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +18,7 @@
 #include "engine/store/KeyValueStore.h"
 #include "platform/headless/DumpHooks.h"
 #include "platform/headless/StateDump.h"
+#include "scenes/game/DevKeys.h"
 
 #if __has_include("engine/render/null/NullRenderer.h")
 #include "engine/render/null/NullRenderer.h"

@@ -23,8 +23,8 @@ bool isOpenableUrl(const std::string& url) {
 void installDesktopUrlOpener() {
     eng::setUrlOpener([](const std::string& url) {
         if (!isOpenableUrl(url)) {
-            eng::logTagged(eng::LogLevel::Warning, "url", "not opening \"%s\": only https: and mailto: addresses",
-                           url.c_str());
+            eng::logTagged(eng::LogLevel::Warning, "url",
+                           "not opening \"%s\": only https: and mailto: addresses", url.c_str());
             return false;
         }
         // Two forks: the opener runs detached and the game reaps the

@@ -33,9 +33,13 @@ const char* EndGameScene::creditsText() {
            "Omar\nPetra\nRafael\nSigrid\nTeo\nVera\nthe playtesters' club";
 }
 
-eng::Scene* EndGameScene::createScene() { return create(); }
+eng::Scene* EndGameScene::createScene() {
+    return create();
+}
 
-EndGameScene* EndGameScene::create() { return eng::createAutoreleased<EndGameScene>(); }
+EndGameScene* EndGameScene::create() {
+    return eng::createAutoreleased<EndGameScene>();
+}
 
 EndGameScene::~EndGameScene() = default;
 
@@ -98,8 +102,10 @@ bool EndGameScene::init() {
 
     // 7. Infinity mode message.
     infinityLabel_ = eng::Label::createWithTTF(
-        "INFINITY MODE UNLOCKED!\n\nIn infinity mode you will continue after you defeat the boss, and you can play "
-        "for as long as you can manage for an even higher score! You can also choose to start on a higher level for "
+        "INFINITY MODE UNLOCKED!\n\nIn infinity mode you will continue after you defeat the boss, and you "
+        "can play "
+        "for as long as you can manage for an even higher score! You can also choose to start on a higher "
+        "level for "
         "more challenge, more points and a higher multiplier from start.",
         kFont, 6);
     infinityLabel_->setPosition(ox + 0.5f * W, oy + 0.6f * H);

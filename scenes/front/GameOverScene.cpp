@@ -23,13 +23,19 @@ constexpr const char* kFont = "Fonts/Jellee-Roman.otf";
 // The engine's stock gray for the rank digits.
 constexpr eng::Color3B kGray{166, 166, 166};
 
-eng::Label* makeLabel(const std::string& text, float size) { return eng::Label::createWithTTF(text, kFont, size); }
+eng::Label* makeLabel(const std::string& text, float size) {
+    return eng::Label::createWithTTF(text, kFont, size);
+}
 
 }  // namespace
 
-eng::Scene* GameOverScene::createScene() { return create(); }
+eng::Scene* GameOverScene::createScene() {
+    return create();
+}
 
-GameOverScene* GameOverScene::create() { return eng::createAutoreleased<GameOverScene>(); }
+GameOverScene* GameOverScene::create() {
+    return eng::createAutoreleased<GameOverScene>();
+}
 
 GameOverScene::~GameOverScene() = default;
 
@@ -89,7 +95,8 @@ bool GameOverScene::init() {
 
     // 6. High-score rows with gray ranks.
     for (int i = 0; i < 10; ++i) {
-        highScoreList_.push_back(static_cast<unsigned>(store->getIntegerForKey("highScoreList" + std::to_string(i))));
+        highScoreList_.push_back(
+            static_cast<unsigned>(store->getIntegerForKey("highScoreList" + std::to_string(i))));
         auto* row = makeLabel("888.888.888", 7);
         row->setAnchorPoint({0, 1});
         row->setLetterColor(0, kGray);
@@ -103,10 +110,9 @@ bool GameOverScene::init() {
     setHighScoreLabelsPos();
     auto* row0 = rows_[0];
     auto* row9 = rows_[9];
-    panels->drawSolidRect({row0->getPositionX() - 2 * m, row0->getPositionY() + m},
-                          {s.x + ss.width / 2 + 2 * m,
-                           row9->getPositionY() - row9->getBoundingBox().size.height - m},
-                          black);
+    panels->drawSolidRect(
+        {row0->getPositionX() - 2 * m, row0->getPositionY() + m},
+        {s.x + ss.width / 2 + 2 * m, row9->getPositionY() - row9->getBoundingBox().size.height - m}, black);
 
     // 9. Enter the score.
     updateHighScoreList(score_);
@@ -133,8 +139,7 @@ bool GameOverScene::init() {
         auto* caption = makeLabel(stat.caption, 6);
         caption->setAnchorPoint({0, 1});
         if (!previous) {
-            caption->setPosition(row0->getPositionX(),
-                                 row9->getPositionY() - 2 * ss.height - m);
+            caption->setPosition(row0->getPositionX(), row9->getPositionY() - 2 * ss.height - m);
             firstCaption = caption;
         } else {
             caption->setPosition(previous->getPositionX(),
@@ -145,16 +150,17 @@ bool GameOverScene::init() {
         value->setString(stat.value);
         value->setAnchorPoint({0, 1});
         value->setColor(highlight_);
-        value->setPosition(caption->getPositionX() + caption->getBoundingBox().size.width, caption->getPositionY());
+        value->setPosition(caption->getPositionX() + caption->getBoundingBox().size.width,
+                           caption->getPositionY());
         layer_->addChild(value, 2);
         previous = caption;
     }
 
     // 11. Panel behind the statistics.
-    panels->drawSolidRect({row0->getPositionX() - 2 * m, firstCaption->getPositionY() + m},
-                          {s.x + ss.width / 2 + 2 * m,
-                           previous->getPositionY() - previous->getBoundingBox().size.height - m},
-                          black);
+    panels->drawSolidRect(
+        {row0->getPositionX() - 2 * m, firstCaption->getPositionY() + m},
+        {s.x + ss.width / 2 + 2 * m, previous->getPositionY() - previous->getBoundingBox().size.height - m},
+        black);
 
     // 12-13.
     updateScoreLabel();
@@ -214,14 +220,16 @@ void GameOverScene::addToAndSortHighScoreList(unsigned score) {
     std::sort(highScoreList_.begin(), highScoreList_.end(), std::greater<unsigned>());
     highScoreList_.pop_back();
     for (int i = 0; i < 10; ++i) {
-        if (highScoreList_[static_cast<size_t>(i)] == score) rows_[static_cast<size_t>(i)]->setColor(highlight_);
+        if (highScoreList_[static_cast<size_t>(i)] == score)
+            rows_[static_cast<size_t>(i)]->setColor(highlight_);
     }
 }
 
 void GameOverScene::formatHighScoreLables() {
     for (int i = 1; i <= 10; ++i) {
         const unsigned v = highScoreList_[static_cast<size_t>(i - 1)];
-        if (v > 0) rows_[static_cast<size_t>(i - 1)]->setString(std::to_string(i) + ". " + dottedNumber(v, 9));
+        if (v > 0)
+            rows_[static_cast<size_t>(i - 1)]->setString(std::to_string(i) + ". " + dottedNumber(v, 9));
     }
 }
 

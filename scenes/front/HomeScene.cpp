@@ -24,9 +24,13 @@ constexpr float kFrameTime = 0.01666f;
 constexpr float kDemoAfterSeconds = 20.f;
 }  // namespace
 
-eng::Scene* HomeScene::createScene() { return create(); }
+eng::Scene* HomeScene::createScene() {
+    return create();
+}
 
-HomeScene* HomeScene::create() { return eng::createAutoreleased<HomeScene>(); }
+HomeScene* HomeScene::create() {
+    return eng::createAutoreleased<HomeScene>();
+}
 
 HomeScene::~HomeScene() = default;
 
@@ -57,7 +61,8 @@ bool HomeScene::init() {
     // 2. The sprite sheets every later scene uses, their pictures decoded side
     // by side first (the slowest part of start-up).
     std::vector<std::string> sheetImages;
-    for (int i = 0; i < 4; ++i) sheetImages.push_back("SpriteSheets/spriteSheet-" + std::to_string(i) + ".png");
+    for (int i = 0; i < 4; ++i)
+        sheetImages.push_back("SpriteSheets/spriteSheet-" + std::to_string(i) + ".png");
     eng::TextureCache::getInstance()->preloadImages(sheetImages);
     for (int i = 0; i < 4; ++i) {
         eng::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("SpriteSheets/spriteSheet-" +
@@ -90,14 +95,17 @@ bool HomeScene::init() {
     const float switchHalfWidth = modeSwitch_->getBoundingBox().size.width / 2;
     storyLabel_ = eng::Label::createWithTTF("Story", kFont, 8);
     storyLabel_->setAnchorPoint({1, 0.5f});
-    storyLabel_->setPosition(modeSwitch_->getPositionX() - switchHalfWidth - 2 * m, modeSwitch_->getPositionY());
+    storyLabel_->setPosition(modeSwitch_->getPositionX() - switchHalfWidth - 2 * m,
+                             modeSwitch_->getPositionY());
     layer_->addChild(storyLabel_, 1);
     infinityLabel_ = eng::Label::createWithTTF("Infinity", kFont, 8);
     infinityLabel_->setAnchorPoint({0, 0.5f});
-    infinityLabel_->setPosition(modeSwitch_->getPositionX() + switchHalfWidth + 2 * m, modeSwitch_->getPositionY());
+    infinityLabel_->setPosition(modeSwitch_->getPositionX() + switchHalfWidth + 2 * m,
+                                modeSwitch_->getPositionY());
     layer_->addChild(infinityLabel_, 1);
     // White on the bright title picture needs a dark edge to be read.
-    for (auto* label : {storyLabel_, infinityLabel_}) label->enableOutline(eng::Color4B(myColor("gray"), 255), 1);
+    for (auto* label : {storyLabel_, infinityLabel_})
+        label->enableOutline(eng::Color4B(myColor("gray"), 255), 1);
     applyModeDisplay();
     modeSwitch_->setVisible(storyBeaten_);
     storyLabel_->setVisible(storyBeaten_);
@@ -114,18 +122,21 @@ bool HomeScene::init() {
     startLevelLabel_->setPosition(ox + 0.5f * W, oy + 0.27f * H);
     layer_->addChild(startLevelLabel_, 1);
     hintLabel_ = eng::Label::createWithTTF("(Higher level gives more challenge and more points)", kFont, 5);
-    hintLabel_->setPosition(startLevelLabel_->getPositionX(),
-                            startLevelLabel_->getPositionY() - startLevelLabel_->getBoundingBox().size.height);
+    hintLabel_->setPosition(
+        startLevelLabel_->getPositionX(),
+        startLevelLabel_->getPositionY() - startLevelLabel_->getBoundingBox().size.height);
     layer_->addChild(hintLabel_, 1);
-    for (auto* label : {startLevelLabel_, hintLabel_}) label->enableOutline(eng::Color4B(myColor("gray"), 255), 1);
+    for (auto* label : {startLevelLabel_, hintLabel_})
+        label->enableOutline(eng::Color4B(myColor("gray"), 255), 1);
 
     // 15-19. The start-level slider.
     barHeight_ = 0.005f * H;
     sliderBar_ = eng::Sprite::create("Images/square1px.png");
     sliderBar_->setTextureRect({0, 0, 0.5f * W, barHeight_});
     sliderBar_->setColor({50, 50, 50});
-    sliderBar_->setPosition(hintLabel_->getPositionX(),
-                            hintLabel_->getPositionY() - hintLabel_->getBoundingBox().size.height / 2 - 2 * m);
+    sliderBar_->setPosition(
+        hintLabel_->getPositionX(),
+        hintLabel_->getPositionY() - hintLabel_->getBoundingBox().size.height / 2 - 2 * m);
     layer_->addChild(sliderBar_, 1);
     sliderPressed_ = false;
     sliderFraction_ = 0.f;
@@ -204,9 +215,13 @@ void HomeScene::autoModeTiming() {
     }
 }
 
-void HomeScene::goToIntroScene() { eng::Director::getInstance()->replaceScene(makeIntroScene()); }
+void HomeScene::goToIntroScene() {
+    eng::Director::getInstance()->replaceScene(makeIntroScene());
+}
 
-void HomeScene::goToGameScene() { eng::Director::getInstance()->replaceScene(makeGameScene()); }
+void HomeScene::goToGameScene() {
+    eng::Director::getInstance()->replaceScene(makeGameScene());
+}
 
 void HomeScene::goToAutoMode() {
     auto* store = eng::KeyValueStore::getInstance();

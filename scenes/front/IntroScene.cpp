@@ -8,9 +8,13 @@
 #include "engine/scene/Sprite.h"
 #include "scenes/game/SceneExits.h"
 
-eng::Scene* IntroScene::createScene() { return create(); }
+eng::Scene* IntroScene::createScene() {
+    return create();
+}
 
-IntroScene* IntroScene::create() { return eng::createAutoreleased<IntroScene>(); }
+IntroScene* IntroScene::create() {
+    return eng::createAutoreleased<IntroScene>();
+}
 
 bool IntroScene::init() {
     if (!eng::Scene::init()) return false;

@@ -93,10 +93,22 @@ void MenuBox::setActiveUndermenu(unsigned tab) {
     for (unsigned t = 1; t <= 4; ++t) {
         tabLabels_[t - 1]->setColor(t == tab ? eng::Color3B{30, 30, 30} : eng::Color3B{200, 200, 200});
     }
-    if (tab == SettingsTab) settings_->show(); else settings_->hide();
-    if (tab == GoalsTab) goals_->show(); else goals_->hide();
-    if (tab == AboutTab) about_->show(); else about_->hide();
-    if (tab == HighScoresTab) highScoreList_->show(); else highScoreList_->hide();
+    if (tab == SettingsTab)
+        settings_->show();
+    else
+        settings_->hide();
+    if (tab == GoalsTab)
+        goals_->show();
+    else
+        goals_->hide();
+    if (tab == AboutTab)
+        about_->show();
+    else
+        about_->hide();
+    if (tab == HighScoresTab)
+        highScoreList_->show();
+    else
+        highScoreList_->hide();
 }
 
 void MenuBox::closeButton(eng::Vec2 p) {

@@ -52,7 +52,8 @@ MenuBox_About::MenuBox_About(eng::Node* layer, float headerHeight) {
     const float bw = 0.8f * W;
     const float bh = 0.85f * H;
 
-    eng::Vec2 position{origin.x + 0.5f * W - 0.5f * bw + 2 * m, origin.y + 0.5f * H + 0.5f * bh - headerHeight - 3 * m};
+    eng::Vec2 position{origin.x + 0.5f * W - 0.5f * bw + 2 * m,
+                       origin.y + 0.5f * H + 0.5f * bh - headerHeight - 3 * m};
     for (int i = 0; i < 15; ++i) {
         const Row& row = kRows[i];
         auto* label = eng::Label::createWithTTF(row.text, kFont, row.size);
@@ -85,8 +86,18 @@ void MenuBox_About::openIfOn(int row, eng::Vec2 p, const char* url) {
     if (rows_[static_cast<size_t>(row)]->getBoundingBox().containsPoint(p)) eng::openURL(url);
 }
 
-void MenuBox_About::openWeb(eng::Vec2 p) { openIfOn(9, p, kWebUrl); }
-void MenuBox_About::openEmail(eng::Vec2 p) { openIfOn(10, p, kEmailUrl); }
-void MenuBox_About::openTwitter(eng::Vec2 p) { openIfOn(11, p, kTwitterUrl); }
-void MenuBox_About::openFacebook(eng::Vec2 p) { openIfOn(12, p, kFacebookUrl); }
-void MenuBox_About::openDiscord(eng::Vec2 p) { openIfOn(13, p, kDiscordUrl); }
+void MenuBox_About::openWeb(eng::Vec2 p) {
+    openIfOn(9, p, kWebUrl);
+}
+void MenuBox_About::openEmail(eng::Vec2 p) {
+    openIfOn(10, p, kEmailUrl);
+}
+void MenuBox_About::openTwitter(eng::Vec2 p) {
+    openIfOn(11, p, kTwitterUrl);
+}
+void MenuBox_About::openFacebook(eng::Vec2 p) {
+    openIfOn(12, p, kFacebookUrl);
+}
+void MenuBox_About::openDiscord(eng::Vec2 p) {
+    openIfOn(13, p, kDiscordUrl);
+}

@@ -28,8 +28,8 @@ MenuBox_Goals::MenuBox_Goals(eng::Node* layer, float headerHeight) {
         auto* label = eng::Label::createWithTTF("Goal", kFont, 8);
         label->setAnchorPoint({0, 1});
         const float h = label->getBoundingBox().size.height;
-        label->setPosition(ox + 0.5f * W - 0.5f * bw + 2 * m,
-                           oy + 0.5f * H + 0.5f * bh - headerHeight - 3 * m - static_cast<float>(i) * (m + h));
+        label->setPosition(ox + 0.5f * W - 0.5f * bw + 2 * m, oy + 0.5f * H + 0.5f * bh - headerHeight -
+                                                                  3 * m - static_cast<float>(i) * (m + h));
         layer->addChild(label, kZ);
         labels_[i] = label;
     }

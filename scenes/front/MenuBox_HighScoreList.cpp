@@ -21,7 +21,8 @@ MenuBox_HighScoreList::MenuBox_HighScoreList(eng::Node* layer, float headerHeigh
     boxSize_ = {0.8f * visibleSize_.width, 0.85f * visibleSize_.height};
 
     for (int i = 0; i < 10; ++i) {
-        list_[static_cast<size_t>(i)] = static_cast<unsigned>(store->getIntegerForKey("highScoreList" + std::to_string(i)));
+        list_[static_cast<size_t>(i)] =
+            static_cast<unsigned>(store->getIntegerForKey("highScoreList" + std::to_string(i)));
         auto* row = eng::Label::createWithTTF("0", kFont, 8);
         row->setAnchorPoint({0, 1});
         layer->addChild(row, 36);
@@ -41,7 +42,8 @@ MenuBox_HighScoreList::MenuBox_HighScoreList(eng::Node* layer, float headerHeigh
 
 void MenuBox_HighScoreList::show() {
     active_ = true;
-    for (int i = 0; i < 10; ++i) rows_[static_cast<size_t>(i)]->setVisible(list_[static_cast<size_t>(i)] != 0);
+    for (int i = 0; i < 10; ++i)
+        rows_[static_cast<size_t>(i)]->setVisible(list_[static_cast<size_t>(i)] != 0);
 }
 
 void MenuBox_HighScoreList::hide() {
@@ -64,7 +66,8 @@ void MenuBox_HighScoreList::setLabelPos(float headerHeight) {
 void MenuBox_HighScoreList::formatLabels() {
     for (int i = 1; i <= 10; ++i) {
         const unsigned v = list_[static_cast<size_t>(i - 1)];
-        if (v > 0) rows_[static_cast<size_t>(i - 1)]->setString(std::to_string(i) + ". " + dottedNumber(v, 9));
+        if (v > 0)
+            rows_[static_cast<size_t>(i - 1)]->setString(std::to_string(i) + ". " + dottedNumber(v, 9));
     }
 }
 
@@ -90,7 +93,8 @@ void MenuBox_HighScoreList::updateHighScoreList(unsigned score) {
     formatLabels();
     auto* store = eng::KeyValueStore::getInstance();
     for (int i = 0; i < 10; ++i) {
-        store->setIntegerForKey("highScoreList" + std::to_string(i), static_cast<int32_t>(list_[static_cast<size_t>(i)]));
+        store->setIntegerForKey("highScoreList" + std::to_string(i),
+                                static_cast<int32_t>(list_[static_cast<size_t>(i)]));
         store->flush();
     }
 }

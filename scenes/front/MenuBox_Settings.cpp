@@ -42,8 +42,9 @@ MenuBox_Settings::MenuBox_Settings(eng::Node* layer, float headerHeight) {
         auto* label = eng::Label::createWithTTF("hei", kFont, 7);
         label->setAnchorPoint({0, 1});
         const float h = label->getBoundingBox().size.height;
-        label->setPosition(ox + 0.5f * W - 0.5f * bw + 2 * m,
-                           oy + 0.5f * H + 0.5f * bh - headerHeight - 3 * m - static_cast<float>(i) * (4 * m + h));
+        label->setPosition(
+            ox + 0.5f * W - 0.5f * bw + 2 * m,
+            oy + 0.5f * H + 0.5f * bh - headerHeight - 3 * m - static_cast<float>(i) * (4 * m + h));
         layer->addChild(label, kZ);
         labels_[static_cast<size_t>(i)] = label;
     }
@@ -101,7 +102,8 @@ MenuBox_Settings::MenuBox_Settings(eng::Node* layer, float headerHeight) {
         auto* sw = eng::Sprite::create(kSwitchOff);
         sw->setAnchorPoint({1, 0.5f});
         auto* row = labels_[static_cast<size_t>(kSwitchRow[k])];
-        sw->setPosition(0.5f * W + 0.5f * bw - 2 * m, row->getPositionY() - row->getBoundingBox().size.height / 2);
+        sw->setPosition(0.5f * W + 0.5f * bw - 2 * m,
+                        row->getPositionY() - row->getBoundingBox().size.height / 2);
         layer->addChild(sw, kZ);
         switches_[static_cast<size_t>(k)] = sw;
     }
@@ -154,13 +156,15 @@ void MenuBox_Settings::hide() {
 void MenuBox_Settings::checkIfSliderPressed(eng::Vec2 p) {
     for (int i = 0; i < 3; ++i) {
         if (i == 2 && offsetControlsOn_) continue;
-        if (balls_[static_cast<size_t>(i)]->getBoundingBox().containsPoint(p)) sliderPressed_[static_cast<size_t>(i)] = true;
+        if (balls_[static_cast<size_t>(i)]->getBoundingBox().containsPoint(p))
+            sliderPressed_[static_cast<size_t>(i)] = true;
     }
 }
 
 void MenuBox_Settings::checkIfSwitchIsPressed(eng::Vec2 p) {
     for (int k = 0; k < 5; ++k) {
-        if (switches_[static_cast<size_t>(k)]->getBoundingBox().containsPoint(p)) switchPressed_[static_cast<size_t>(k)] = true;
+        if (switches_[static_cast<size_t>(k)]->getBoundingBox().containsPoint(p))
+            switchPressed_[static_cast<size_t>(k)] = true;
     }
 }
 
@@ -170,15 +174,19 @@ void MenuBox_Settings::setSlidersPos(float x) {
         if (!sliderPressed_[static_cast<size_t>(i)]) continue;
         auto* ball = balls_[static_cast<size_t>(i)];
         ball->setPositionX(x);
-        if (ball->getPositionX() <= minX_[static_cast<size_t>(i)]) ball->setPositionX(minX_[static_cast<size_t>(i)]);
-        if (ball->getPositionX() >= maxX_[static_cast<size_t>(i)]) ball->setPositionX(maxX_[static_cast<size_t>(i)]);
+        if (ball->getPositionX() <= minX_[static_cast<size_t>(i)])
+            ball->setPositionX(minX_[static_cast<size_t>(i)]);
+        if (ball->getPositionX() >= maxX_[static_cast<size_t>(i)])
+            ball->setPositionX(maxX_[static_cast<size_t>(i)]);
         store->setFloatForKey("slider_ball_posX_" + std::to_string(i), ball->getPositionX());
         store->flush();
         updateSliderValues(i, ball->getPositionX());
     }
 }
 
-void MenuBox_Settings::setSliderPressedFalse() { sliderPressed_.fill(false); }
+void MenuBox_Settings::setSliderPressedFalse() {
+    sliderPressed_.fill(false);
+}
 
 void MenuBox_Settings::updateSliderValues(int i, float ballX) {
     const size_t s = static_cast<size_t>(i);
@@ -201,12 +209,15 @@ void MenuBox_Settings::updateFMODvalues() {
     FMODAudioEngine::setFXvolume(values_[0]);
 }
 
-void MenuBox_Settings::setFingerDistance() { fingerDistance_ = scaleValue(values_[2], 0, 1, 0, 50, true); }
+void MenuBox_Settings::setFingerDistance() {
+    fingerDistance_ = scaleValue(values_[2], 0, 1, 0, 50, true);
+}
 
 void MenuBox_Settings::setSwitchButtonState(eng::Vec2 p) {
     auto* store = eng::KeyValueStore::getInstance();
     auto releasedOn = [&](int k) {
-        return switchPressed_[static_cast<size_t>(k)] && switches_[static_cast<size_t>(k)]->getBoundingBox().containsPoint(p);
+        return switchPressed_[static_cast<size_t>(k)] &&
+               switches_[static_cast<size_t>(k)]->getBoundingBox().containsPoint(p);
     };
     if (releasedOn(0)) {
         offsetControlsOn_ = !offsetControlsOn_;

@@ -10,8 +10,9 @@
 
 namespace {
 
-constexpr const char* kImages[MenuButtons::kCount] = {"Images/PlayButton.png", "Images/SettingsButton.png", nullptr,
-                                                      "Images/HomeButton.png", "Images/HelpButton.png"};
+constexpr const char* kImages[MenuButtons::kCount] = {"Images/PlayButton.png", "Images/SettingsButton.png",
+                                                      nullptr, "Images/HomeButton.png",
+                                                      "Images/HelpButton.png"};
 
 }  // namespace
 
@@ -36,8 +37,10 @@ MenuButtons::MenuButtons(eng::Node* layer, unsigned variant) : variant_(variant)
         auto* button = buttons_[static_cast<size_t>(i)];
         auto* shadow = shadows_[static_cast<size_t>(i)];
         const eng::Size size = button->getBoundingBox().size;
-        if (button->getTexture()) shadow->initWithTexture(button->getTexture(), {0, 0, size.width, size.height});
-        shadow->setPosition(button->getPositionX() + 0.1f * size.width, button->getPositionY() - 0.1f * size.height);
+        if (button->getTexture())
+            shadow->initWithTexture(button->getTexture(), {0, 0, size.width, size.height});
+        shadow->setPosition(button->getPositionX() + 0.1f * size.width,
+                            button->getPositionY() - 0.1f * size.height);
     }
     if (variant_ == PauseVariant) {
         buttons_[Home]->setScale(0.7f);
@@ -80,7 +83,8 @@ void MenuButtons::setPositions() {
             normalPos_[Home] = {normalPos_[Play].x + 1.5f * playWidth, normalPos_[Play].y};
             break;
         }
-        default: break;
+        default:
+            break;
     }
     for (int i = 0; i < kCount; ++i) {
         auto* button = buttons_[static_cast<size_t>(i)];
@@ -94,10 +98,17 @@ void MenuButtons::setPositions() {
 void MenuButtons::show() {
     bool visible[kCount] = {false, false, false, false, false};
     switch (variant_) {
-        case HomeVariant: visible[Play] = visible[Settings] = true; break;
-        case PauseVariant: visible[Settings] = visible[Home] = visible[Help] = true; break;
-        case GameOverVariant: visible[Play] = visible[Settings] = visible[Home] = true; break;
-        default: return;
+        case HomeVariant:
+            visible[Play] = visible[Settings] = true;
+            break;
+        case PauseVariant:
+            visible[Settings] = visible[Home] = visible[Help] = true;
+            break;
+        case GameOverVariant:
+            visible[Play] = visible[Settings] = visible[Home] = true;
+            break;
+        default:
+            return;
     }
     for (int i = 0; i < kCount; ++i) {
         if (i == Unused) continue;
@@ -148,7 +159,8 @@ void MenuButtons::pressMoved(eng::Vec2 p) {
 unsigned MenuButtons::pressEnded(eng::Vec2 p) {
     unsigned fired = 0;
     for (int i = 0; i < kCount; ++i) {
-        if (touchHasBegun_[static_cast<size_t>(i)] && buttons_[static_cast<size_t>(i)]->getBoundingBox().containsPoint(p)) {
+        if (touchHasBegun_[static_cast<size_t>(i)] &&
+            buttons_[static_cast<size_t>(i)]->getBoundingBox().containsPoint(p)) {
             fired |= 1u << i;
         }
     }

@@ -3,11 +3,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "support/HeadlessFixture.h"
 #include "engine/scene/Sprite.h"
 #include "entities/bonus/Animations.h"
 #include "entities/bonus/Background.h"
 #include "entities/bonus/Particles.h"
+#include "support/HeadlessFixture.h"
 
 class EffectsTest : public HeadlessFixture {};
 

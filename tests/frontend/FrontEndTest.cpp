@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "support/HeadlessFixture.h"
 #include "common/StoredKeys.h"
 #include "engine/base/OpenUrl.h"
 #include "engine/scene/Label.h"
@@ -15,6 +14,7 @@
 #include "scenes/front/MenuBox_HighScoreList.h"
 #include "scenes/front/MenuBox_Settings.h"
 #include "scenes/front/MenuButtons.h"
+#include "support/HeadlessFixture.h"
 
 namespace {
 
@@ -26,8 +26,8 @@ TEST(GameOverTime, FormatsHoursMinutesSeconds) {
     struct Case {
         uint32_t ms;
         const char* text;
-    } cases[] = {{0, "0m 0s"}, {59000, "0m 59s"}, {187000, "3m 7s"}, {3605000, "1h 0m 5s"},
-                 {3725000, "1h 2m 5s"}, {90061000, "1h 1m 1s"}};
+    } cases[] = {{0, "0m 0s"},          {59000, "0m 59s"},     {187000, "3m 7s"},
+                 {3605000, "1h 0m 5s"}, {3725000, "1h 2m 5s"}, {90061000, "1h 1m 1s"}};
     for (const auto& c : cases) EXPECT_EQ(GameOverScene::formatDuration(c.ms), c.text) << c.ms;
 }
 
@@ -49,10 +49,13 @@ TEST(StoredKeys, GoalKeysAndTheResetList) {
 class FrontEndTest : public HeadlessFixture {
 protected:
     void writeList(const unsigned (&values)[10]) {
-        for (int i = 0; i < 10; ++i) store()->setIntegerForKey("highScoreList" + std::to_string(i), values[i]);
+        for (int i = 0; i < 10; ++i)
+            store()->setIntegerForKey("highScoreList" + std::to_string(i), values[i]);
         store()->setBoolForKey("highScoreListIsFormattedFirstTime", true);
     }
-    unsigned entry(int i) { return static_cast<unsigned>(store()->getIntegerForKey("highScoreList" + std::to_string(i))); }
+    unsigned entry(int i) {
+        return static_cast<unsigned>(store()->getIntegerForKey("highScoreList" + std::to_string(i)));
+    }
 };
 
 TEST_F(FrontEndTest, FirstHighScorePanelWritesTheDefaults) {
@@ -184,7 +187,8 @@ TEST_F(FrontEndTest, SettingsDefaultsAndTheTwoStepReset) {
     settings->resetGame(caption);
     // The fresh home scene the reset opens writes its defaults again; the
     // rest stays erased, as on a new installation.
-    for (const char* key : {"score", "hasBeatGame", "Beat boss", "whatMode", "diamonds", "offsetControlsOn"}) {
+    for (const char* key :
+         {"score", "hasBeatGame", "Beat boss", "whatMode", "diamonds", "offsetControlsOn"}) {
         EXPECT_FALSE(store()->hasKey(key)) << key;
     }
     EXPECT_EQ(store()->getIntegerForKey("startLevel"), 1);

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "support/HeadlessFixture.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Sprite.h"
 #include "hud/Bar.h"
@@ -10,8 +9,9 @@
 #include "hud/Combo.h"
 #include "hud/DottedNumber.h"
 #include "hud/Hud.h"
-#include "hud/Popup.h"
 #include "hud/PointsToAdd.h"
+#include "hud/Popup.h"
+#include "support/HeadlessFixture.h"
 
 TEST(DottedNumber, VariableAndFixedForms) {
     struct Case {
@@ -19,9 +19,12 @@ TEST(DottedNumber, VariableAndFixedForms) {
         int digits;
         const char* text;
     } cases[] = {
-        {0, 8, "0"},           {7, 8, "7"},
-        {999, 8, "999"},       {1000, 8, "1.000"},
-        {12345, 8, "12.345"},  {1234567, 9, "1.234.567"},
+        {0, 8, "0"},
+        {7, 8, "7"},
+        {999, 8, "999"},
+        {1000, 8, "1.000"},
+        {12345, 8, "12.345"},
+        {1234567, 9, "1.234.567"},
         {1000000, 9, "1.000.000"},
         {123456789, 8, "23.456.789"},  // popups keep the lowest eight digits
         {1234567890, 9, "234.567.890"},

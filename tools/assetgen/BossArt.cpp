@@ -96,7 +96,8 @@ void drawShell(cairo_t* cr, double w, Shell state) {
         // seam has split into a jagged glowing rift.
         if (state == Shell::Cracked) {
             cairo_move_to(cr, cx, fy - 17);
-            for (int k = 1; k <= 6; ++k) cairo_line_to(cr, cx + ((k % 2) ? 3.2 : -3.2), fy - 17 + k * 34.0 / 6);
+            for (int k = 1; k <= 6; ++k)
+                cairo_line_to(cr, cx + ((k % 2) ? 3.2 : -3.2), fy - 17 + k * 34.0 / 6);
             setColor(cr, kInk);
             cairo_set_line_width(cr, 3.0);
             cairo_stroke_preserve(cr);
