@@ -2,6 +2,7 @@
 //
 //   assetgen --out DIR [--font FILE.ttf] [--families families.txt] [--threads N]
 //            [--contact-sheet FILE.png [--only TEXT,TEXT...] [--cell PIXELS]]
+//   assetgen --icons DIR     (the program's icons, DIR/hicolor/NxN/apps/quillop.png)
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "AppIcon.h"
 #include "AssetManifest.h"
 #include "AssetWriter.h"
 #include "Catalog.h"
@@ -22,14 +24,15 @@ int usage(const std::string& problem) {
     std::fprintf(stderr, "assetgen: %s\n", problem.c_str());
     std::fprintf(stderr,
                  "usage: assetgen --out DIR [--font FILE.ttf] [--families FILE] [--threads N]\n"
-                 "                [--contact-sheet FILE.png [--only TEXT] [--cell PIXELS]]\n");
+                 "                [--contact-sheet FILE.png [--only TEXT] [--cell PIXELS]]\n"
+                 "       assetgen --icons DIR\n");
     return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string out, font, families, contact, only;
+    std::string out, font, families, contact, only, icons;
     int threads = static_cast<int>(std::thread::hardware_concurrency());
     int cell = 160;
     for (int i = 1; i < argc; ++i) {
@@ -48,6 +51,8 @@ int main(int argc, char** argv) {
             if (!value(families)) return usage("--families needs a file");
         } else if (a == "--contact-sheet") {
             if (!value(contact)) return usage("--contact-sheet needs a file name");
+        } else if (a == "--icons") {
+            if (!value(icons)) return usage("--icons needs a folder");
         } else if (a == "--only") {
             if (!value(only)) return usage("--only needs a text");
         } else if (a == "--cell" || a == "--threads") {
@@ -61,7 +66,15 @@ int main(int argc, char** argv) {
             return usage("unknown option \"" + a + "\"");
         }
     }
-    if (out.empty() && contact.empty()) return usage("nothing to do: give --out and/or --contact-sheet");
+    if (!icons.empty()) {
+        std::string error;
+        if (!AppIcon::write(icons, "quillop", error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 1;
+        }
+        if (out.empty() && contact.empty()) return 0;
+    }
+    if (out.empty() && contact.empty()) return usage("nothing to do: give --out, --contact-sheet or --icons");
     threads = std::max(1, threads);
 
     const auto start = std::chrono::steady_clock::now();
