@@ -2,14 +2,11 @@
 
 #include <string>
 
+#include "common/FrameStep.h"
 #include "common/Helpers.h"
 #include "engine/Director.h"
 #include "engine/action/Actions.h"
 #include "engine/scene/Label.h"
-
-namespace {
-constexpr float kFrameTime = 0.01666f;
-}
 
 Combo::Combo(eng::Node* layer, unsigned comboCount, eng::Vec2 position, eng::Vec2 target)
     : comboCount_(comboCount) {
@@ -49,7 +46,7 @@ void Combo::removeComboWord() {
 }
 
 void Combo::update() {
-    elapsed_ += kFrameTime;
+    elapsed_ += kFrameStep;
     if (elapsed_ >= moveTime_ + 0.5f && label_->getString().size() > 3) removeComboWord();
     if (elapsed_ >= lifetime_) destroy_ = true;
 }

@@ -1,14 +1,11 @@
 #include "hud/PointsToAdd.h"
 
+#include "common/FrameStep.h"
 #include "common/Helpers.h"
 #include "engine/Director.h"
 #include "engine/action/Actions.h"
 #include "engine/scene/Label.h"
 #include "hud/DottedNumber.h"
-
-namespace {
-constexpr float kFrameTime = 0.01666f;
-}
 
 PointsToAdd::PointsToAdd(eng::Node* layer) {
     auto* director = eng::Director::getInstance();
@@ -34,12 +31,12 @@ void PointsToAdd::updatePointsToAddLabel() {
 
 void PointsToAdd::update() {
     if (points_ == 0) return;
-    moveTimer_ += kFrameTime;
+    moveTimer_ += kFrameStep;
     if (moveTimer_ > 2.0f) {
         label_->runAction(eng::MoveTo::create(0.25f, target_));
         moveTimer_ = 0.f;
     }
-    resetTimer_ += kFrameTime;
+    resetTimer_ += kFrameStep;
     if (resetTimer_ > resetTime_) reset_ = true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/FrameStep.h"
 #include "common/Helpers.h"
 #include "engine/Director.h"
 #include "engine/action/Actions.h"
@@ -11,7 +12,6 @@
 namespace {
 
 constexpr const char* kFont = "Fonts/Jellee-Roman.otf";
-constexpr float kFrameTime = 0.01666f;
 
 bool isPointsKind(unsigned kind) {
     return (kind >= 1 && kind <= 6) || (kind >= 8 && kind <= 13);
@@ -118,7 +118,7 @@ void Popup::blinkLevel() {
 }
 
 void Popup::destroyAfterTime() {
-    elapsed_ += kFrameTime;
+    elapsed_ += kFrameStep;
     if (elapsed_ > lifetime_) destroy_ = true;
 }
 

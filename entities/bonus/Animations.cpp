@@ -1,13 +1,10 @@
 #include "entities/bonus/Animations.h"
 
+#include "common/FrameStep.h"
 #include "engine/Director.h"
 #include "engine/action/Actions.h"
 #include "engine/base/Random.h"
 #include "engine/scene/Sprite.h"
-
-namespace {
-constexpr float kFrameTime = 0.01666f;
-}
 
 Animations::Animations(eng::Node* layer, eng::Vec2 position, unsigned kind) : kind_(kind) {
     auto* director = eng::Director::getInstance();
@@ -84,7 +81,7 @@ void Animations::extraGunPopup(eng::Node* layer, eng::Vec2 position) {
 }
 
 void Animations::update() {
-    elapsed_ += kFrameTime;
+    elapsed_ += kFrameStep;
     if (elapsed_ > lifetime_) destroy_ = true;
     if (animating_) animation();
 }
@@ -92,7 +89,7 @@ void Animations::update() {
 void Animations::animation() {
     const float f = 1.0f / framesPerSecond_;
     lifetime_ = f * static_cast<float>(frameCount_);
-    frameTimer_ += kFrameTime;
+    frameTimer_ += kFrameStep;
     if (frameTimer_ > f) {
         sprite_->setSpriteFrame(framePrefix_ + std::to_string(frameIndex_) + ".png");
         ++frameIndex_;

@@ -1,12 +1,9 @@
 #include "entities/bonus/Background.h"
 
+#include "common/FrameStep.h"
 #include "engine/Director.h"
 #include "engine/action/Actions.h"
 #include "engine/scene/Sprite.h"
-
-namespace {
-constexpr float kFrameTime = 0.01666f;
-}
 
 eng::Sprite* Background::makeScreenSquare(eng::Node* layer, int z) {
     auto* square = eng::Sprite::create("Images/square1px.png");
@@ -104,7 +101,7 @@ void Background::update() {
 }
 
 void Background::heroDeathAnim() {
-    deathFrameTimer_ += kFrameTime;
+    deathFrameTimer_ += kFrameStep;
     if (!deathHold_ && deathFrameTimer_ > 1.0f / deathFramesPerSecond_) {
         deathSprite_->setSpriteFrame(deathFramePrefix_ + std::to_string(deathFrameIndex_) + ".png");
         ++deathFrameIndex_;
@@ -114,7 +111,7 @@ void Background::heroDeathAnim() {
     // never reset.
     if (deathFrameIndex_ > 5 && deathHoldTimer_ <= 0.5f) deathHold_ = true;
     if (deathHold_) {
-        deathHoldTimer_ += kFrameTime;
+        deathHoldTimer_ += kFrameStep;
         if (deathHoldTimer_ > 0.5f) deathHold_ = false;
     }
     if (deathFrameIndex_ > deathFrameCount_) deathAnimating_ = false;

@@ -1,5 +1,6 @@
 #include "entities/bonus/BlowExplosion.h"
 
+#include "common/FrameStep.h"
 #include "common/ShaderEffect.h"
 #include "engine/action/Actions.h"
 #include "engine/base/Random.h"
@@ -8,7 +9,6 @@
 #include "engine/scene/Sprite.h"
 
 namespace {
-constexpr float kFrameTime = 0.01666f;
 constexpr int kZ = 22;
 
 eng::ParticleSystem* stoppedSystem(eng::Node* layer, const char* file, eng::Vec2 position) {
@@ -84,14 +84,14 @@ void BlowExplosion::update() {
 }
 
 void BlowExplosion::destroyAfterTime() {
-    elapsed_ += kFrameTime;
+    elapsed_ += kFrameStep;
     if (elapsed_ > lifetime_) destroy_ = true;
 }
 
 void BlowExplosion::animation() {
     const float f = 1.0f / static_cast<float>(framesPerSecond_);
     lifetime_ = poff_->getLife() + 8 * f;
-    frameTimer_ += kFrameTime;
+    frameTimer_ += kFrameStep;
     if (frameTimer_ > f) {
         bubbleSprite_->setSpriteFrame(framePrefix_ + std::to_string(frameIndex_) + ".png");
         ++frameIndex_;

@@ -1,5 +1,6 @@
 #include "entities/bonus/BonusBox.h"
 
+#include "common/FrameStep.h"
 #include "common/Helpers.h"
 #include "common/ShaderEffect.h"
 #include "common/WalkBack.h"
@@ -9,8 +10,6 @@
 #include "engine/scene/Sprite.h"
 
 namespace {
-
-constexpr float kStep = 0.01666f;
 
 struct BoxLook {
     unsigned kind;
@@ -100,7 +99,7 @@ void BonusBox::bounce() {
 
 void BonusBox::update(bool frozen) {
     if (!moving_) {
-        waitTimer_ += kStep;
+        waitTimer_ += kFrameStep;
         if (waitTimer_ > waitTime_) {
             moving_ = true;
             waitTimer_ = 0.f;
@@ -127,7 +126,7 @@ void BonusBox::perlinMove() {
 
     sprite_->setPosition(b.x + 0.6f * W * perlinNoise(noiseTime_ + noiseSeedX_),
                          b.y + 0.5f * H * perlinNoise(noiseTime_ + noiseSeedY_));
-    noiseTime_ += s * kStep;
+    noiseTime_ += s * kFrameStep;
     setShadowPos();
 }
 
@@ -187,7 +186,7 @@ void BonusBox::changeToWhite() {
 }
 
 void BonusBox::changeBackFromWhite() {
-    whiteTimer_ += kStep;
+    whiteTimer_ += kFrameStep;
     if (whiteTimer_ > 0.1f) {
         white_ = false;
         ShaderEffect::setInt(shaderState_, "isWhite", 0);
@@ -197,7 +196,7 @@ void BonusBox::changeBackFromWhite() {
 }
 
 void BonusBox::isDeadItemSpawning() {
-    releaseTimer_ += kStep;
+    releaseTimer_ += kFrameStep;
     if (releaseTimer_ > 0.05f) {
         hitBounce();
         changeToWhite();
@@ -216,7 +215,7 @@ void BonusBox::isDeadItemSpawning() {
 void BonusBox::autoDestroy(bool frozen) {
     // The bag's clock stands still while the hero carries a gum bomb.
     if (frozen) return;
-    autoDestroyTimer_ += kStep;
+    autoDestroyTimer_ += kFrameStep;
     if (autoDestroyTimer_ > 2.0f && !blinking_) {
         sprite_->runAction(eng::Blink::create(2.0f, 20));
         blinking_ = true;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "common/FrameStep.h"
 #include "common/Helpers.h"
 #include "common/ShaderEffect.h"
 #include "engine/Director.h"
@@ -11,8 +12,6 @@
 #include "engine/scene/Sprite.h"
 
 namespace {
-
-constexpr float kStep = 0.01666f;
 
 struct ItemLook {
     unsigned kind;
@@ -180,7 +179,7 @@ void BonusItem::update(eng::Vec2 heroPosition, eng::Size heroSize) {
 }
 
 void BonusItem::getReadyTimer() {
-    readyTimer_ += kStep;
+    readyTimer_ += kFrameStep;
     if (readyTimer_ > readyTime_) {
         // Waiting items lie low, under everything that flies.
         if (sprite_->getLocalZOrder() == 20) sprite_->setLocalZOrder(3);
@@ -205,7 +204,7 @@ void BonusItem::readyToBePickedUp(eng::Vec2 heroPosition) {
 
 void BonusItem::autoDestroyTimer() {
     const bool gumBomb = type_ == ItemGumBomb;
-    autoDestroyTimer_ += kStep;
+    autoDestroyTimer_ += kFrameStep;
     if (autoDestroyTimer_ > (gumBomb ? 4.0f : 2.0f) && !blinking_) {
         sprite_->runAction(eng::RepeatForever::create(eng::Blink::create(0.075f, 1)));
         blinking_ = true;
@@ -220,7 +219,7 @@ void BonusItem::moveToHero(eng::Vec2 heroPosition, eng::Size heroSize) {
     // An item sitting exactly on the hero has no direction to go; it is
     // picked up below anyway.
     if (d > 0.f)
-        magnetVelocity_ = (heroPosition - position) * magnetSpeed_ / d * kStep;
+        magnetVelocity_ = (heroPosition - position) * magnetSpeed_ / d * kFrameStep;
     else
         magnetVelocity_ = eng::Vec2(0.f, 0.f);
     magnetPosition_ += magnetVelocity_;

@@ -1,12 +1,12 @@
 #include "entities/bonus/Particles.h"
 
+#include "common/FrameStep.h"
 #include "common/Helpers.h"
 #include "engine/Director.h"
 #include "engine/base/Random.h"
 #include "engine/scene/ParticleSystem.h"
 
 namespace {
-constexpr float kFrameTime = 0.01666f;
 constexpr int kZ = 17;
 }  // namespace
 
@@ -109,7 +109,7 @@ void Particles::confetti_congratulations(eng::Node* layer, eng::Vec2 position) {
 }
 
 void Particles::destroyTimer() {
-    elapsed_ += kFrameTime;
+    elapsed_ += kFrameStep;
     if (lifetime_ < elapsed_) destroy_ = true;
 }
 

@@ -1,6 +1,7 @@
 #include "entities/enemies/Boss.h"
 
 #include "audio/FMODAudioEngine.h"
+#include "common/FrameStep.h"
 #include "common/Helpers.h"
 #include "common/ShaderEffect.h"
 #include "common/WalkBack.h"
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr float kFrameTime = 0.01666f;
 constexpr unsigned kHitByBlast = 2;
 
 eng::Sprite* makeBody(eng::Node* layer) {
@@ -108,7 +108,7 @@ void Boss::move() {
     eng::Vec2& b = basePoint_;
     if (b.y > 0.7f * H) b.y -= 5.f * s;
     walkBackToTheMiddle(b, 5.f * s, W, cameFromLeft_, cameFromRight_);
-    noiseTime_ += s * kFrameTime;
+    noiseTime_ += s * kFrameStep;
     body_->setPosition(0.6f * W * perlinNoise(noiseTime_ + static_cast<float>(noiseOffsetX_)) + b.x,
                        0.3f * H * perlinNoise(static_cast<float>(noiseOffsetY_) + noiseTime_) + b.y);
     placeFollowers();
@@ -122,7 +122,7 @@ void Boss::placeFollowers() {
 }
 
 void Boss::barrelBombTimer() {
-    barrelBombTimer_ += kFrameTime;
+    barrelBombTimer_ += kFrameStep;
     if (barrelBombTimer_ > 3.f) {
         spawnBarrelBomb_ = true;
         barrelBombTimer_ = 0.f;
@@ -130,7 +130,7 @@ void Boss::barrelBombTimer() {
 }
 
 void Boss::shotTimer() {
-    shootTimer_ += kFrameTime;
+    shootTimer_ += kFrameStep;
     if (shootTimer_ > shootInterval_) {
         shoot_ = true;
         shootTimer_ = 0.f;
@@ -138,7 +138,7 @@ void Boss::shotTimer() {
 }
 
 void Boss::shootingCycle() {
-    shootingCycleTimer_ += kFrameTime;
+    shootingCycleTimer_ += kFrameStep;
     if (shootingCycleTimer_ > 1.f) shootingOn_ = true;
     if (shootingCycleTimer_ > 1.7f) {
         shootingOn_ = false;
@@ -147,7 +147,7 @@ void Boss::shootingCycle() {
 }
 
 void Boss::gumBoxTimer() {
-    gumBoxTimer_ += kFrameTime;
+    gumBoxTimer_ += kFrameStep;
     if (gumBoxTimer_ > 10.f) {
         spawnGumBox_ = true;
         gumBoxTimer_ = 0.f;
@@ -155,7 +155,7 @@ void Boss::gumBoxTimer() {
 }
 
 void Boss::blastCooldownTimer() {
-    blastCooldownTimer_ += kFrameTime;
+    blastCooldownTimer_ += kFrameStep;
     if (blastCooldownTimer_ > 2.f) {
         blastCooldown_ = false;
         blastCooldownTimer_ = 0.f;
@@ -163,7 +163,7 @@ void Boss::blastCooldownTimer() {
 }
 
 void Boss::openTimerStep() {
-    const float sum = openTimer_ + kFrameTime;
+    const float sum = openTimer_ + kFrameStep;
     if (sum >= 10.f) {
         openTimer_ = 0.f;
         modus_ = BossClosed;
@@ -175,7 +175,7 @@ void Boss::openTimerStep() {
 }
 
 void Boss::crackTimerStep() {
-    crackTimer_ += kFrameTime;
+    crackTimer_ += kFrameStep;
     if (crackTimer_ <= 0.3f) return;
     if (!blastCooldown_) {
         --shellLayers_;
@@ -242,7 +242,7 @@ void Boss::changeToWhite() {
 }
 
 void Boss::changeBackFromWhite() {
-    whiteTimer_ += kFrameTime;
+    whiteTimer_ += kFrameStep;
     if (whiteTimer_ > 0.1f) {
         whiteOn_ = false;
         ShaderEffect::setInt(shaderState_, "isWhite", 0);
@@ -253,7 +253,7 @@ void Boss::changeBackFromWhite() {
 
 void Boss::deathSequence() {
     if (deathExplosionsRunning_) {
-        const float sum = deathExplosionTimer_ + kFrameTime;
+        const float sum = deathExplosionTimer_ + kFrameStep;
         if (sum > 0.2f) {
             deathExplosionTimer_ = 0.f;
             spawnDeadExplosion_ = true;
@@ -261,7 +261,7 @@ void Boss::deathSequence() {
             deathExplosionTimer_ = sum;
         }
     }
-    deathTimer_ += kFrameTime;
+    deathTimer_ += kFrameStep;
     if (deathTimer_ > 10.f && deathExplosionsRunning_) {
         deathExplosionsRunning_ = false;
         body_->setVisible(false);

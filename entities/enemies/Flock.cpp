@@ -1,5 +1,6 @@
 #include "entities/enemies/Flock.h"
 
+#include "common/FrameStep.h"
 #include "common/Helpers.h"
 #include "common/ShaderEffect.h"
 #include "common/WalkBack.h"
@@ -10,8 +11,6 @@
 #include "engine/scene/Sprite.h"
 
 namespace {
-
-constexpr float kStep = 0.01666f;
 
 struct KindLook {
     int hitPoints;
@@ -148,7 +147,7 @@ void Flock::noiseMove() {
 
     const float x = W * xAmplitude_ * perlinNoise(static_cast<float>(noiseOffsetX_) + noiseTime_) + b.x;
     const float y = H * 0.4f * perlinNoise(static_cast<float>(noiseOffsetY_) + noiseTime_) + b.y;
-    noiseTime_ += s * kStep;
+    noiseTime_ += s * kFrameStep;
     sprite_->setPosition(x, y);
     setShadowPos();
 }
@@ -160,7 +159,7 @@ void Flock::setShadowPos() {
 }
 
 void Flock::advanceFrame() {
-    frameTimer_ += kStep;
+    frameTimer_ += kFrameStep;
     if (frameTimer_ > (1.f / static_cast<float>(framesPerSecond_)) * timeScale_) {
         sprite_->setSpriteFrame(framePrefix_ + std::to_string(frameIndex_) + ".png");
         ++frameIndex_;
@@ -174,7 +173,7 @@ void Flock::plainAnimation() {
 }
 
 void Flock::shooterAnimation() {
-    shootTimer_ += kStep;
+    shootTimer_ += kFrameStep;
     advanceFrame();
     if (shooterState_ == 1 && frameIndex_ > frameCount_) frameIndex_ = 1;
     if (shootTimer_ > static_cast<float>(shootInterval_) && shooterState_ == 1) {
@@ -229,7 +228,7 @@ void Flock::changeToWhite() {
 }
 
 void Flock::changeBackFromWhite() {
-    whiteTimer_ += kStep;
+    whiteTimer_ += kFrameStep;
     if (whiteTimer_ > 0.1f) {
         whiteOn_ = false;
         ShaderEffect::setInt(shaderState_, "isWhite", 0);
@@ -245,7 +244,7 @@ void Flock::freezeByBomb() {
 }
 
 void Flock::freezeTimer() {
-    freezeTimer_ += kStep;
+    freezeTimer_ += kFrameStep;
     if (freezeTimer_ > freezeDuration_) destroy_ = true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "common/FrameStep.h"
 #include "common/Helpers.h"
 #include "common/ShaderEffect.h"
 #include "engine/Director.h"
@@ -12,7 +13,6 @@
 #include "engine/scene/Sprite.h"
 
 namespace {
-constexpr float kFrameTime = 0.01666f;
 constexpr unsigned kHitByBullet = 1;
 constexpr unsigned kHitByBlast = 2;
 }  // namespace
@@ -135,14 +135,14 @@ void Projectile::update() {
         }
         if (whiteOn_) changeBackFromWhite();
     } else {
-        freezeTimer_ += kFrameTime;
+        freezeTimer_ += kFrameStep;
         if (freezeTimer_ > freezeDuration_) explode_ = true;
     }
     checkOutOfScreen();
 }
 
 void Projectile::wait() {
-    waitTimer_ += kFrameTime;
+    waitTimer_ += kFrameStep;
     if (waitTimer_ >= waitTime_) {
         readyToMove_ = true;
         redCore_->setVisible(true);
@@ -152,8 +152,8 @@ void Projectile::wait() {
 
 void Projectile::move() {
     if (kind_ == ProjectileFast) speed_ += acceleration_;
-    const double dx = static_cast<double>(speed_) * std::cos(static_cast<double>(angle_)) * 0.01666;
-    const double dy = static_cast<double>(speed_) * std::sin(static_cast<double>(angle_)) * 0.01666;
+    const double dx = static_cast<double>(speed_) * std::cos(static_cast<double>(angle_)) * kFrameStepPrecise;
+    const double dy = static_cast<double>(speed_) * std::sin(static_cast<double>(angle_)) * kFrameStepPrecise;
     position_.x += static_cast<float>(dx);
     position_.y += static_cast<float>(dy);
     body_->setPosition(position_);
@@ -186,7 +186,7 @@ void Projectile::changeToWhite() {
 }
 
 void Projectile::changeBackFromWhite() {
-    whiteTimer_ += kFrameTime;
+    whiteTimer_ += kFrameStep;
     if (whiteTimer_ >= 0.1f) {
         whiteOn_ = false;
         ShaderEffect::setInt(shaderState_, "isWhite", 0);

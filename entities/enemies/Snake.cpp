@@ -1,6 +1,7 @@
 #include "entities/enemies/Snake.h"
 
 #include "audio/FMODAudioEngine.h"
+#include "common/FrameStep.h"
 #include "common/Helpers.h"
 #include "common/ShaderEffect.h"
 #include "common/WalkBack.h"
@@ -12,7 +13,6 @@
 #include "engine/scene/Sprite.h"
 
 namespace {
-constexpr float kFrameTime = 0.01666f;
 constexpr unsigned kHitByBullet = 1;
 }  // namespace
 
@@ -78,7 +78,7 @@ void Snake::update(eng::Node* layer, unsigned stage) {
         Part& part = parts_[i];
         if (part.dead) continue;
         if (part.frozen) {
-            part.freezeTimer += kFrameTime;
+            part.freezeTimer += kFrameStep;
             if (part.freezeTimer > part.freezeDuration) hideThisPart(i);
         } else if (part.whiteOn) {
             changeBackFromWhite(i);
@@ -87,7 +87,7 @@ void Snake::update(eng::Node* layer, unsigned stage) {
 }
 
 void Snake::spawnStep(eng::Node* layer, unsigned stage) {
-    spawnTimer_ += kFrameTime;
+    spawnTimer_ += kFrameStep;
     if (spawnTimer_ > 0.05f) {
         ++spawnIndex_;
         spawnTimer_ = 0.f;
@@ -146,12 +146,12 @@ void Snake::headMove() {
     walkBackToTheMiddle(b, 5.f * s, W, cameFromLeft_, cameFromRight_);
     head_->setPosition(0.8f * W * perlinNoise(noiseTime_ + noiseOffsetX_) + b.x,
                        0.3f * H * perlinNoise(noiseTime_ + noiseOffsetY_) + b.y);
-    noiseTime_ += s * kFrameTime;
+    noiseTime_ += s * kFrameStep;
 }
 
 void Snake::shootTiming() {
     if (allPartsKilled_) return;
-    shootTimer_ += kFrameTime;
+    shootTimer_ += kFrameStep;
     if (shootTimer_ > shootInterval_) {
         FMODAudioEngine::playEvent("event:/Misc/SnakeCharge");
         chargeRunning_ = true;
@@ -162,14 +162,14 @@ void Snake::shootTiming() {
 void Snake::follow(unsigned i, eng::Vec2 target) {
     Part& part = parts_[i];
     const eng::Vec2 current = part.sprite->getPosition();
-    part.position.x += followFactor_ * (target.x - current.x) * kFrameTime;
-    part.position.y += followFactor_ * (target.y - current.y) * kFrameTime;
+    part.position.x += followFactor_ * (target.x - current.x) * kFrameStep;
+    part.position.y += followFactor_ * (target.y - current.y) * kFrameStep;
     part.sprite->setPosition(part.position);
     part.shadow->setPosition(part.position.x, part.position.y - part.sprite->getBoundingBox().size.height);
 }
 
 void Snake::chargeStep() {
-    chargeStepTimer_ += kFrameTime;
+    chargeStepTimer_ += kFrameStep;
     if (chargeStepTimer_ > 0.025f) {
         parts_[nextPartToCharge_].charging = true;
         ++nextPartToCharge_;
@@ -183,7 +183,7 @@ void Snake::chargeStep() {
 
 void Snake::buildUpStep(unsigned i) {
     Part& part = parts_[i];
-    part.chargeFrameTimer += kFrameTime;
+    part.chargeFrameTimer += kFrameStep;
     if (part.chargeFrameTimer > (1.0f / static_cast<float>(buildUpRate_)) * buildUpTimeScale_) {
         part.buildUp->setSpriteFrame(buildUpPrefix_ + std::to_string(part.chargeFrameIndex) + ".png");
         ++part.chargeFrameIndex;
@@ -224,7 +224,7 @@ void Snake::changeToWhite(unsigned i) {
 
 void Snake::changeBackFromWhite(unsigned i) {
     Part& part = parts_[i];
-    part.whiteTimer += kFrameTime;
+    part.whiteTimer += kFrameStep;
     if (part.whiteTimer >= 0.1f) {
         part.whiteOn = false;
         ShaderEffect::setInt(part.shaderState, "isWhite", 0);
@@ -258,7 +258,7 @@ void Snake::hideThisPart(unsigned i) {
 }
 
 void Snake::deadSpawning() {
-    deathTimer_ += kFrameTime;
+    deathTimer_ += kFrameStep;
     for (unsigned i = 0; i < kParts; ++i) {
         Part& part = parts_[i];
         if (!part.deathBurstDone && deathTimer_ > static_cast<float>(i) * 0.05f) {

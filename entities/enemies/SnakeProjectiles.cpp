@@ -1,7 +1,8 @@
 #include "entities/enemies/SnakeProjectiles.h"
 
+#include "common/FrameStep.h"
+
 namespace {
-constexpr float kFrameTime = 0.01666f;
 constexpr int kVolley = 12;
 }  // namespace
 
@@ -25,7 +26,7 @@ void SnakeProjectiles::check() {
 
 void SnakeProjectiles::update() {
     if (!allKilled_) return;
-    diamondTimer_ += kFrameTime;
+    diamondTimer_ += kFrameStep;
     if (diamondTimer_ > 0.05f) {
         spawnDiamond_ = true;
         ++diamondsReleased_;

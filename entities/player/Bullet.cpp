@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "common/FrameStep.h"
 #include "common/Helpers.h"
 #include "engine/Director.h"
 #include "engine/action/Actions.h"
@@ -10,7 +11,6 @@
 #include "engine/scene/Sprite.h"
 
 namespace {
-constexpr double kStep = 0.01666;
 constexpr double kSpeed = 300.0;  // points per second
 }  // namespace
 
@@ -55,8 +55,8 @@ void Bullet::grow() {
 }
 
 void Bullet::update() {
-    position_.x += static_cast<float>(std::cos(static_cast<double>(angle_)) * kSpeed * kStep);
-    position_.y += static_cast<float>(std::sin(static_cast<double>(angle_)) * kSpeed * kStep);
+    position_.x += static_cast<float>(std::cos(static_cast<double>(angle_)) * kSpeed * kFrameStepPrecise);
+    position_.y += static_cast<float>(std::sin(static_cast<double>(angle_)) * kSpeed * kFrameStepPrecise);
     sprite_->setPosition(position_);
 
     const float H = visibleSize_.height;

@@ -2,12 +2,9 @@
 
 #include <cmath>
 
+#include "common/FrameStep.h"
 #include "common/Helpers.h"
 #include "engine/scene/Sprite.h"
-
-namespace {
-constexpr float kStep = 0.01666f;
-}  // namespace
 
 ExtraGun::ExtraGun(eng::Node* gameLayer, eng::Vec2 position) {
     sprite_ = eng::Sprite::createWithSpriteFrameName("Helper_Idle.png");
@@ -40,8 +37,8 @@ void ExtraGun::update(eng::Vec2 heroPosition, eng::Size heroSize, bool heroShoot
     // so it lags behind a fast hero and never overshoots.
     const float w = sprite_->getBoundingBox().size.width;
     const eng::Vec2 p = sprite_->getPosition();
-    dx_ = (heroPosition.x - (p.x - w)) * 3.f * kStep;
-    const float dy = (heroPosition.y - (p.y - heroSize.height / 3.f)) * 3.f * kStep;
+    dx_ = (heroPosition.x - (p.x - w)) * 3.f * kFrameStep;
+    const float dy = (heroPosition.y - (p.y - heroSize.height / 3.f)) * 3.f * kFrameStep;
     position_.x += dx_;
     position_.y += dy;
     sprite_->setPosition(position_);

@@ -1,13 +1,10 @@
 #include "entities/player/GumBomb.h"
 
+#include "common/FrameStep.h"
 #include "engine/Director.h"
 #include "engine/action/Actions.h"
 #include "engine/scene/ParticleSystem.h"
 #include "engine/scene/Sprite.h"
-
-namespace {
-constexpr float kFrameTime = 0.01666f;
-}
 
 GumBomb::GumBomb(eng::Node* layer, eng::Vec2 heroPosition) {
     visibleSize_ = eng::Director::getInstance()->getVisibleSize();
@@ -64,7 +61,7 @@ void GumBomb::followHero(eng::Vec2 heroPosition, eng::Size heroSize) {
 }
 
 void GumBomb::autoShootTimer() {
-    autoShootTimer_ += kFrameTime;
+    autoShootTimer_ += kFrameStep;
     if (autoShootTimer_ > 0.75f) {
         aim_->setVisible(false);
         launchPuff_->resetSystem();
@@ -76,11 +73,11 @@ void GumBomb::moveAim(eng::Vec2 heroPosition) {
     const float H = visibleSize_.height;
     const float a = aim_->getBoundingBox().size.height;
     const float top = H - 0.04f * H - 0.5f * a;
-    const float dx = (heroPosition.x - aim_->getPositionX()) * 10 * kFrameTime;
+    const float dx = (heroPosition.x - aim_->getPositionX()) * 10 * kFrameStep;
     if (aim_->getPositionY() > top) aimAtTop_ = true;
     if (aimAtTop_ && heroPosition.y < top - aimOffset_) aimAtTop_ = false;
     if (!aimAtTop_) {
-        aimPosition_.y += (heroPosition.y - aim_->getPositionY() + aimOffset_) * 10 * kFrameTime;
+        aimPosition_.y += (heroPosition.y - aim_->getPositionY() + aimOffset_) * 10 * kFrameStep;
     } else {
         aimPosition_.y = top;
     }
@@ -89,7 +86,7 @@ void GumBomb::moveAim(eng::Vec2 heroPosition) {
 }
 
 void GumBomb::rise() {
-    bubble_->setPositionY(bubble_->getPositionY() + 0.9f * visibleSize_.height * kFrameTime);
+    bubble_->setPositionY(bubble_->getPositionY() + 0.9f * visibleSize_.height * kFrameStep);
     if (bubble_->getPositionY() > aim_->getPositionY()) state_ = GumBombBurst;
 }
 

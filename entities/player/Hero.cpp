@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "audio/FMODAudioEngine.h"
+#include "common/FrameStep.h"
 #include "common/Helpers.h"
 #include "common/ShaderEffect.h"
 #include "engine/Director.h"
@@ -11,10 +12,6 @@
 #include "engine/scene/Sprite.h"
 
 namespace {
-
-// Every timer of the hero counts frames at this many seconds each, whatever
-// the real frame time.
-constexpr float kStep = 0.01666f;
 
 struct FrameSet {
     const char* prefix;
@@ -117,8 +114,8 @@ void Hero::update() {
 
 void Hero::movementTracker() {
     const eng::Vec2 p = body_->getPosition();
-    dx_ = (p.x - tracker_.x) * 40.f * kStep;
-    dy_ = (p.y - tracker_.y) * 40.f * kStep;
+    dx_ = (p.x - tracker_.x) * 40.f * kFrameStep;
+    dy_ = (p.y - tracker_.y) * 40.f * kFrameStep;
     movementSpeed_ = std::fabs(dx_) + std::fabs(dy_);
     moving_ = movementSpeed_ > 0.f;
     tracker_.x += dx_;
@@ -171,7 +168,7 @@ void Hero::showFrame(unsigned index) {
 }
 
 void Hero::animation() {
-    frameTimer_ += kStep;
+    frameTimer_ += kFrameStep;
     if (frameTimer_ > 1.f / static_cast<float>(framesPerSecond_)) {
         showFrame(frameIndex_);
         ++frameIndex_;
@@ -209,7 +206,7 @@ void Hero::autoMove() {
 }
 
 void Hero::invulnerableTimer() {
-    invulnerableTimer_ += kStep;
+    invulnerableTimer_ += kFrameStep;
     body_->setVisible(std::fmod(invulnerableTimer_, 0.1f) > 0.05f);
     if (invulnerableTimer_ > 4.f) {
         invulnerable_ = false;
@@ -266,7 +263,7 @@ void Hero::animationStateMachine() {
 
 void Hero::shootingCadence() {
     if (holdingGumBomb_ || !moving_) return;
-    shootTimer_ += kStep;
+    shootTimer_ += kFrameStep;
     if (shootTimer_ > triggerSpeed_) {
         fireNow_ = true;
         shootTimer_ = 0.f;

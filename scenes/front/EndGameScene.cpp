@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "audio/FMODAudioEngine.h"
+#include "common/FrameStep.h"
 #include "engine/Director.h"
 #include "engine/action/Actions.h"
 #include "engine/base/Random.h"
@@ -17,7 +18,6 @@
 namespace {
 
 constexpr const char* kFont = "Fonts/Jellee-Roman.otf";
-constexpr float kFrameTime = 0.01666f;
 
 }  // namespace
 
@@ -181,7 +181,7 @@ void EndGameScene::onTouchEnded(eng::Touch* touch, eng::Event*) {
 
 void EndGameScene::update(float) {
     FMODAudioEngine::update();
-    confettiTimer_ += kFrameTime;
+    confettiTimer_ += kFrameStep;
     if (confettiTimer_ > 0.5f) {
         const float W = visibleSize_.width;
         const float H = visibleSize_.height;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "audio/FMODAudioEngine.h"
+#include "common/FrameStep.h"
 #include "common/Helpers.h"
 #include "engine/Director.h"
 #include "engine/input/EventDispatcher.h"
@@ -20,7 +21,6 @@
 
 namespace {
 constexpr const char* kFont = "Fonts/Jellee-Roman.otf";
-constexpr float kFrameTime = 0.01666f;
 constexpr float kDemoAfterSeconds = 20.f;
 }  // namespace
 
@@ -208,7 +208,7 @@ void HomeScene::update(float) {
 }
 
 void HomeScene::autoModeTiming() {
-    idleTime_ += kFrameTime;
+    idleTime_ += kFrameStep;
     if (idleTime_ > kDemoAfterSeconds) {
         idleTime_ = 0.f;
         goToAutoMode();

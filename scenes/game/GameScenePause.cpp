@@ -1,6 +1,7 @@
 // Operations on everything at once: pause and resume, the global slow motion,
 // a hit on the hero, the two screen shakes and the demo's way home.
 #include "audio/FMODAudioEngine.h"
+#include "common/FrameStep.h"
 #include "engine/Director.h"
 #include "engine/base/Random.h"
 #include "engine/scene/Layer.h"
@@ -11,10 +12,6 @@
 #include "hud/PointsToAdd.h"
 #include "scenes/game/GameScene.h"
 #include "scenes/game/SceneExits.h"
-
-namespace {
-constexpr float kShakeStep = 0.01666f;
-}  // namespace
 
 // The pause reaches these, in this order; snake projectile waves and the
 // background are not told.
@@ -87,7 +84,7 @@ void shakeFrame(eng::Node* layer, float amplitude, float limit, float& time, boo
     const float x = eng::randomReal(-amplitude, amplitude);
     const float y = eng::randomReal(-amplitude, amplitude);
     layer->setPosition(x, y);
-    time += kShakeStep;
+    time += kFrameStep;
     if (time > limit) {
         layer->setPosition(0, 0);
         time = 0.f;

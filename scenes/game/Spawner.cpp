@@ -1,6 +1,7 @@
 #include "scenes/game/Spawner.h"
 
 #include "audio/FMODAudioEngine.h"
+#include "common/FrameStep.h"
 #include "common/Helpers.h"
 #include "engine/Director.h"
 #include "engine/base/Random.h"

@@ -7,8 +7,6 @@
 
 class Spawner {
 public:
-    // Frame step of every timer: the game counts frames, not real time.
-    static constexpr float kFrameStep = 0.01666f;
     static constexpr unsigned kFlockNoiseSlots = 8;
     // Kills of flocks and snakes that end a stage.
     static constexpr unsigned kStageKills = 1300;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "common/FrameStep.h"
 #include "engine/render/ProgramState.h"
 #include "engine/scene/Sprite.h"
 #include "entities/bonus/BonusBox.h"
@@ -190,12 +191,12 @@ TEST_F(BonusBoxTest, BarrelBombsWaitBeforeTheyDrift) {
         float waited = 0.f;
         while (!box.isMoving() && steps < 200) {
             box.update(false);
-            waited += 0.01666f;
+            waited += kFrameStep;
             ++steps;
             EXPECT_EQ(box.getSprite()->getPosition(), start);
         }
         EXPECT_GT(waited, box.getWaitTime());
-        EXPECT_LE(waited - 0.01666f, box.getWaitTime());
+        EXPECT_LE(waited - kFrameStep, box.getWaitTime());
         box.update(false);
         EXPECT_NE(box.getSprite()->getPosition(), start);
         box.removeFromLayer();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "common/FrameStep.h"
 #include "common/Helpers.h"
 #include "engine/render/ProgramState.h"
 #include "engine/scene/ParticleSystem.h"
@@ -68,8 +69,8 @@ TEST_F(BonusItemTest, TheJumpEndsOnTheLandingPointWhenTheItemIsReady) {
     EXPECT_LT(item.getReadyTime(), 1.0f);
     EXPECT_EQ(item.getSprite()->getLocalZOrder(), 20);
     const int frames = untilReady(item);
-    EXPECT_GT(frames * 0.01666f, item.getReadyTime());
-    EXPECT_LE((frames - 1) * 0.01666f, item.getReadyTime());
+    EXPECT_GT(frames * kFrameStep, item.getReadyTime());
+    EXPECT_LE((frames - 1) * kFrameStep, item.getReadyTime());
     EXPECT_EQ(item.getState(), BonusItem::StateReady);
     EXPECT_EQ(item.getSprite()->getLocalZOrder(), 3);
     EXPECT_TRUE(item.getSparkles()->isActive());

@@ -4,6 +4,7 @@
 #include <numbers>
 #include <set>
 
+#include "common/FrameStep.h"
 #include "engine/scene/Sprite.h"
 #include "entities/player/Bullet.h"
 #include "support/HeadlessFixture.h"
@@ -82,7 +83,7 @@ TEST_F(BulletTest, FliesAbout5PointsPerFrame) {
     const eng::Vec2 start = bullet.getPosition();
     bullet.update();
     const eng::Vec2 p = bullet.getPosition();
-    EXPECT_NEAR(p.distance(start), 300.f * 0.01666f, 1e-3f);
+    EXPECT_NEAR(p.distance(start), 300.f * kFrameStep, 1e-3f);
     EXPECT_EQ(bullet.getSprite()->getPosition(), p);
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "common/FrameStep.h"
 #include "engine/render/ProgramState.h"
 #include "engine/scene/ParticleSystem.h"
 #include "engine/scene/Sprite.h"
@@ -300,12 +301,12 @@ TEST_F(EnemiesTest, BlastEndsWhenItsAgePassesThePoffLifespanPlusEightFrames) {
     float age = 0.f;
     while (!blast.destroy()) {
         blast.update();
-        age += 0.01666f;
+        age += kFrameStep;
         ++steps;
         ASSERT_LT(steps, 200);
     }
     EXPECT_GT(age, lifetime);
-    EXPECT_LE(age - 0.01666f, lifetime) << "destroyed " << steps << " steps in";
+    EXPECT_LE(age - kFrameStep, lifetime) << "destroyed " << steps << " steps in";
 }
 
 TEST_F(EnemiesTest, BarrelBlastHitAreaIsSevenTenths) {
@@ -371,7 +372,7 @@ TEST_F(BossTest, CoreClosesExactlyTenSecondsAfterOpening) {
         ++steps;
         if (steps == 100) boss.isHit(kBullet);
     }
-    EXPECT_EQ(steps, 601);  // 10 s of 0.01666 steps: the 601st sum reaches 10
+    EXPECT_EQ(steps, 601);  // 10 s of frame steps: the 601st sum reaches 10
     EXPECT_EQ(boss.getShellLayers(), 2) << "two new cracks are needed";
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "common/FrameStep.h"
 #include "engine/scene/Sprite.h"
 #include "entities/player/ExtraGun.h"
 #include "support/HeadlessFixture.h"
@@ -14,7 +15,7 @@ TEST_F(ExtraGunTest, ClosesFivePercentOfTheGapEachFrameWithoutOvershooting) {
     EXPECT_EQ(gun.getSprite()->getLocalZOrder(), 6);
     const eng::Vec2 hero(120.f, 150.f);
     const eng::Size heroSize(20.f, 30.f);
-    const float keep = 1.f - 3.f * 0.01666f;  // about 95 % of the gap stays
+    const float keep = 1.f - 3.f * kFrameStep;  // about 95 % of the gap stays
     // The point beside the hero is measured with the gun's width as it is
     // drawn, leaning included.
     float gapX = 0.f;

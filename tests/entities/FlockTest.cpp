@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "common/FrameStep.h"
 #include "engine/render/ProgramState.h"
 #include "engine/scene/Sprite.h"
 #include "entities/enemies/Flock.h"
@@ -143,11 +144,11 @@ TEST_F(FlockTest, ABlastFreezesWhiteThenTheFlockDiesAfterItsFreezeDuration) {
         while (!flock.getDestroy() && steps < 100) {
             if (steps == 3) flock.isHit(Flock::HitByBlast);  // a second blast changes nothing
             flock.update();
-            sum += 0.01666f;
+            sum += kFrameStep;
             ++steps;
         }
         EXPECT_GT(sum, d) << kind;
-        EXPECT_LE(sum - 0.01666f, d) << kind;
+        EXPECT_LE(sum - kFrameStep, d) << kind;
         EXPECT_EQ(flock.getSprite()->getPosition(), frozenAt);
         EXPECT_EQ(flock.getFrameIndex(), frozenFrame);
         // Frozen flocks stay white until the scene takes them away.
