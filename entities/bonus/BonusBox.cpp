@@ -2,6 +2,7 @@
 
 #include "common/FrameStep.h"
 #include "common/Helpers.h"
+#include "common/HitSource.h"
 #include "common/ShaderEffect.h"
 #include "common/WalkBack.h"
 #include "engine/Director.h"
@@ -139,7 +140,7 @@ void BonusBox::setShadowPos() {
     shadow_->setPosition(p.x, p.y - 1.5f * sprite_->getBoundingBox().size.height);
 }
 
-void BonusBox::isHit(unsigned source) {
+void BonusBox::isHit(HitSource source) {
     if (source == HitByBullet) {
         --hitPoints_;
         // The box swells as it weakens. The new size is worked out before

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "common/HitSource.h"
 #include "engine/base/Types.h"
 #include "hud/Bar.h"
 
@@ -31,9 +32,6 @@ public:
     static constexpr unsigned ContentExtraGun = 4;
     static constexpr unsigned ContentBarrelBomb = 5;
     static constexpr unsigned ContentMoneyBag = 6;
-    // Hit sources.
-    static constexpr unsigned HitByBullet = 1;
-    static constexpr unsigned HitByBlast = 2;
 
     // count: the diamonds a money bag releases (other kinds ignore it).
     BonusBox(eng::Node* gameLayer, unsigned kind, eng::Vec2 position, int count);
@@ -41,7 +39,7 @@ public:
     // The per-frame step; frozen while the hero holds a gum bomb.
     void update(bool frozen);
 
-    void isHit(unsigned source);
+    void isHit(HitSource source);
     bool isDead() const { return dead_; }
     bool spawnItem() const { return spawnItem_; }
     void setSpawnItem(bool on) { spawnItem_ = on; }

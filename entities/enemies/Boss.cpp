@@ -3,6 +3,7 @@
 #include "audio/FMODAudioEngine.h"
 #include "common/FrameStep.h"
 #include "common/Helpers.h"
+#include "common/HitSource.h"
 #include "common/ShaderEffect.h"
 #include "common/WalkBack.h"
 #include "engine/Director.h"
@@ -13,8 +14,6 @@
 #include "engine/scene/Sprite.h"
 
 namespace {
-
-constexpr unsigned kHitByBlast = 2;
 
 eng::Sprite* makeBody(eng::Node* layer) {
     auto* director = eng::Director::getInstance();
@@ -195,11 +194,11 @@ void Boss::crackTimerStep() {
     crackTimer_ = 0.f;
 }
 
-void Boss::isHit(unsigned source) {
+void Boss::isHit(HitSource source) {
     if (dead_) return;
     if (modus_ == BossClosed) {
-        if (source == kHitByBlast && !crackPending_) crackPending_ = true;
-    } else if (source == kHitByBlast) {
+        if (source == HitByBlast && !crackPending_) crackPending_ = true;
+    } else if (source == HitByBlast) {
         if (!blastCooldown_) {
             hitPoints_ -= 30;
             blastCooldown_ = true;

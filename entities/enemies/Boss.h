@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 
+#include "common/HitSource.h"
 #include "engine/base/Types.h"
 #include "hud/Bar.h"
 
@@ -22,7 +23,7 @@ public:
     // Per-frame step.
     void update();
     unsigned getModus() const { return modus_; }
-    void isHit(unsigned source);
+    void isHit(HitSource source);
     bool isDead() const { return dead_; }
     bool shoot() const { return shoot_; }
     void setShoot(bool s) { shoot_ = s; }

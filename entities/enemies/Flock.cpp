@@ -2,6 +2,7 @@
 
 #include "common/FrameStep.h"
 #include "common/Helpers.h"
+#include "common/HitSource.h"
 #include "common/ShaderEffect.h"
 #include "common/WalkBack.h"
 #include "engine/Director.h"
@@ -92,7 +93,7 @@ Flock::Flock(eng::Node* gameLayer, unsigned perlinOffset, unsigned level, unsign
     whiteOn_ = false;
     whiteTimer_ = 0.f;
     inSlowMotion_ = false;
-    whatHitMe_ = 0;
+    whatHitMe_ = NotHit;
     xAmplitude_ = 0.5f + 0.3f * eng::randomReal(0.f, 1.f);
     freezeDuration_ = 0.1f + 0.2f * eng::randomReal(0.f, 1.f);
     frameTimer_ = 0.f;
@@ -195,7 +196,7 @@ void Flock::shooterAnimation() {
     }
 }
 
-void Flock::isHit(unsigned source) {
+void Flock::isHit(HitSource source) {
     whatHitMe_ = source;
     if (kind_ == FlockHealthy || kind_ == FlockShooter) {
         if (source == HitByBlast) {

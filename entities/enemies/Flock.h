@@ -5,6 +5,7 @@
 // scene for a slow projectile.
 #include <string>
 
+#include "common/HitSource.h"
 #include "engine/base/Types.h"
 
 namespace eng {
@@ -20,9 +21,6 @@ public:
     static constexpr unsigned FlockSmall = 1;
     static constexpr unsigned FlockHealthy = 2;
     static constexpr unsigned FlockShooter = 3;
-    // Hit sources.
-    static constexpr unsigned HitByBullet = 1;
-    static constexpr unsigned HitByBlast = 2;
 
     Flock(eng::Node* gameLayer, unsigned perlinOffset, unsigned level, unsigned kind, unsigned stage);
 
@@ -31,8 +29,8 @@ public:
 
     unsigned getType() const { return kind_; }
     eng::Rect getCollisionRect() const { return collisionRect_; }
-    void isHit(unsigned source);
-    unsigned getWhatHitMe() const { return whatHitMe_; }
+    void isHit(HitSource source);
+    HitSource getWhatHitMe() const { return whatHitMe_; }
     void freezeByBomb();
     bool isFreezed() const { return frozen_; }
     bool getDestroy() const { return destroy_; }
@@ -107,7 +105,7 @@ private:
     bool whiteOn_ = false;
     float whiteTimer_ = 0.f;
     bool inSlowMotion_ = false;
-    unsigned whatHitMe_ = 0;
+    HitSource whatHitMe_ = NotHit;
     float xAmplitude_ = 0.5f;
     unsigned shooterState_ = 1;
     bool hasFired_ = false;

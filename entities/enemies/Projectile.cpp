@@ -4,6 +4,7 @@
 
 #include "common/FrameStep.h"
 #include "common/Helpers.h"
+#include "common/HitSource.h"
 #include "common/ShaderEffect.h"
 #include "engine/Director.h"
 #include "engine/action/Actions.h"
@@ -11,11 +12,6 @@
 #include "engine/render/ProgramState.h"
 #include "engine/scene/ParticleSystem.h"
 #include "engine/scene/Sprite.h"
-
-namespace {
-constexpr unsigned kHitByBullet = 1;
-constexpr unsigned kHitByBlast = 2;
-}  // namespace
 
 Projectile::Projectile(eng::Node* layer, eng::Vec2 spawnPoint, eng::Vec2 target, unsigned level,
                        unsigned kind, eng::Size shooterSize, unsigned long snakeId, unsigned partIndex,
@@ -168,13 +164,13 @@ void Projectile::checkOutOfScreen() {
     if (x > 2 * W || x < -W || y > 2 * H || y < -H) outOfScreen_ = true;
 }
 
-void Projectile::isHit(unsigned source) {
+void Projectile::isHit(HitSource source) {
     whatHitMe_ = source;
-    if (source == kHitByBullet) {
+    if (source == HitByBullet) {
         --hitPoints_;
         if (hitPoints_ < 1) explode_ = true;
         changeToWhite();
-    } else if (source == kHitByBlast) {
+    } else if (source == HitByBlast) {
         freezeByBomb();
     }
 }

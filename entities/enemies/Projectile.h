@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 
+#include "common/HitSource.h"
 #include "engine/base/Types.h"
 
 namespace eng {
@@ -21,8 +22,8 @@ public:
 
     // Per-frame step.
     void update();
-    void isHit(unsigned source);
-    unsigned getWhatHitMe() const { return whatHitMe_; }
+    void isHit(HitSource source);
+    HitSource getWhatHitMe() const { return whatHitMe_; }
     void freezeByBomb();
     bool isFreezed() const { return frozen_; }
     bool explode() const { return explode_; }
@@ -84,7 +85,7 @@ private:
     eng::ProgramState* shaderState_ = nullptr;
     bool whiteOn_ = false;
     bool frozen_ = false;
-    unsigned whatHitMe_ = 0;
+    HitSource whatHitMe_ = NotHit;
     float freezeTimer_ = 0.f;
     float freezeDuration_ = 0.f;
     float waitTimer_ = 0.f;

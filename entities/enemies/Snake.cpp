@@ -3,6 +3,7 @@
 #include "audio/FMODAudioEngine.h"
 #include "common/FrameStep.h"
 #include "common/Helpers.h"
+#include "common/HitSource.h"
 #include "common/ShaderEffect.h"
 #include "common/WalkBack.h"
 #include "engine/Director.h"
@@ -11,10 +12,6 @@
 #include "engine/render/ProgramState.h"
 #include "engine/scene/ParticleSystem.h"
 #include "engine/scene/Sprite.h"
-
-namespace {
-constexpr unsigned kHitByBullet = 1;
-}  // namespace
 
 Snake::Snake(eng::Node* layer, unsigned level, unsigned /*stage*/) {
     // 1. The invisible head leads the chain.
@@ -198,10 +195,10 @@ void Snake::buildUpStep(unsigned i) {
     }
 }
 
-void Snake::isHit(unsigned i, unsigned source) {
+void Snake::isHit(unsigned i, HitSource source) {
     Part& part = parts_[i];
     if (part.dead) return;
-    if (source == kHitByBullet) {
+    if (source == HitByBullet) {
         --part.hitPoints;
         if (part.hitPoints < 1) hideThisPart(i);
         changeToWhite(i);

@@ -2,6 +2,7 @@
 #include <array>
 #include <string>
 
+#include "common/HitSource.h"
 #include "engine/base/Types.h"
 
 namespace eng {
@@ -25,7 +26,7 @@ public:
     bool everyoneHasSpawned() const { return everyoneHasSpawned_; }
     bool shoot(unsigned part) const { return parts_[part].shoot; }
     void setShoot(unsigned part, bool s) { parts_[part].shoot = s; }
-    void isHit(unsigned part, unsigned source);
+    void isHit(unsigned part, HitSource source);
     bool isThisPartDead(unsigned part) const { return parts_[part].dead; }
     bool isFreezed(unsigned part) const { return parts_[part].frozen; }
     void freezeByBomb(unsigned part);

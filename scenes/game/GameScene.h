@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/HitSource.h"
 #include "engine/base/Types.h"
 #include "engine/input/KeyCode.h"
 #include "engine/scene/Scene.h"
@@ -42,9 +43,6 @@ class Background;
 
 class GameScene : public eng::Scene {
 public:
-    // Sources of a hit, passed to every isHit.
-    enum HitSource : unsigned { HitByBullet = 1, HitByBlast = 2 };
-
     // The ready scene, or nullptr when its set-up failed.
     static eng::Scene* createScene();
     static GameScene* create();

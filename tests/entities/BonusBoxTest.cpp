@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/FrameStep.h"
+#include "common/HitSource.h"
 #include "engine/render/ProgramState.h"
 #include "engine/scene/Sprite.h"
 #include "entities/bonus/BonusBox.h"
@@ -87,7 +88,7 @@ TEST_F(BonusBoxTest, AGumBoxShot15TimesSwellsBreaksAndReleasesOneMore) {
     EXPECT_FLOAT_EQ(box.getSprite()->getScale(), 1.f);
     for (int hit = 1; hit <= 15; ++hit) {
         box.increasePitch();
-        box.isHit(BonusBox::HitByBullet);
+        box.isHit(HitByBullet);
         EXPECT_EQ(box.getItemsLeft(), 15 - hit);
         EXPECT_EQ(box.isDead(), hit == 15);
         if (hit == 1) {
@@ -121,8 +122,8 @@ TEST_F(BonusBoxTest, AGumBoxShot15TimesSwellsBreaksAndReleasesOneMore) {
 
 TEST_F(BonusBoxTest, ABlastBreaksTheBoxWithWhatIsLeft) {
     BonusBox box = movingBox(BonusBox::BoxGum);
-    for (int hit = 0; hit < 5; ++hit) box.isHit(BonusBox::HitByBullet);
-    box.isHit(BonusBox::HitByBlast);
+    for (int hit = 0; hit < 5; ++hit) box.isHit(HitByBullet);
+    box.isHit(HitByBlast);
     EXPECT_TRUE(box.isDead());
     EXPECT_EQ(box.getItemsLeft(), 10);
     const Release r = release(box);
@@ -135,15 +136,15 @@ TEST_F(BonusBoxTest, ABlastBreaksTheBoxWithWhatIsLeft) {
 TEST_F(BonusBoxTest, BoxesWithoutReleaseAreDestroyedWhenBroken) {
     for (unsigned kind : {BonusBox::BoxHeart, BonusBox::BoxExtraGun, BonusBox::BoxBarrelBomb}) {
         BonusBox shot(layer_, kind, {84.5f, 150.f}, 0);
-        for (int hit = 0; hit < 14; ++hit) shot.isHit(BonusBox::HitByBullet);
+        for (int hit = 0; hit < 14; ++hit) shot.isHit(HitByBullet);
         EXPECT_FALSE(shot.destroy()) << kind;
-        shot.isHit(BonusBox::HitByBullet);
+        shot.isHit(HitByBullet);
         EXPECT_TRUE(shot.destroy()) << kind;
         EXPECT_FALSE(shot.isDead());
         EXPECT_EQ(shot.getItemsLeft(), 100);
 
         BonusBox blasted(layer_, kind, {84.5f, 150.f}, 0);
-        blasted.isHit(BonusBox::HitByBlast);
+        blasted.isHit(HitByBlast);
         EXPECT_TRUE(blasted.destroy()) << kind;
         shot.removeFromLayer();
         blasted.removeFromLayer();
@@ -154,7 +155,7 @@ TEST_F(BonusBoxTest, TheBarShowsTheHitPoints) {
     BonusBox box = movingBox(BonusBox::BoxGum);
     box.update(false);
     EXPECT_FLOAT_EQ(box.getBar().getCurrentLength(), 0.05f * kW);
-    for (int hit = 0; hit < 14; ++hit) box.isHit(BonusBox::HitByBullet);
+    for (int hit = 0; hit < 14; ++hit) box.isHit(HitByBullet);
     box.update(false);
     EXPECT_NEAR(box.getBar().getCurrentLength(), 0.05f * kW / 15.f, 1e-4f);
 }
@@ -162,7 +163,7 @@ TEST_F(BonusBoxTest, TheBarShowsTheHitPoints) {
 TEST_F(BonusBoxTest, MoneyBagDropsPerHitAndLivesThreeUnfrozenSeconds) {
     BonusBox bag = movingBox(BonusBox::BoxMoneyBag, 25);
     EXPECT_FLOAT_EQ(bag.getSpeed(), 0.5f);
-    bag.isHit(BonusBox::HitByBullet);
+    bag.isHit(HitByBullet);
     EXPECT_EQ(bag.getItemsLeft(), 24);
     EXPECT_FLOAT_EQ(bag.getSpeed(), 0.5f);  // no slow-down while white
 
@@ -237,7 +238,7 @@ TEST_F(BonusBoxTest, SlowMotionAndTheFlashSpeed) {
     BonusBox box = movingBox(BonusBox::BoxGum);
     box.startSlowMotion();
     EXPECT_FLOAT_EQ(box.getSpeed(), 0.05f);
-    box.isHit(BonusBox::HitByBullet);
+    box.isHit(HitByBullet);
     EXPECT_FLOAT_EQ(box.getSpeed(), 0.1f);
     for (int i = 0; i < 6; ++i) box.update(false);
     EXPECT_TRUE(box.isWhite());

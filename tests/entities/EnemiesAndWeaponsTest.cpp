@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/FrameStep.h"
+#include "common/HitSource.h"
 #include "engine/render/ProgramState.h"
 #include "engine/scene/ParticleSystem.h"
 #include "engine/scene/Sprite.h"
@@ -16,8 +17,6 @@
 #include "support/HeadlessFixture.h"
 
 namespace {
-constexpr unsigned kBullet = 1;
-constexpr unsigned kBlast = 2;
 float scaleValueForTest(float level) {
     return 3.f + (level - 1.f) / 19.f * (1.8f - 3.f);
 }
@@ -38,10 +37,10 @@ TEST_F(EnemiesTest, ProjectilesTakeTheirKindsHitPoints) {
     for (const auto& c : cases) {
         Projectile p = shot(c.kind);
         for (int i = 1; i < c.hits; ++i) {
-            p.isHit(kBullet);
+            p.isHit(HitByBullet);
             EXPECT_FALSE(p.explode()) << c.kind << " after " << i;
         }
-        p.isHit(kBullet);
+        p.isHit(HitByBullet);
         EXPECT_TRUE(p.explode()) << c.kind;
         EXPECT_EQ(p.getShaderState()->getUniformInt("isWhite"), 1);
     }
@@ -49,7 +48,7 @@ TEST_F(EnemiesTest, ProjectilesTakeTheirKindsHitPoints) {
 
 TEST_F(EnemiesTest, FrozenProjectileBurstsWithinAThirdOfASecond) {
     Projectile p = shot(Projectile::ProjectileSlow);
-    p.isHit(kBlast);
+    p.isHit(HitByBlast);
     EXPECT_TRUE(p.isFreezed());
     const eng::Vec2 at = p.getSprite()->getPosition();
     int steps = 0;
@@ -84,7 +83,7 @@ TEST_F(EnemiesTest, FastProjectilesOfAVolleyWaitLessTheLaterTheyAreFired) {
 
 TEST_F(EnemiesTest, FastProjectileShotDuringItsWaitShowsItsRedCoreAfterTheFlash) {
     Projectile p = shot(Projectile::ProjectileFast, 0);
-    p.isHit(kBullet);
+    p.isHit(HitByBullet);
     ASSERT_TRUE(p.isWhite());
     for (int i = 0; i < 7; ++i) p.update();  // the 0.1 s flash
     EXPECT_FALSE(p.isWhite());
@@ -166,7 +165,7 @@ TEST_F(EnemiesTest, KilledPartsStayInTheChainAndLowerThePitch) {
     Snake snake(layer_, 4, 1);
     while (!snake.everyoneHasSpawned()) snake.update(layer_, 1);
     EXPECT_EQ(snake.getPitchParameter(), 12u);
-    for (int hit = 0; hit < 3; ++hit) snake.isHit(0, kBullet);
+    for (int hit = 0; hit < 3; ++hit) snake.isHit(0, HitByBullet);
     EXPECT_TRUE(snake.isThisPartDead(0));
     EXPECT_EQ(snake.getShaderState(0)->getUniformInt("isTransparent"), 1);
     EXPECT_EQ(snake.getPitchParameter(), 11u);
@@ -174,7 +173,7 @@ TEST_F(EnemiesTest, KilledPartsStayInTheChainAndLowerThePitch) {
     for (int i = 0; i < 30; ++i) snake.update(layer_, 1);
     EXPECT_NE(snake.getPart(0)->getPosition(), before) << "a dead part still follows";
     for (unsigned part = 1; part < Snake::kParts; ++part) {
-        for (int hit = 0; hit < 3; ++hit) snake.isHit(part, kBullet);
+        for (int hit = 0; hit < 3; ++hit) snake.isHit(part, HitByBullet);
     }
     EXPECT_TRUE(snake.allPartsKilled());
     EXPECT_EQ(snake.getPitchParameter(), 1u);
@@ -186,7 +185,7 @@ TEST_F(EnemiesTest, AChargeRunsFromTheTailAndEveryPartFiresOnceDeadOrAlive) {
         Snake snake(layer_, 1, 1);
         while (!snake.everyoneHasSpawned()) snake.update(layer_, 1);
         for (unsigned part : killed) {
-            for (int hit = 0; hit < 3; ++hit) snake.isHit(part, kBullet);
+            for (int hit = 0; hit < 3; ++hit) snake.isHit(part, HitByBullet);
             ASSERT_TRUE(snake.isThisPartDead(part));
         }
         int shots = 0, firstShotFrame = -1, frame = 0;
@@ -326,9 +325,9 @@ class BossTest : public EnemiesTest {
 protected:
     // Two blasts 2.5 s apart open the shell.
     void open(Boss& boss) {
-        boss.isHit(kBlast);
+        boss.isHit(HitByBlast);
         for (int i = 0; i < 150; ++i) boss.update();
-        boss.isHit(kBlast);
+        boss.isHit(HitByBlast);
         for (int i = 0; i < 20 && boss.getModus() != Boss::BossOpen; ++i) boss.update();
         ASSERT_EQ(boss.getModus(), Boss::BossOpen);
     }
@@ -336,16 +335,16 @@ protected:
 
 TEST_F(BossTest, BulletsNeverHarmTheClosedShell) {
     Boss boss(layer_);
-    for (int i = 0; i < 50; ++i) boss.isHit(kBullet);
+    for (int i = 0; i < 50; ++i) boss.isHit(HitByBullet);
     EXPECT_EQ(boss.getHitPoints(), 200);
 }
 
 TEST_F(BossTest, ABlastDuringTheCooldownDoesNotCrackAgain) {
     Boss boss(layer_);
-    boss.isHit(kBlast);
+    boss.isHit(HitByBlast);
     for (int i = 0; i < 30; ++i) boss.update();
     EXPECT_EQ(boss.getShellLayers(), 1);
-    boss.isHit(kBlast);
+    boss.isHit(HitByBlast);
     for (int i = 0; i < 30; ++i) boss.update();
     EXPECT_EQ(boss.getShellLayers(), 1) << "used up inside the 2 s cooldown";
     EXPECT_EQ(boss.getModus(), Boss::BossClosed);
@@ -355,11 +354,11 @@ TEST_F(BossTest, OpenCoreTakesBulletsAndABlastAtMostOncePerTwoSeconds) {
     Boss boss(layer_);
     open(boss);
     for (int i = 0; i < 130; ++i) boss.update();  // let the opening cooldown pass
-    boss.isHit(kBullet);
+    boss.isHit(HitByBullet);
     EXPECT_EQ(boss.getHitPoints(), 199);
-    boss.isHit(kBlast);
+    boss.isHit(HitByBlast);
     EXPECT_EQ(boss.getHitPoints(), 169);
-    boss.isHit(kBlast);
+    boss.isHit(HitByBlast);
     EXPECT_EQ(boss.getHitPoints(), 169);
 }
 
@@ -370,7 +369,7 @@ TEST_F(BossTest, CoreClosesExactlyTenSecondsAfterOpening) {
     while (boss.getModus() == Boss::BossOpen) {
         boss.update();
         ++steps;
-        if (steps == 100) boss.isHit(kBullet);
+        if (steps == 100) boss.isHit(HitByBullet);
     }
     EXPECT_EQ(steps, 601);  // 10 s of frame steps: the 601st sum reaches 10
     EXPECT_EQ(boss.getShellLayers(), 2) << "two new cracks are needed";
@@ -379,9 +378,9 @@ TEST_F(BossTest, CoreClosesExactlyTenSecondsAfterOpening) {
 TEST_F(BossTest, AHitInSlowMotionRaisesTheSpeedUntilAWhiteFlashEnds) {
     struct Case {
         bool open;
-        unsigned source;
+        HitSource source;
         float speedAfter;  // a second later
-    } cases[] = {{false, kBlast, 0.1f}, {true, kBullet, 0.05f}};
+    } cases[] = {{false, HitByBlast, 0.1f}, {true, HitByBullet, 0.05f}};
     for (const auto& c : cases) {
         Boss boss(layer_);
         if (c.open) open(boss);
@@ -399,7 +398,7 @@ TEST_F(BossTest, AHitInSlowMotionRaisesTheSpeedUntilAWhiteFlashEnds) {
 TEST_F(BossTest, DeathExplodesEveryFifthOfASecondForTenSecondsThenEnds) {
     Boss boss(layer_);
     open(boss);
-    for (int i = 0; i < 200 && !boss.isDead(); ++i) boss.isHit(kBullet);
+    for (int i = 0; i < 200 && !boss.isDead(); ++i) boss.isHit(HitByBullet);
     ASSERT_TRUE(boss.isDead());
     int explosions = 0, steps = 0;
     while (!boss.destroy()) {

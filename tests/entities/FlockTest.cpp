@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "common/FrameStep.h"
+#include "common/HitSource.h"
 #include "engine/render/ProgramState.h"
 #include "engine/scene/Sprite.h"
 #include "entities/enemies/Flock.h"
@@ -93,7 +94,7 @@ TEST_F(FlockTest, BulletsNeededPerKindWithAWhiteFlashBeforeEach) {
     for (const Case& c : cases) {
         Flock flock = make(c.kind, 20);
         for (int i = 1; i < c.bullets; ++i) {
-            flock.isHit(Flock::HitByBullet);
+            flock.isHit(HitByBullet);
             ASSERT_FALSE(flock.getDestroy()) << c.kind << " hit " << i;
             EXPECT_TRUE(flock.isWhiteOn());
             EXPECT_EQ(flock.getShaderState()->getUniformInt("isWhite"), 1);
@@ -106,9 +107,9 @@ TEST_F(FlockTest, BulletsNeededPerKindWithAWhiteFlashBeforeEach) {
             EXPECT_EQ(flock.getShaderState()->getUniformInt("isWhite"), 0);
             EXPECT_FLOAT_EQ(flock.getSpeed(), 0.5f);
         }
-        flock.isHit(Flock::HitByBullet);
+        flock.isHit(HitByBullet);
         EXPECT_TRUE(flock.getDestroy()) << c.kind;
-        EXPECT_EQ(flock.getWhatHitMe(), Flock::HitByBullet);
+        EXPECT_EQ(flock.getWhatHitMe(), HitByBullet);
         flock.removeFromLayer();
     }
 }
@@ -116,7 +117,7 @@ TEST_F(FlockTest, BulletsNeededPerKindWithAWhiteFlashBeforeEach) {
 TEST_F(FlockTest, FlashDuringSlowMotionEndsAtSlowSpeed) {
     Flock flock = make(Flock::FlockHealthy, 20);
     flock.startSlowMotion();
-    flock.isHit(Flock::HitByBullet);
+    flock.isHit(HitByBullet);
     EXPECT_FLOAT_EQ(flock.getSpeed(), 0.1f);
     for (int s = 0; s < 7; ++s) flock.update();
     EXPECT_FLOAT_EQ(flock.getSpeed(), 0.05f);
@@ -128,10 +129,10 @@ TEST_F(FlockTest, ABlastFreezesWhiteThenTheFlockDiesAfterItsFreezeDuration) {
     for (unsigned kind : {Flock::FlockSmall, Flock::FlockHealthy, Flock::FlockShooter}) {
         Flock flock = make(kind);
         for (int i = 0; i < 30; ++i) flock.update();
-        flock.isHit(Flock::HitByBlast);
+        flock.isHit(HitByBlast);
         EXPECT_TRUE(flock.isFreezed());
         EXPECT_FALSE(flock.getDestroy());
-        EXPECT_EQ(flock.getWhatHitMe(), Flock::HitByBlast);
+        EXPECT_EQ(flock.getWhatHitMe(), HitByBlast);
         EXPECT_EQ(flock.getShaderState()->getUniformInt("isWhite"), 1);
         const float d = flock.getFreezeDuration();
         EXPECT_GE(d, 0.1f);
@@ -142,7 +143,7 @@ TEST_F(FlockTest, ABlastFreezesWhiteThenTheFlockDiesAfterItsFreezeDuration) {
         int steps = 0;
         float sum = 0.f;
         while (!flock.getDestroy() && steps < 100) {
-            if (steps == 3) flock.isHit(Flock::HitByBlast);  // a second blast changes nothing
+            if (steps == 3) flock.isHit(HitByBlast);  // a second blast changes nothing
             flock.update();
             sum += kFrameStep;
             ++steps;
@@ -246,7 +247,7 @@ TEST_F(FlockTest, CollisionRectangles) {
 TEST_F(FlockTest, FlashingOneFlockLeavesTheOthersAlone) {
     Flock a = make(Flock::FlockHealthy);
     Flock b = make(Flock::FlockHealthy);
-    a.isHit(Flock::HitByBullet);
+    a.isHit(HitByBullet);
     EXPECT_EQ(a.getShaderState()->getUniformInt("isWhite"), 1);
     EXPECT_EQ(b.getShaderState()->getUniformInt("isWhite"), 0);
     EXPECT_NE(a.getShaderState(), b.getShaderState());

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "FrontFixture.h"
+#include "common/HitSource.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Sprite.h"
@@ -80,7 +81,7 @@ protected:
         const float line = game()->getHero()->getSprite()->getPositionY() + 0.35f * 300;
         for (auto& flock : game()->getFlocks()) {
             if (flock.getSprite()->getPositionY() > line) continue;
-            while (!flock.getDestroy()) flock.isHit(GameScene::HitByBullet);
+            while (!flock.getDestroy()) flock.isHit(HitByBullet);
         }
     }
 

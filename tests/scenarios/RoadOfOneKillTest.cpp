@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "ScenarioFixture.h"
+#include "common/HitSource.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Sprite.h"
 #include "entities/player/Hero.h"
@@ -141,7 +142,7 @@ TEST_F(RoadOfOneKill, HundredFlocksEndLevelOne) {
             // Keep the hundredth kill for below.
             if (f.getSprite()->getPositionY() >= 0.96f * 300 || hud->getEnemiesKilled() + marked >= 99)
                 continue;
-            while (!f.getDestroy()) f.isHit(GameScene::HitByBullet);
+            while (!f.getDestroy()) f.isHit(HitByBullet);
             ++marked;
         }
         frame();
@@ -157,7 +158,7 @@ TEST_F(RoadOfOneKill, HundredFlocksEndLevelOne) {
     while (!shot && frameIndex() < 25000) {
         for (auto& f : g->getFlocks()) {
             if (f.getSprite()->getPositionY() >= 0.96f * 300) continue;
-            while (!f.getDestroy()) f.isHit(GameScene::HitByBullet);
+            while (!f.getDestroy()) f.isHit(HitByBullet);
             shot = true;
             break;
         }

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "ScenarioFixture.h"
+#include "common/HitSource.h"
 #include "engine/scene/Sprite.h"
 #include "hud/Hud.h"
 #include "scenes/game/Spawner.h"
@@ -70,8 +71,8 @@ TEST_F(SnakeVolley, ShootingAWholeVolleyDownPaysTheWaveBonus) {
     // Two bullet hits each bring the fast shots down.
     const unsigned multiplier = game()->getHud()->getScoreMultiplier();
     for (auto& p : game()->getProjectiles()) {
-        p.isHit(1);
-        p.isHit(1);
+        p.isHit(HitByBullet);
+        p.isHit(HitByBullet);
     }
     frame();
     EXPECT_EQ(game()->getCounts().projectiles, 0u);

@@ -6,6 +6,7 @@
 
 #include "ScenarioFixture.h"
 #include "audio/AudioPlatform.h"
+#include "common/HitSource.h"
 #include "engine/scene/Sprite.h"
 #include "entities/player/Hero.h"
 #include "hud/Hud.h"
@@ -127,9 +128,9 @@ TEST_F(StoryEnd, TheDemoBeatingTheBossGoesHomeAndLeavesTheStoryAlone) {
         if (!bosses.empty()) {
             fought = true;
             Boss& boss = bosses.front();
-            if (boss.getModus() == Boss::BossClosed && f % 132 == 0) boss.isHit(2);
+            if (boss.getModus() == Boss::BossClosed && f % 132 == 0) boss.isHit(HitByBlast);
             if (boss.getModus() == Boss::BossOpen && !boss.isDead()) {
-                for (int i = 0; i < 200; ++i) boss.isHit(1);
+                for (int i = 0; i < 200; ++i) boss.isHit(HitByBullet);
             }
         }
         frame();
