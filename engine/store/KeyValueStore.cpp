@@ -14,6 +14,36 @@ std::unique_ptr<KeyValueStore>& instanceSlot() {
     return instance;
 }
 
+// SQLite turns NaN into NULL, which the schema refuses; one such value would
+// make every later flush fail, so it is stored as 0.
+StoreValue storable(const std::string& key, StoreValue value) {
+    if (auto* f = std::get_if<float>(&value); f && std::isnan(*f)) {
+        logOnce("store-nan:" + key, "store: '" + key + "' set to NaN; storing 0 instead");
+        return 0.f;
+    }
+    return value;
+}
+
+bool asBool(const StoreValue& value) {
+    return std::visit([](auto v) { return v != 0; }, value);
+}
+
+int32_t asInteger(const StoreValue& value) {
+    return std::visit(
+        [](auto v) -> int32_t {
+            if constexpr (std::is_same_v<decltype(v), float>) {
+                if (!(v > -2147483648.f)) return INT32_MIN;
+                if (!(v < 2147483648.f)) return INT32_MAX;
+            }
+            return static_cast<int32_t>(v);
+        },
+        value);
+}
+
+float asFloat(const StoreValue& value) {
+    return std::visit([](auto v) { return static_cast<float>(v); }, value);
+}
+
 }  // namespace
 
 KeyValueStore::KeyValueStore() : backend_(makeMemoryStoreBackend()) {}
@@ -30,6 +60,7 @@ void KeyValueStore::setBackend(std::unique_ptr<StoreBackend> backend) {
     store->backend_ = std::move(backend);
     store->values_ = store->backend_->load();
     store->pending_.clear();
+    store->failedCommits_ = 0;
 }
 
 void KeyValueStore::openFile(const std::string& path) {
@@ -61,54 +92,46 @@ void KeyValueStore::destroyInstance() {
     auto& slot = instanceSlot();
     if (!slot) return;
     slot->flush();
+    if (slot->failedCommits_ > 1) {
+        logTagged(LogLevel::Warning, "store", "%d saves to %s failed in this run%s", slot->failedCommits_,
+                  slot->backend_->describe().c_str(),
+                  slot->pending_.empty() ? "; the last one worked"
+                                         : "; the writes since the last good one are lost");
+    }
     slot.reset();
 }
 
 bool KeyValueStore::getBoolForKey(const std::string& key, bool defaultValue) const {
     auto it = values_.find(key);
-    if (it == values_.end()) return defaultValue;
-    return std::visit([](auto v) { return v != 0; }, it->second);
+    return it == values_.end() ? defaultValue : asBool(it->second);
 }
 
 int32_t KeyValueStore::getIntegerForKey(const std::string& key, int32_t defaultValue) const {
     auto it = values_.find(key);
-    if (it == values_.end()) return defaultValue;
-    return std::visit(
-        [](auto v) -> int32_t {
-            if constexpr (std::is_same_v<decltype(v), float>) {
-                if (!(v > -2147483648.f)) return INT32_MIN;
-                if (!(v < 2147483648.f)) return INT32_MAX;
-            }
-            return static_cast<int32_t>(v);
-        },
-        it->second);
+    return it == values_.end() ? defaultValue : asInteger(it->second);
 }
 
 float KeyValueStore::getFloatForKey(const std::string& key, float defaultValue) const {
     auto it = values_.find(key);
-    if (it == values_.end()) return defaultValue;
-    return std::visit([](auto v) { return static_cast<float>(v); }, it->second);
+    return it == values_.end() ? defaultValue : asFloat(it->second);
+}
+
+void KeyValueStore::setValue(const std::string& key, StoreValue value) {
+    value = storable(key, value);
+    values_[key] = value;
+    pending_[key] = {key, false, value};
 }
 
 void KeyValueStore::setBoolForKey(const std::string& key, bool value) {
-    values_[key] = value;
-    pending_[key] = {key, false, value};
+    setValue(key, value);
 }
 
 void KeyValueStore::setIntegerForKey(const std::string& key, int32_t value) {
-    values_[key] = value;
-    pending_[key] = {key, false, value};
+    setValue(key, value);
 }
 
 void KeyValueStore::setFloatForKey(const std::string& key, float value) {
-    // SQLite turns NaN into NULL, which the schema refuses; one such value
-    // would make every later flush fail, so it is stored as 0.
-    if (std::isnan(value)) {
-        logOnce("store-nan:" + key, "store: '" + key + "' set to NaN; storing 0 instead");
-        value = 0.f;
-    }
-    values_[key] = value;
-    pending_[key] = {key, false, value};
+    setValue(key, value);
 }
 
 void KeyValueStore::deleteValueForKey(const std::string& key) {
@@ -126,7 +149,112 @@ void KeyValueStore::flush() {
     changes.reserve(pending_.size());
     for (auto& [key, change] : pending_) changes.push_back(change);
     // A failed commit keeps the writes pending, so the next flush tries again.
-    if (backend_->commit(changes)) pending_.clear();
+    std::string problem;
+    const bool ok = backend_->commit(changes, problem);
+    if (ok) pending_.clear();
+    noteCommit(ok, problem);
+}
+
+bool KeyValueStore::update(const std::function<void(Transaction&)>& edit) {
+    std::optional<Transaction> done;
+    std::string problem;
+    const bool ok = backend_->transact(
+        [&](const StoreBackend::Reader& read) {
+            done.emplace(Transaction([this, &read](const std::string& key) -> std::optional<StoreValue> {
+                if (auto it = pending_.find(key); it != pending_.end()) {
+                    if (it->second.erased) return std::nullopt;
+                    return it->second.value;
+                }
+                return read(key);
+            }));
+            edit(*done);
+            std::map<std::string, StoreBackend::Change> all = pending_;
+            for (const auto& [key, change] : done->writes_) all[key] = change;
+            std::vector<StoreBackend::Change> changes;
+            changes.reserve(all.size());
+            for (auto& [key, change] : all) changes.push_back(change);
+            return changes;
+        },
+        problem);
+    noteCommit(ok, problem);
+    if (ok) {
+        // What another writer committed meanwhile is this run's value now.
+        for (const auto& [key, value] : done->seen_) {
+            if (pending_.count(key)) continue;
+            if (value) {
+                values_[key] = *value;
+            } else {
+                values_.erase(key);
+            }
+        }
+        pending_.clear();
+        for (const auto& [key, change] : done->writes_) {
+            if (change.erased) {
+                values_.erase(key);
+            } else {
+                values_[key] = change.value;
+            }
+        }
+        return true;
+    }
+    Transaction local([this](const std::string& key) -> std::optional<StoreValue> {
+        auto it = values_.find(key);
+        if (it == values_.end()) return std::nullopt;
+        return it->second;
+    });
+    edit(local);
+    for (const auto& [key, change] : local.writes_) {
+        if (change.erased) {
+            deleteValueForKey(key);
+        } else {
+            setValue(key, change.value);
+        }
+    }
+    return false;
+}
+
+void KeyValueStore::noteCommit(bool ok, const std::string& problem) {
+    if (ok) return;
+    if (failedCommits_++ == 0) {
+        logTagged(LogLevel::Warning, "store",
+                  "cannot save to %s (%s); saving is tried again each time, the count of failures "
+                  "follows when the game ends",
+                  backend_->describe().c_str(), problem.c_str());
+    }
+}
+
+std::optional<StoreValue> KeyValueStore::Transaction::get(const std::string& key) const {
+    if (auto it = writes_.find(key); it != writes_.end()) {
+        if (it->second.erased) return std::nullopt;
+        return it->second.value;
+    }
+    auto it = seen_.find(key);
+    if (it == seen_.end()) it = seen_.emplace(key, read_(key)).first;
+    return it->second;
+}
+
+bool KeyValueStore::Transaction::getBoolForKey(const std::string& key, bool defaultValue) const {
+    auto v = get(key);
+    return v ? asBool(*v) : defaultValue;
+}
+
+int32_t KeyValueStore::Transaction::getIntegerForKey(const std::string& key, int32_t defaultValue) const {
+    auto v = get(key);
+    return v ? asInteger(*v) : defaultValue;
+}
+
+float KeyValueStore::Transaction::getFloatForKey(const std::string& key, float defaultValue) const {
+    auto v = get(key);
+    return v ? asFloat(*v) : defaultValue;
+}
+
+void KeyValueStore::Transaction::set(const std::string& key, StoreValue value) {
+    value = storable(key, value);
+    writes_[key] = {key, false, value};
+}
+
+void KeyValueStore::Transaction::deleteValueForKey(const std::string& key) {
+    writes_[key] = {key, true, false};
 }
 
 std::string KeyValueStore::describeBackend() const {

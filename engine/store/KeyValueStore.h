@@ -2,9 +2,21 @@
 // The typed key-value store (bool, 32-bit int, 32-bit float). Absent keys
 // read false / 0 / 0.0 (or the default given). Writes are visible to reads
 // at once; flush() commits them durably.
+//
+// What a backend promises (the SQLite file, the memory store, and any other
+// home for the values, such as a browser's database):
+// - transact() is all or nothing: after a crash at any moment the backend
+//   holds every change of a transaction or none of them.
+// - Between the reads a transaction makes and its commit, no other writer of
+//   the same store (another copy of the game on the same file, another tab)
+//   commits: the transaction holds the store's write lock from its first
+//   read to its commit.
+// - A failed transaction wrote nothing and says why in one line.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -13,8 +25,7 @@ namespace eng {
 
 using StoreValue = std::variant<bool, int32_t, float>;
 
-// Where the values live. load() returns every stored key; commit() writes
-// the changes since the last commit atomically.
+// Where the values live. load() returns every stored key.
 class StoreBackend {
 public:
     virtual ~StoreBackend() = default;
@@ -24,21 +35,64 @@ public:
         bool erased;
         StoreValue value;
     };
-    virtual bool commit(const std::vector<Change>& changes) = 0;
+    // The value of `key` as committed now, by this process or any other;
+    // nullopt when the key is absent.
+    using Reader = std::function<std::optional<StoreValue>(const std::string& key)>;
+    // One write transaction: takes the write lock, lets `body` read through
+    // the reader and return its changes, commits them and releases the lock.
+    // False when nothing was written; `problem` then says why. `body` runs at
+    // most once, and may have run when the answer is false.
+    virtual bool transact(const std::function<std::vector<Change>(const Reader& read)>& body,
+                          std::string& problem) = 0;
+    // `changes` as one transaction.
+    bool commit(const std::vector<Change>& changes, std::string& problem) {
+        return transact([&](const Reader&) { return changes; }, problem);
+    }
+    bool commit(const std::vector<Change>& changes) {
+        std::string problem;
+        return commit(changes, problem);
+    }
     virtual std::string describe() const = 0;
 };
 
 std::unique_ptr<StoreBackend> makeMemoryStoreBackend();
-// Opens (creating) the SQLite file. A corrupt or unreadable file is moved
+// Opens (creating) the SQLite file. A file SQLite finds damaged is moved
 // aside as "<path>.corrupt-<timestamp>" and a fresh one is created (one log
-// line); an unwritable location gives nullptr (the caller falls back to
-// memory with a warning).
+// line); a file or location that cannot be used for another reason
+// (permissions, locks, a full disk) is left as it is and gives nullptr (the
+// caller falls back to memory with a warning).
 std::unique_ptr<StoreBackend> makeSqliteStoreBackend(const std::string& path);
 // The same, telling why the location cannot be used when it returns nullptr.
 std::unique_ptr<StoreBackend> makeSqliteStoreBackend(const std::string& path, std::string& problem);
 
 class KeyValueStore {
 public:
+    // The reads and writes of one update(). Reads see the value committed
+    // last by anyone, under this run's own writes not yet flushed; writes
+    // are kept until the update commits.
+    class Transaction {
+    public:
+        bool getBoolForKey(const std::string& key, bool defaultValue = false) const;
+        int32_t getIntegerForKey(const std::string& key, int32_t defaultValue = 0) const;
+        float getFloatForKey(const std::string& key, float defaultValue = 0.f) const;
+        // The stored value with its type, nullopt when absent.
+        std::optional<StoreValue> get(const std::string& key) const;
+        void setBoolForKey(const std::string& key, bool value) { set(key, value); }
+        void setIntegerForKey(const std::string& key, int32_t value) { set(key, value); }
+        void setFloatForKey(const std::string& key, float value) { set(key, value); }
+        void deleteValueForKey(const std::string& key);
+
+    private:
+        friend class KeyValueStore;
+        explicit Transaction(std::function<std::optional<StoreValue>(const std::string&)> read)
+            : read_(std::move(read)) {}
+        void set(const std::string& key, StoreValue value);
+        std::function<std::optional<StoreValue>(const std::string&)> read_;
+        std::map<std::string, StoreBackend::Change> writes_;
+        // What was read from the backend: this run's copy is brought up to it.
+        mutable std::map<std::string, std::optional<StoreValue>> seen_;
+    };
+
     static KeyValueStore* getInstance();
     // Replaces the backend (loads its values; pending writes are dropped).
     static void setBackend(std::unique_ptr<StoreBackend> backend);
@@ -59,8 +113,16 @@ public:
     void setFloatForKey(const std::string& key, float value);
     void deleteValueForKey(const std::string& key);
     bool hasKey(const std::string& key) const;
-    // Commits pending writes durably.
+    // Commits pending writes durably, as one transaction.
     void flush();
+    // Writes that belong together, read, merged and written under the
+    // store's write lock: `edit` reads the values as committed now (another
+    // copy of the game may have saved since this one loaded them) and its
+    // writes are committed together with every pending write, as one
+    // transaction. When the backend cannot do it, `edit` runs again on this
+    // run's own values and its writes stay pending for the next flush; so
+    // `edit` must touch nothing but the transaction. False in that case.
+    bool update(const std::function<void(Transaction&)>& edit);
     bool hasPendingWrites() const { return !pending_.empty(); }
     // Every stored key, flushed or not.
     const std::map<std::string, StoreValue>& entries() const { return values_; }
@@ -68,9 +130,14 @@ public:
 
 private:
     KeyValueStore();
+    void setValue(const std::string& key, StoreValue value);
+    // A failed commit is told once; the ones after it are only counted, and
+    // the count is told at the end of the run.
+    void noteCommit(bool ok, const std::string& problem);
     std::map<std::string, StoreValue> values_;
     std::map<std::string, StoreBackend::Change> pending_;
     std::unique_ptr<StoreBackend> backend_;
+    int failedCommits_ = 0;
 };
 
 }  // namespace eng

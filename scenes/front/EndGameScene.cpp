@@ -114,8 +114,10 @@ bool EndGameScene::init() {
     infinityLabel_->setOpacity(0);
     layer_->addChild(infinityLabel_, 1);
 
-    // 8. The next game is an infinity game.
+    // 8. The next game is an infinity game, kept at once: the player may
+    // well close the game on these pages.
     eng::KeyValueStore::getInstance()->setIntegerForKey("whatMode", 1);
+    eng::KeyValueStore::getInstance()->flush();
 
     // 9. Next and Back.
     nextLabel_ = eng::Label::createWithTTF("Next", kFont, 10);

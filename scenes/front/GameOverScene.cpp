@@ -1,7 +1,6 @@
 #include "scenes/front/GameOverScene.h"
 
 #include <algorithm>
-#include <functional>
 
 #include "common/Helpers.h"
 #include "engine/Director.h"
@@ -12,6 +11,7 @@
 #include "engine/scene/Sprite.h"
 #include "engine/store/KeyValueStore.h"
 #include "hud/DottedNumber.h"
+#include "scenes/front/HighScoreList.h"
 #include "scenes/front/MenuBox.h"
 #include "scenes/front/MenuBox_HighScoreList.h"
 #include "scenes/front/MenuButtons.h"
@@ -94,9 +94,9 @@ bool GameOverScene::init() {
                           {s.x + ss.width / 2 + 2 * m, s.y - ss.height / 2 - m}, black);
 
     // 6. High-score rows with gray ranks.
+    const HighScoreList::Entries stored = HighScoreList::read(*store);
+    highScoreList_.assign(stored.begin(), stored.end());
     for (int i = 0; i < 10; ++i) {
-        highScoreList_.push_back(
-            static_cast<unsigned>(store->getIntegerForKey("highScoreList" + std::to_string(i))));
         auto* row = makeLabel("888.888.888", 7);
         row->setAnchorPoint({0, 1});
         row->setLetterColor(0, kGray);
@@ -114,13 +114,11 @@ bool GameOverScene::init() {
         {row0->getPositionX() - 2 * m, row0->getPositionY() + m},
         {s.x + ss.width / 2 + 2 * m, row9->getPositionY() - row9->getBoundingBox().size.height - m}, black);
 
-    // 9. Enter the score.
+    // 9. Enter the score; the level is set back to 1 in the same save.
+    const int32_t level = store->getIntegerForKey("whatLevel");
     updateHighScoreList(score_);
 
     // 10. Statistics.
-    const int32_t level = store->getIntegerForKey("whatLevel");
-    store->setIntegerForKey("whatLevel", 1);
-    store->flush();
     struct Stat {
         const char* caption;
         std::string value;
@@ -205,20 +203,26 @@ void GameOverScene::setHighScoreLabelsPos() {
 }
 
 void GameOverScene::updateHighScoreList(unsigned score) {
+    // One save, all or nothing: the list as stored now (another copy of the
+    // game may have entered a score since this one read it), with this score
+    // entered, and the level of the last game set back to 1. A kill at any
+    // moment leaves the old list or the new one, never a mix.
+    HighScoreList::Entries stored{};
+    eng::KeyValueStore::getInstance()->update([&](eng::KeyValueStore::Transaction& t) {
+        stored = HighScoreList::read(t);
+        HighScoreList::write(t, HighScoreList::withScore(stored, score));
+        t.setIntegerForKey("whatLevel", 1);
+    });
+    highScoreList_.assign(stored.begin(), stored.end());
     if (score >= highScoreList_[9]) addToAndSortHighScoreList(score);
     formatHighScoreLables();
-    auto* store = eng::KeyValueStore::getInstance();
-    for (int i = 0; i < 10; ++i) {
-        store->setIntegerForKey("highScoreList" + std::to_string(i),
-                                static_cast<int32_t>(highScoreList_[static_cast<size_t>(i)]));
-        store->flush();
-    }
 }
 
 void GameOverScene::addToAndSortHighScoreList(unsigned score) {
-    highScoreList_.push_back(score);
-    std::sort(highScoreList_.begin(), highScoreList_.end(), std::greater<unsigned>());
-    highScoreList_.pop_back();
+    HighScoreList::Entries entries{};
+    std::copy_n(highScoreList_.begin(), 10, entries.begin());
+    entries = HighScoreList::withScore(entries, score);
+    highScoreList_.assign(entries.begin(), entries.end());
     for (int i = 0; i < 10; ++i) {
         if (highScoreList_[static_cast<size_t>(i)] == score)
             rows_[static_cast<size_t>(i)]->setColor(highlight_);

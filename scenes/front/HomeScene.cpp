@@ -15,6 +15,7 @@
 #include "engine/scene/SpriteFrame.h"
 #include "engine/store/KeyValueStore.h"
 #include "hud/DottedNumber.h"
+#include "scenes/front/HighScoreList.h"
 #include "scenes/front/MenuBox.h"
 #include "scenes/front/MenuButtons.h"
 #include "scenes/game/SceneExits.h"
@@ -231,7 +232,7 @@ void HomeScene::goToAutoMode() {
 }
 
 void HomeScene::loadHighScore() {
-    highScore_ = static_cast<unsigned>(eng::KeyValueStore::getInstance()->getIntegerForKey("highScoreList0"));
+    highScore_ = HighScoreList::read(*eng::KeyValueStore::getInstance())[0];
 }
 
 void HomeScene::formatHighScoreLabel() {

@@ -6,6 +6,7 @@
 #include "engine/scene/Label.h"
 #include "engine/store/KeyValueStore.h"
 #include "hud/DottedNumber.h"
+#include "scenes/front/HighScoreList.h"
 
 namespace {
 constexpr const char* kFont = "Fonts/Jellee-Roman.otf";
@@ -20,9 +21,8 @@ MenuBox_HighScoreList::MenuBox_HighScoreList(eng::Node* layer, float headerHeigh
     margin_ = 0.025f * visibleSize_.width;
     boxSize_ = {0.8f * visibleSize_.width, 0.85f * visibleSize_.height};
 
+    list_ = HighScoreList::read(*store);
     for (int i = 0; i < 10; ++i) {
-        list_[static_cast<size_t>(i)] =
-            static_cast<unsigned>(store->getIntegerForKey("highScoreList" + std::to_string(i)));
         auto* row = eng::Label::createWithTTF("0", kFont, 8);
         row->setAnchorPoint({0, 1});
         layer->addChild(row, 36);
@@ -32,10 +32,10 @@ MenuBox_HighScoreList::MenuBox_HighScoreList(eng::Node* layer, float headerHeigh
     setLabelPos(headerHeight);
     active_ = false;
     if (!store->getBoolForKey("highScoreListIsFormattedFirstTime")) {
+        // The mark goes into the same save as the default list.
+        store->setBoolForKey("highScoreListIsFormattedFirstTime", true);
         reset();
         formatLabels();
-        store->setBoolForKey("highScoreListIsFormattedFirstTime", true);
-        store->flush();
     }
     hide();
 }
@@ -81,20 +81,21 @@ void MenuBox_HighScoreList::reset() {
 }
 
 void MenuBox_HighScoreList::updateHighScoreList(unsigned score) {
-    int row = -1;
-    for (int i = 9; i >= 1; --i) {
-        if (list_[static_cast<size_t>(i)] <= score && score < list_[static_cast<size_t>(i - 1)]) {
-            row = i;
-            break;
+    // Applied to the list as stored now and written back in one save, like
+    // the game-over scene's, so neither a kill nor another copy of the game
+    // saving meanwhile leaves a list that is half this one's.
+    eng::KeyValueStore::getInstance()->update([&](eng::KeyValueStore::Transaction& t) {
+        list_ = HighScoreList::read(t);
+        int row = -1;
+        for (int i = 9; i >= 1; --i) {
+            if (list_[static_cast<size_t>(i)] <= score && score < list_[static_cast<size_t>(i - 1)]) {
+                row = i;
+                break;
+            }
         }
-    }
-    if (row < 0 && score >= list_[0]) row = 0;
-    if (row >= 0) list_[static_cast<size_t>(row)] = score;
+        if (row < 0 && score >= list_[0]) row = 0;
+        if (row >= 0) list_[static_cast<size_t>(row)] = score;
+        HighScoreList::write(t, list_);
+    });
     formatLabels();
-    auto* store = eng::KeyValueStore::getInstance();
-    for (int i = 0; i < 10; ++i) {
-        store->setIntegerForKey("highScoreList" + std::to_string(i),
-                                static_cast<int32_t>(list_[static_cast<size_t>(i)]));
-        store->flush();
-    }
 }

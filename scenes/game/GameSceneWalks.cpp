@@ -437,8 +437,12 @@ void GameScene::walkBosses() {
             makeAnimation(core->getPosition(), 1);
             hud_->saveKeyValues();
             if (!autoMode_ && !panels::isGoalReached(*hud_, 5)) {
-                panels::checkGoals(*hud_, level(), static_cast<unsigned>(hud_->getScore()), true, false);
+                // The unlock goes into the goal's save: a kill after it must
+                // not keep the goal and lose the unlock, which is only ever
+                // written while the goal is unreached.
                 eng::KeyValueStore::getInstance()->setBoolForKey("hasBeatGame", true);
+                panels::checkGoals(*hud_, level(), static_cast<unsigned>(hud_->getScore()), true, false);
+                eng::KeyValueStore::getInstance()->flush();
             }
             boss.removeNodes();
             purgeShaderStates();

@@ -2,7 +2,13 @@
 
 namespace eng {
 
-bool MemoryStoreBackend::commit(const std::vector<Change>& changes) {
+bool MemoryStoreBackend::transact(const std::function<std::vector<Change>(const Reader& read)>& body,
+                                  std::string&) {
+    const std::vector<Change> changes = body([this](const std::string& key) -> std::optional<StoreValue> {
+        auto it = committed_.find(key);
+        if (it == committed_.end()) return std::nullopt;
+        return it->second;
+    });
     for (const auto& change : changes) {
         if (change.erased) {
             committed_.erase(change.key);

@@ -8,7 +8,8 @@ namespace eng {
 class MemoryStoreBackend : public StoreBackend {
 public:
     std::map<std::string, StoreValue> load() override { return committed_; }
-    bool commit(const std::vector<Change>& changes) override;
+    bool transact(const std::function<std::vector<Change>(const Reader& read)>& body,
+                  std::string& problem) override;
     std::string describe() const override { return "memory"; }
 
 private:

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <limits>
@@ -17,19 +18,28 @@ namespace eng {
 
 namespace {
 
-// What a failed SQLite call says about the file: damage we can recover from
-// by starting afresh, or a location we simply cannot write.
+// What a failed SQLite call says about the file: damage, which starting
+// afresh mends, or trouble of the location (permissions, another process's
+// lock, a full disk, a failing disk), which moving the player's records out
+// of sight would not mend.
 bool meansCorrupt(int rc) {
     switch (rc & 0xff) {
         case SQLITE_NOTADB:
         case SQLITE_CORRUPT:
-        case SQLITE_FORMAT:
             return true;
-        case SQLITE_IOERR:
-            return rc == SQLITE_IOERR_READ || rc == SQLITE_IOERR_SHORT_READ;
         default:
             return false;
     }
+}
+
+// SQLite's words for a failed call, and the system's when it has them:
+// "unable to open database file" alone does not tell permissions from a
+// missing disk.
+std::string errorText(sqlite3* db, int rc) {
+    std::string text = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    const int err = db ? sqlite3_system_errno(db) : 0;
+    if (err != 0) text += std::string(" (") + std::strerror(err) + ")";
+    return text;
 }
 
 std::string squeezed(const std::string& sql) {
@@ -119,6 +129,14 @@ std::unique_ptr<SqliteStoreBackend> SqliteStoreBackend::open(const std::string& 
         problem = why;
         return nullptr;
     }
+    bool othersPresent = false;
+    backend->sharedUse_ = std::make_unique<SharedUseLock>(path, othersPresent);
+    if (othersPresent) {
+        logTagged(LogLevel::Warning, "store",
+                  "another copy of the game is using %s; each saves its score into the shared "
+                  "high-score list",
+                  path.c_str());
+    }
     return backend;
 }
 
@@ -128,7 +146,7 @@ SqliteStoreBackend::~SqliteStoreBackend() {
 
 void SqliteStoreBackend::close() {
     for (sqlite3_stmt** s :
-         {&begin_, &commit_, &rollback_, &upsertBatch_, &updateValue_, &erase_, &selectAll_}) {
+         {&begin_, &commit_, &rollback_, &upsertBatch_, &updateValue_, &erase_, &selectAll_, &selectOne_}) {
         sqlite3_finalize(*s);
         *s = nullptr;
     }
@@ -142,20 +160,14 @@ SqliteStoreBackend::OpenResult SqliteStoreBackend::tryOpen(std::string& problem)
     int rc = sqlite3_open_v2(path_.c_str(), &db_,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     auto fail = [&](int code, const std::string& what) {
-        problem = what + ": " + (db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code));
+        problem = what + ": " + errorText(db_, code);
         close();
         return meansCorrupt(code) ? OpenResult::Corrupt : OpenResult::Unwritable;
     };
-    if (rc != SQLITE_OK) {
-        // A file that exists but cannot even be opened is unreadable; a
-        // missing one that cannot be created means the folder is closed to us.
-        if (existed) {
-            problem = std::string("cannot open: ") + sqlite3_errstr(rc);
-            close();
-            return OpenResult::Corrupt;
-        }
-        return fail(rc, "cannot create");
-    }
+    // A file that exists but cannot be opened is closed to us (its mode, its
+    // owner), not damaged; a missing one that cannot be created means the
+    // folder is closed to us.
+    if (rc != SQLITE_OK) return fail(rc, existed ? "cannot open" : "cannot create");
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, 1000);
     if (sqlite3_db_readonly(db_, "main") == 1) {
@@ -256,6 +268,7 @@ SqliteStoreBackend::OpenResult SqliteStoreBackend::tryOpen(std::string& problem)
         {&updateValue_, "UPDATE kv SET value = ?2 WHERE key = ?1"},
         {&erase_, "DELETE FROM kv WHERE key = ?1"},
         {&selectAll_, "SELECT key, type, value FROM kv"},
+        {&selectOne_, "SELECT key, type, value FROM kv WHERE key = ?1"},
     };
     for (const auto& p : statements) {
         rc = sqlite3_prepare_v3(db_, p.sql, -1, SQLITE_PREPARE_PERSISTENT, p.slot, nullptr);
@@ -266,30 +279,39 @@ SqliteStoreBackend::OpenResult SqliteStoreBackend::tryOpen(std::string& problem)
     return OpenResult::Ok;
 }
 
+namespace {
+
+// One row of `SELECT key, type, value`; nullopt (with a log line) when the
+// value does not match its type.
+std::optional<StoreValue> decodeRow(sqlite3_stmt* row, std::string& key) {
+    const unsigned char* keyText = sqlite3_column_text(row, 0);
+    const unsigned char* typeText = sqlite3_column_text(row, 1);
+    key = keyText ? reinterpret_cast<const char*>(keyText) : "";
+    const std::string type(typeText ? reinterpret_cast<const char*>(typeText) : "");
+    const int storage = sqlite3_column_type(row, 2);
+    const bool integral = storage == SQLITE_INTEGER;
+    const bool numeric = integral || storage == SQLITE_FLOAT;
+    if (type == "bool" && integral) return sqlite3_column_int64(row, 2) != 0;
+    if (type == "int" && integral && sqlite3_column_int64(row, 2) >= INT32_MIN &&
+        sqlite3_column_int64(row, 2) <= INT32_MAX) {
+        return static_cast<int32_t>(sqlite3_column_int64(row, 2));
+    }
+    if (type == "float" && numeric) return static_cast<float>(sqlite3_column_double(row, 2));
+    logTagged(LogLevel::Warning, "store", "ignoring stored key '%s': its value is not a %s", key.c_str(),
+              type.c_str());
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::map<std::string, StoreValue> SqliteStoreBackend::load() {
     std::map<std::string, StoreValue> values;
     committedTypes_.clear();
     if (!selectAll_) return values;
     int rc;
     while ((rc = sqlite3_step(selectAll_)) == SQLITE_ROW) {
-        const unsigned char* keyText = sqlite3_column_text(selectAll_, 0);
-        const unsigned char* typeText = sqlite3_column_text(selectAll_, 1);
-        std::string key(keyText ? reinterpret_cast<const char*>(keyText) : "");
-        std::string type(typeText ? reinterpret_cast<const char*>(typeText) : "");
-        const int storage = sqlite3_column_type(selectAll_, 2);
-        const bool integral = storage == SQLITE_INTEGER;
-        const bool numeric = integral || storage == SQLITE_FLOAT;
-        if (type == "bool" && integral) {
-            values[key] = sqlite3_column_int64(selectAll_, 2) != 0;
-        } else if (type == "int" && integral && sqlite3_column_int64(selectAll_, 2) >= INT32_MIN &&
-                   sqlite3_column_int64(selectAll_, 2) <= INT32_MAX) {
-            values[key] = static_cast<int32_t>(sqlite3_column_int64(selectAll_, 2));
-        } else if (type == "float" && numeric) {
-            values[key] = static_cast<float>(sqlite3_column_double(selectAll_, 2));
-        } else {
-            logTagged(LogLevel::Warning, "store", "ignoring stored key '%s': its value is not a %s",
-                      key.c_str(), type.c_str());
-        }
+        std::string key;
+        if (auto value = decodeRow(selectAll_, key)) values[key] = *value;
     }
     if (rc != SQLITE_DONE) {
         logTagged(LogLevel::Warning, "store", "reading %s stopped early: %s", path_.c_str(),
@@ -362,18 +384,30 @@ bool SqliteStoreBackend::upsert(const std::vector<const Change*>& changes) {
     return true;
 }
 
-bool SqliteStoreBackend::commit(const std::vector<Change>& changes) {
-    if (!db_) return false;
-    if (changes.empty()) return true;
-    if (!run(begin_)) {
-        logTagged(LogLevel::Warning, "store", "cannot write %s: %s", path_.c_str(), sqlite3_errmsg(db_));
-        return false;
+std::optional<StoreValue> SqliteStoreBackend::readOne(const std::string& key) {
+    sqlite3_bind_text(selectOne_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+    std::optional<StoreValue> value;
+    if (sqlite3_step(selectOne_) == SQLITE_ROW) {
+        std::string stored;
+        value = decodeRow(selectOne_, stored);
     }
-    auto abandon = [&](const char* what) {
-        logTagged(LogLevel::Warning, "store", "cannot %s %s: %s", what, path_.c_str(), sqlite3_errmsg(db_));
-        run(rollback_);
-        return false;
-    };
+    sqlite3_reset(selectOne_);
+    sqlite3_clear_bindings(selectOne_);
+    // The type is the file's now, whoever wrote it: an update in place must
+    // not keep a type that someone else changed.
+    if (value) {
+        committedTypes_[key] = value->index();
+    } else {
+        committedTypes_.erase(key);
+    }
+    return value;
+}
+
+std::string SqliteStoreBackend::lastError(const char* what) const {
+    return std::string(what) + " " + path_ + ": " + errorText(db_, sqlite3_errcode(db_));
+}
+
+bool SqliteStoreBackend::write(const std::vector<Change>& changes) {
     std::vector<const Change*> inserts;
     for (const auto& change : changes) {
         sqlite3_stmt* s = nullptr;
@@ -388,12 +422,36 @@ bool SqliteStoreBackend::commit(const std::vector<Change>& changes) {
             continue;
         }
         sqlite3_bind_text(s, 1, change.key.data(), static_cast<int>(change.key.size()), SQLITE_STATIC);
-        if (!run(s)) return abandon("write to");
+        if (!run(s)) return false;
         // Someone else removed the row since we read it: insert it afresh.
         if (s == updateValue_ && sqlite3_changes(db_) == 0) inserts.push_back(&change);
     }
-    if (!upsert(inserts)) return abandon("write to");
-    if (!run(commit_)) return abandon("commit to");
+    return upsert(inserts);
+}
+
+bool SqliteStoreBackend::transact(const std::function<std::vector<Change>(const Reader& read)>& body,
+                                  std::string& problem) {
+    if (!db_) {
+        problem = path_ + " is not open";
+        return false;
+    }
+    // BEGIN IMMEDIATE takes the write lock at once: the reads below and the
+    // writes after them see no other writer in between.
+    if (!run(begin_)) {
+        problem = lastError("cannot write to");
+        return false;
+    }
+    const std::vector<Change> changes = body([this](const std::string& key) { return readOne(key); });
+    auto abandon = [&](const char* what) {
+        problem = lastError(what);
+        run(rollback_);
+        // The rolled-back reads may have taught us types that were never
+        // committed by anyone; load() will teach them again.
+        committedTypes_.clear();
+        return false;
+    };
+    if (!write(changes)) return abandon("cannot write to");
+    if (!run(commit_)) return abandon("cannot commit to");
     for (const auto& change : changes) {
         if (change.erased) {
             committedTypes_.erase(change.key);

@@ -3,10 +3,13 @@
 // one transaction in rollback-journal mode with full syncs, so a crash loses
 // at most the writes since the last flush and never leaves a torn file. The
 // file stays self-contained between runs (no -wal/-shm companions).
+#include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
 #include "engine/store/KeyValueStore.h"
+#include "engine/store/sqlite/SharedUseLock.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -20,15 +23,18 @@ public:
         "CREATE TABLE kv (key TEXT PRIMARY KEY NOT NULL, "
         "type TEXT NOT NULL CHECK (type IN ('bool','int','float')), value NOT NULL)";
 
-    // Opens or creates the file (and its folders). A corrupt, unreadable or
-    // foreign file is moved aside to "<path>.corrupt-<YYYYmmdd-HHMMSS>" and a
-    // fresh store is created in its place, with one log line. Returns nullptr
-    // and sets `problem` when the location cannot be written at all.
+    // Opens or creates the file (and its folders). A file SQLite calls not a
+    // database or corrupt, or a database that is not a store, is moved aside
+    // to "<path>.corrupt-<YYYYmmdd-HHMMSS>" and a fresh store is created in
+    // its place, with one log line. Any other trouble (permissions, another
+    // process's lock, a full disk) leaves the file as it is: nullptr, and
+    // `problem` says why. A second process on the same file says so once.
     static std::unique_ptr<SqliteStoreBackend> open(const std::string& path, std::string& problem);
     ~SqliteStoreBackend() override;
 
     std::map<std::string, StoreValue> load() override;
-    bool commit(const std::vector<Change>& changes) override;
+    bool transact(const std::function<std::vector<Change>(const Reader& read)>& body,
+                  std::string& problem) override;
     std::string describe() const override { return "sqlite:" + path_; }
     const std::string& path() const { return path_; }
 
@@ -38,7 +44,10 @@ private:
     OpenResult tryOpen(std::string& problem);
     void close();
     bool run(sqlite3_stmt* statement);
+    bool write(const std::vector<Change>& changes);
     bool upsert(const std::vector<const Change*>& changes);
+    std::optional<StoreValue> readOne(const std::string& key);
+    std::string lastError(const char* what) const;
     sqlite3_stmt* upsertStatement(size_t rows);
 
     std::string path_;
@@ -50,6 +59,8 @@ private:
     sqlite3_stmt* updateValue_ = nullptr;
     sqlite3_stmt* erase_ = nullptr;
     sqlite3_stmt* selectAll_ = nullptr;
+    sqlite3_stmt* selectOne_ = nullptr;
+    std::unique_ptr<SharedUseLock> sharedUse_;
     // The type of every committed key. A value whose type stays the same is
     // updated in place, which skips the table's type check: SQLite builds a
     // temporary table for that check's IN list on every statement run, which

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "engine/base/Log.h"
 #include "engine/store/KeyValueStore.h"
 
 namespace {
@@ -119,6 +120,82 @@ TEST_F(KeyValueStoreTest, ReplacingTheBackendDropsPendingWrites) {
     EXPECT_EQ(store()->getIntegerForKey("kept"), 3);
     EXPECT_FALSE(store()->hasKey("pendingOnly"));
     EXPECT_FALSE(store()->hasPendingWrites());
+}
+
+// A memory store that another writer shares: `other` commits behind the
+// game's back, and `failing` makes every transaction fail as a full disk would.
+class SharedBackend : public eng::StoreBackend {
+public:
+    explicit SharedBackend(std::shared_ptr<eng::StoreBackend> shared) : shared_(std::move(shared)) {}
+    std::map<std::string, eng::StoreValue> load() override { return shared_->load(); }
+    bool transact(const std::function<std::vector<Change>(const Reader& read)>& body,
+                  std::string& problem) override {
+        if (*failing_) {
+            problem = "database or disk is full";
+            return false;
+        }
+        return shared_->transact(body, problem);
+    }
+    std::string describe() const override { return "shared"; }
+    std::shared_ptr<bool> failing_ = std::make_shared<bool>(false);
+
+private:
+    std::shared_ptr<eng::StoreBackend> shared_;
+};
+
+TEST_F(KeyValueStoreTest, AnUpdateMergesWithWhatAnotherWriterCommitted) {
+    std::shared_ptr<eng::StoreBackend> shared = eng::makeMemoryStoreBackend();
+    shared->commit({{"best", false, int32_t{10}}});
+    eng::KeyValueStore::setBackend(std::make_unique<SharedBackend>(shared));
+    store()->setIntegerForKey("unflushed", 4);
+    // Another writer saves after this run loaded the store.
+    shared->commit({{"best", false, int32_t{30}}, {"other", false, int32_t{1}}});
+    EXPECT_EQ(store()->getIntegerForKey("best"), 10);
+
+    const bool ok = store()->update([](eng::KeyValueStore::Transaction& t) {
+        EXPECT_EQ(t.getIntegerForKey("unflushed"), 4) << "this run's own writes show through";
+        t.setIntegerForKey("best", t.getIntegerForKey("best") + 5);
+        t.setIntegerForKey("unflushed", t.getIntegerForKey("unflushed") + 1);
+        EXPECT_EQ(t.getIntegerForKey("best"), 35) << "an update reads its own writes";
+    });
+    EXPECT_TRUE(ok);
+    EXPECT_FALSE(store()->hasPendingWrites());
+    const auto committed = shared->load();
+    EXPECT_EQ(std::get<int32_t>(committed.at("best")), 35);
+    EXPECT_EQ(std::get<int32_t>(committed.at("unflushed")), 5);
+    EXPECT_EQ(store()->getIntegerForKey("best"), 35);
+}
+
+TEST_F(KeyValueStoreTest, AFailingBackendKeepsTheWritesAndSaysSoOnceThenCounts) {
+    std::vector<std::string> warnings;
+    eng::setLogSink([&](eng::LogLevel level, const std::string& tag, const std::string& line) {
+        if (level == eng::LogLevel::Warning) warnings.push_back(tag + ": " + line);
+    });
+    std::shared_ptr<eng::StoreBackend> shared = eng::makeMemoryStoreBackend();
+    auto backend = std::make_unique<SharedBackend>(shared);
+    std::shared_ptr<bool> failing = backend->failing_;
+    eng::KeyValueStore::setBackend(std::move(backend));
+    *failing = true;
+
+    for (int i = 0; i < 30; ++i) {
+        store()->setIntegerForKey("score", i);
+        store()->flush();
+    }
+    EXPECT_FALSE(store()->update([](eng::KeyValueStore::Transaction& t) {
+        t.setIntegerForKey("score", t.getIntegerForKey("score") + 100);
+    }));
+    EXPECT_EQ(store()->getIntegerForKey("score"), 129) << "the update is made on this run's values";
+    EXPECT_TRUE(store()->hasPendingWrites());
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("disk is full"), std::string::npos) << warnings[0];
+
+    // The disk has room again by the end: the pending writes reach it.
+    *failing = false;
+    eng::KeyValueStore::destroyInstance();
+    EXPECT_EQ(std::get<int32_t>(shared->load().at("score")), 129);
+    ASSERT_EQ(warnings.size(), 2u);
+    EXPECT_NE(warnings[1].find("31 saves"), std::string::npos) << warnings[1];
+    eng::setLogSink(nullptr);
 }
 
 }  // namespace

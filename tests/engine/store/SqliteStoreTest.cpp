@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <fstream>
@@ -256,6 +260,128 @@ TEST_F(SqliteStoreTest, AFolderAtTheStorePathIsLeftAlone) {
     EXPECT_EQ(store()->describeBackend(), "memory");
     EXPECT_TRUE(std::filesystem::is_directory(path("store.sqlite")));
     EXPECT_TRUE(filesStartingWith("store.sqlite.corrupt-").empty());
+}
+
+// Files that are fine but closed to us for a while or for good: the player's
+// records stay where they are, byte for byte, and the game runs on memory.
+TEST_F(SqliteStoreTest, AStoreThatCannotBeOpenedIsLeftInPlace) {
+    struct Case {
+        const char* what;
+        const char* why;  // in the one warning line
+        std::function<void(const std::string& file, Peek& other)> close;
+        bool asAnotherUser;
+    } cases[] = {
+        {"mode 000", "Permission denied", [](const std::string& file, Peek&) { chmod(file.c_str(), 0); },
+         false},
+        {"mode 600, another owner", "Permission denied",
+         [](const std::string& file, Peek&) { chmod(file.c_str(), 0600); }, true},
+        {"another process holds the lock", "locked",
+         [](const std::string&, Peek& other) { ASSERT_EQ(other.exec("BEGIN EXCLUSIVE"), SQLITE_OK); }, false},
+    };
+    const bool root = geteuid() == 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = path("store.sqlite");
+        std::filesystem::remove(file);
+        eng::KeyValueStore::openFile(file);
+        store()->setIntegerForKey("highScoreList0", 1234);
+        store()->flush();
+        eng::KeyValueStore::destroyInstance();
+        const std::string original = read(file);
+        warnings_.clear();
+        {
+            Peek other(file);
+            c.close(file, other);
+            // Root reads any file whatever its mode: the check runs as
+            // someone else, in a child process.
+            if (c.asAnotherUser || (root && std::string(c.why) == "Permission denied")) {
+                if (!root) {
+                    chmod(file.c_str(), 0);  // without root, a mode we cannot read shows the same
+                }
+                // A folder open to all: only the file itself is closed.
+                chmod(dir_.c_str(), 0777);
+                pid_t child = fork();
+                if (child == 0) {
+                    if (root && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+                    std::string problem;
+                    auto backend = eng::makeSqliteStoreBackend(file, problem);
+                    _exit(backend ? 1 : (problem.find(c.why) != std::string::npos ? 0 : 2));
+                }
+                int status = 0;
+                waitpid(child, &status, 0);
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                    << "the store opened, or said something else (status " << status << ")";
+            } else {
+                eng::KeyValueStore::openFile(file);
+                EXPECT_EQ(store()->describeBackend(), "memory");
+                ASSERT_EQ(warnings_.size(), 1u);
+                EXPECT_NE(warnings_[0].find(c.why), std::string::npos) << warnings_[0];
+                EXPECT_NE(warnings_[0].find("kept in memory"), std::string::npos) << warnings_[0];
+                eng::KeyValueStore::destroyInstance();
+            }
+        }
+        chmod(file.c_str(), 0644);
+        EXPECT_EQ(read(file), original) << "the file changed";
+        EXPECT_TRUE(filesStartingWith("store.sqlite.corrupt-").empty()) << "the file was set aside";
+        EXPECT_EQ(std::get<int32_t>(reopen(file).at("highScoreList0")), 1234);
+    }
+}
+
+TEST_F(SqliteStoreTest, ASecondCopyOnTheSameStoreSaysSoOnce) {
+    const std::string file = path("store.sqlite");
+    // A copy that was killed is not there any more: no alarm.
+    pid_t child = fork();
+    if (child == 0) {
+        auto backend = eng::makeSqliteStoreBackend(file);
+        raise(SIGKILL);
+        _exit(1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    auto first = eng::makeSqliteStoreBackend(file);
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(warnings_.empty()) << warnings_[0];
+
+    // A second copy started while the first runs.
+    child = fork();
+    if (child == 0) {
+        int lines = 0;
+        eng::setLogSink([&](eng::LogLevel, const std::string&, const std::string& line) {
+            if (line.find("another copy of the game") != std::string::npos) ++lines;
+        });
+        auto second = eng::makeSqliteStoreBackend(file);
+        second->commit({{"x", false, int32_t{1}}});
+        second->commit({{"x", false, int32_t{2}}});
+        _exit(second && lines == 1 ? 0 : 1);
+    }
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "not one line from the second copy";
+    EXPECT_TRUE(warnings_.empty()) << "the first copy says nothing";
+    EXPECT_EQ(std::get<int32_t>(first->load().at("x")), 2);
+}
+
+TEST_F(SqliteStoreTest, AnUpdateReadsWhatAnotherConnectionCommitted) {
+    const std::string file = path("store.sqlite");
+    eng::KeyValueStore::openFile(file);
+    store()->setIntegerForKey("best", 10);
+    store()->flush();
+    {
+        Peek other(file);
+        ASSERT_EQ(other.exec("UPDATE kv SET value = 30 WHERE key = 'best';"
+                             "INSERT INTO kv VALUES ('theirs', 'float', 0.5)"),
+                  SQLITE_OK);
+    }
+    store()->setBoolForKey("mine", true);
+    EXPECT_TRUE(store()->update([](eng::KeyValueStore::Transaction& t) {
+        EXPECT_EQ(t.getFloatForKey("theirs"), 0.5f);
+        t.setIntegerForKey("best", t.getIntegerForKey("best") + 1);
+    }));
+    EXPECT_EQ(store()->getIntegerForKey("best"), 31);
+    const auto seen = reopen(file);
+    EXPECT_EQ(std::get<int32_t>(seen.at("best")), 31);
+    EXPECT_TRUE(std::get<bool>(seen.at("mine"))) << "pending writes commit with the update";
 }
 
 TEST_F(SqliteStoreTest, KeysAreDataNotSql) {
