@@ -10,13 +10,13 @@
 #include "app/GameApplicationFactory.h"
 #include "app/SceneSelect.h"
 #include "engine/Director.h"
+#include "engine/DumpHook.h"
 #include "engine/base/Clock.h"
 #include "engine/base/FileUtils.h"
 #include "engine/base/Random.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Scene.h"
 #include "engine/store/KeyValueStore.h"
-#include "platform/headless/DumpHooks.h"
 #include "platform/headless/StateDump.h"
 #include "scenes/game/DevKeys.h"
 
@@ -89,7 +89,7 @@ FrameDriver::~FrameDriver() {
     if (!started_) return;
     eng::Director::destroyInstance();
     app_.reset();
-    setGameDumpHook(nullptr);
+    eng::setGameDumpHook(nullptr);
 #ifdef QUILLOP_HAVE_AUDIO_PLATFORM
     // The sound service lives as long as its process; a driver's run is one
     // process as far as the game knows, so the next run in the same process
@@ -203,7 +203,7 @@ std::optional<nlohmann::json> FrameDriver::gameState() const {
     // Only the game scene has a "game" object; a hook left behind by a scene
     // that is going away must not describe the next one.
     if (sceneName(eng::Director::getInstance()->getRunningScene()) != "GameScene") return std::nullopt;
-    const GameDumpHook& hook = gameDumpHook();
+    const eng::GameDumpHook& hook = eng::gameDumpHook();
     if (!hook) return std::nullopt;
     nlohmann::json game = nlohmann::json::object();
     hook(game);

@@ -2,10 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/DumpHook.h"
 #include "engine/scene/Sprite.h"
 #include "entities/player/Hero.h"
 #include "hud/Hud.h"
-#include "platform/headless/DumpHooks.h"
 #include "scenes/game/GameScene.h"
 #include "scenes/game/Spawner.h"
 
@@ -54,11 +54,11 @@ nlohmann::json gameDumpJson(const GameScene& scene) {
 
 void registerGameDump(const GameScene* scene) {
     gRegistered = scene;
-    platform::setGameDumpHook([scene](nlohmann::json& out) { out = gameDumpJson(*scene); });
+    eng::setGameDumpHook([scene](nlohmann::json& out) { out = gameDumpJson(*scene); });
 }
 
 void unregisterGameDump(const GameScene* scene) {
     if (gRegistered != scene) return;
     gRegistered = nullptr;
-    platform::setGameDumpHook(nullptr);
+    eng::setGameDumpHook(nullptr);
 }
