@@ -5,7 +5,6 @@
 // caching beyond revalidation, so a rebuild shows at the next reload.
 // Usage: serve-web.mjs [--port N] [SITE_DIR]   (port 0 or none: a free one)
 import { createServer } from 'node:http';
-import { createHash } from 'node:crypto';
 import { readFile, stat } from 'node:fs/promises';
 import { extname, join, normalize, resolve, sep } from 'node:path';
 import { gzipSync } from 'node:zlib';
@@ -30,7 +29,8 @@ export const mimeTypes = {
 // but still gain, so only images already compressed are sent as they are.
 const compressible = new Set(['.html', '.js', '.mjs', '.css', '.json', '.webmanifest', '.wasm', '.data', '.svg', '.txt']);
 
-export function startServer({ root, port = 0, host = '127.0.0.1', log = () => {} }) {
+// `onSent(path, bytes)` hears of every body sent, as it went over the wire.
+export function startServer({ root, port = 0, host = '127.0.0.1', log = () => {}, onSent = () => {} }) {
   const base = resolve(root);
   const gzipCache = new Map();
 
@@ -87,6 +87,7 @@ export function startServer({ root, port = 0, host = '127.0.0.1', log = () => {}
     headers['Content-Length'] = body.length;
     response.writeHead(200, headers);
     response.end(request.method === 'HEAD' ? undefined : body);
+    if (request.method === 'GET') onSent(path, body.length);
   }
 
   const server = createServer((request, response) => {
@@ -103,16 +104,6 @@ export function startServer({ root, port = 0, host = '127.0.0.1', log = () => {}
       resolvePromise({ server, port: address.port, url: `http://${host}:${address.port}/` });
     });
   });
-}
-
-// The figure a static host's transfer would show: the gzip size of each
-// compressible file, the plain size of the rest.
-export function servedSize(name, bytes) {
-  return compressible.has(extname(name).toLowerCase()) ? gzipSync(bytes, { level: 9 }).length : bytes.length;
-}
-
-export function contentHash(bytes) {
-  return createHash('sha256').update(bytes).digest('hex');
 }
 
 if (process.argv[1] && resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {

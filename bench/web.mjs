@@ -1,0 +1,156 @@
+#!/usr/bin/env node
+// The web build's figures, in headless Chromium on this machine, against
+// build-web/site served on 127.0.0.1 with gzip as a static host serves it:
+//   (f1) the bytes a cold load transfers (page, program, assets, and the
+//        service worker's copy), at most 6 MB;
+//   (f2) navigation to the first drawn game frame, cold, at most 1.5 s;
+//   (f3) game steps per second over a 60-second demo: 60, none skipped;
+//   (f4) quillop.run's headless demo against the native --headless run of
+//        the same 36 000 frames (both writing their trace): at least half.
+// Adds "f_web" to bench/results.json and prints its rows.
+// usage: bench/web.mjs [--quick] [--native BIN] [--site DIR]
+import { spawnSync } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { startServer } from '../scripts/serve-web.mjs';
+import { launchBrowser, phone } from '../tests/web/browser.mjs';
+
+const args = process.argv.slice(2);
+const option = (name, fallback) => {
+  const i = args.indexOf(name);
+  return i >= 0 && i + 1 < args.length ? args[i + 1] : fallback;
+};
+const quick = args.includes('--quick');
+const site = option('--site', 'build-web/site');
+const native = option('--native', 'build-release/quillop');
+const demoSeconds = quick ? 20 : 60;
+const loads = quick ? 1 : 3;
+
+if (!existsSync(join(site, 'index.html'))) {
+  console.error(`bench/web: no web build in ${site} (scripts/build-web builds it)`);
+  process.exit(2);
+}
+
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+// The moment the game reports its first frame drawn, on the page's own clock
+// (0 is the navigation's start).
+function watchFirstFrame() {
+  const look = () => {
+    if (window.quillop && window.quillop.ready) window.__firstFrameMs = performance.now();
+    else requestAnimationFrame(look);
+  };
+  requestAnimationFrame(look);
+}
+
+let sent = new Map();
+const { server, url } = await startServer({
+  root: site,
+  onSent: (path, bytes) => sent.set(path, (sent.get(path) || 0) + bytes),
+});
+const browser = await launchBrowser();
+const work = mkdtempSync(join(tmpdir(), 'quillop-bench-web-'));
+const results = {};
+
+try {
+  // (f1) and (f2): cold loads, each in a fresh context (empty caches, no
+  // service worker), the bytes counted by the server as it sends them.
+  const firstFrames = [];
+  let cold = null;
+  for (let i = 0; i < loads; ++i) {
+    sent = new Map();
+    const context = await browser.newContext(phone);
+    await context.addInitScript(watchFirstFrame);
+    const page = await context.newPage();
+    await page.goto(url);
+    await page.waitForFunction(() => window.__firstFrameMs !== undefined, null, { timeout: 60000 });
+    firstFrames.push(await page.evaluate(() => window.__firstFrameMs));
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 60000 });
+    if (!cold) cold = new Map(sent);
+    await context.close();
+  }
+  const bytes = [...cold.values()].reduce((a, b) => a + b, 0);
+  const biggest = [...cold.entries()].sort((a, b) => b[1] - a[1]).slice(0, 4)
+    .map(([path, n]) => ({ path, bytes: n }));
+  results.cold_load = { bytes, megabytes: +(bytes / 1e6).toFixed(2), goal_megabytes: 6, biggest, met: bytes <= 6e6 };
+  const firstMs = median(firstFrames);
+  results.first_frame = { ms: Math.round(firstMs), runs_ms: firstFrames.map(Math.round), goal_ms: 1500,
+                          met: firstMs <= 1500 };
+
+  // (f3): the demo for a minute of wall time; the game's frame counter
+  // against the clock. A skipped step (the loop letting time go after a
+  // stall) shows as fewer frames than 60 a second.
+  {
+    const context = await browser.newContext(phone);
+    const page = await context.newPage();
+    await page.goto(url + '?demo');
+    await page.waitForFunction(() => window.quillop && window.quillop.ready, null, { timeout: 60000 });
+    const sample = () => page.evaluate(() => ({ frame: window.quillop.dump().frame, at: performance.now() }));
+    const start = await sample();
+    let worstSecond = Infinity;
+    let last = start;
+    for (let s = 0; s < demoSeconds; ++s) {
+      await page.waitForTimeout(1000);
+      const now = await sample();
+      worstSecond = Math.min(worstSecond, ((now.frame - last.frame) * 1000) / (now.at - last.at));
+      last = now;
+    }
+    const seconds = (last.at - start.at) / 1000;
+    const steps = last.frame - start.frame;
+    const skipped = Math.max(0, Math.round(seconds * 60) - steps - 1);
+    results.steady_steps = { seconds: +seconds.toFixed(2), steps, steps_per_second: +(steps / seconds).toFixed(2),
+                             slowest_second: +worstSecond.toFixed(1), skipped, goal_steps_per_second: 60,
+                             met: skipped === 0 && Math.abs(steps / seconds - 60) < 0.5 };
+    await context.close();
+  }
+
+  // (f4): the same 36 000-frame demo headless, in the page's worker and
+  // natively, both tracing every frame.
+  {
+    const frames = 36000;
+    const context = await browser.newContext();
+    const page = await context.newPage();
+    await page.goto(url);
+    await page.waitForFunction(() => window.quillop && window.quillop.ready, null, { timeout: 60000 });
+    // A short run first, so the worker's start-up is not counted.
+    await page.evaluate(() => window.quillop.run({ seed: 1, frames: 10, demo: true }));
+    const browserMs = await page.evaluate(async (n) => {
+      const t = performance.now();
+      await window.quillop.run({ seed: 1, frames: n, demo: true });
+      return performance.now() - t;
+    }, frames);
+    await context.close();
+    const nativeRuns = [];
+    for (let i = 0; i < loads; ++i) {
+      const t = process.hrtime.bigint();
+      const run = spawnSync(native, ['--headless', '--demo', '--seed', '1', '--frames', String(frames),
+                                     '--store', ':memory:', '--trace', join(work, 'trace.jsonl')]);
+      if (run.status !== 0) throw new Error(`${native} failed: ${run.stderr}`);
+      nativeRuns.push(Number(process.hrtime.bigint() - t) / 1e6);
+    }
+    const nativeMs = median(nativeRuns);
+    const ratio = nativeMs / browserMs;
+    results.simulation_speed = { frames, browser_ms: Math.round(browserMs), native_ms: Math.round(nativeMs),
+                                 browser_frames_per_second: Math.round((frames * 1000) / browserMs),
+                                 relative_to_native: +ratio.toFixed(2), goal_relative: 0.5, met: ratio >= 0.5 };
+  }
+} finally {
+  await browser.close();
+  server.close();
+  rmSync(work, { recursive: true, force: true });
+}
+
+const file = 'bench/results.json';
+const all = existsSync(file) ? JSON.parse(readFileSync(file, 'utf8')) : {};
+all.f_web = results;
+writeFileSync(file, JSON.stringify(all, null, 2) + '\n');
+
+const row = (what, figure, goal, met) =>
+  console.log(`${what.padEnd(44)} ${figure.padStart(26)} ${goal.padStart(14)}  ${met ? 'met' : 'MISSED'}`);
+const r = results;
+row('(f) web: cold load, gzip as served', `${r.cold_load.megabytes} MB`, '<= 6 MB', r.cold_load.met);
+row('    navigation to first game frame', `${r.first_frame.ms} ms`, '<= 1500 ms', r.first_frame.met);
+row(`    steps per second, ${demoSeconds} s demo`,
+    `${r.steady_steps.steps_per_second}, ${r.steady_steps.skipped} skipped`, '60, 0 skipped', r.steady_steps.met);
+row('    quillop.run demo vs native headless', `${r.simulation_speed.relative_to_native}x`, '>= 0.5x',
+    r.simulation_speed.met);

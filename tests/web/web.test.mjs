@@ -1,0 +1,399 @@
+// The web build in a real browser: headless Chromium with SwiftShader WebGL,
+// a phone-sized touch screen, the site served as a static host serves it.
+// One browser for the whole run; each group has its own context (its own
+// storage), and the story game shares one page from home to game over.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { startServer } from '../../scripts/serve-web.mjs';
+import { launchBrowser, phone } from './browser.mjs';
+import {
+  Finger, canonical, dump, hashText, label, listenToAudio, openGame, setHidden, waitFor, waitFrames, waitScene,
+} from './game.mjs';
+
+const repo = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
+const site = process.env.QUILLOP_WEB_SITE || join(repo, 'build-web/site');
+const native = process.env.QUILLOP_NATIVE || join(repo, 'build/quillop');
+// Where the screenshots go when someone wants to look at them.
+const shots = process.env.QUILLOP_WEB_SHOTS || '';
+const work = mkdtempSync(join(tmpdir(), 'quillop-web-'));
+
+let browser;
+let server;
+let siteUrl;
+
+before(async () => {
+  assert.ok(existsSync(join(site, 'index.html')), `no web build in ${site}: run scripts/build-web first`);
+  assert.ok(existsSync(native), `no native build at ${native}: build the dev preset first`);
+  const started = await startServer({ root: site });
+  server = started.server;
+  siteUrl = started.url;
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  await browser?.close();
+  server?.close();
+  rmSync(work, { recursive: true, force: true });
+});
+
+function runNative(args) {
+  const result = spawnSync(native, ['--headless', '--store', ':memory:', ...args],
+                           { encoding: 'utf8', maxBuffer: 1 << 26 });
+  assert.equal(result.status, 0, `native run failed: ${result.stderr}`);
+  return result;
+}
+
+async function shot(page, name) {
+  const png = await page.screenshot();
+  if (shots) writeFileSync(join(shots, name + '.png'), png);
+  return png;
+}
+
+// Mean colour of a rectangle of each picture, in cells, decoded by the
+// browser itself (no image library in the tests).
+async function cellColours(page, pngs, rect, cells) {
+  return page.evaluate(async ({ images, r, n }) => {
+    const out = [];
+    for (const b64 of images) {
+      const img = new Image();
+      img.src = 'data:image/png;base64,' + b64;
+      await img.decode();
+      const c = document.createElement('canvas');
+      c.width = img.width;
+      c.height = img.height;
+      const g = c.getContext('2d');
+      g.drawImage(img, 0, 0);
+      const means = [];
+      for (let j = 0; j < n; ++j) {
+        for (let i = 0; i < n; ++i) {
+          const x = Math.round(r.x + (i * r.w) / n);
+          const y = Math.round(r.y + (j * r.h) / n);
+          const d = g.getImageData(x, y, Math.max(1, Math.round(r.w / n)), Math.max(1, Math.round(r.h / n))).data;
+          const m = [0, 0, 0];
+          for (let k = 0; k < d.length; k += 4) for (let ch = 0; ch < 3; ++ch) m[ch] += d[k + ch];
+          means.push(m.map((v) => v / (d.length / 4)));
+        }
+      }
+      out.push(means);
+    }
+    return out;
+  }, { images: pngs.map((p) => p.toString('base64')), r: rect, n: cells });
+}
+
+describe('a story game in a phone browser, by touch', () => {
+  let context;
+  let page;
+  let finger;
+  const pageErrors = [];
+
+  before(async () => {
+    context = await browser.newContext(phone);
+    await context.addInitScript(listenToAudio);
+    page = await context.newPage();
+    page.on('pageerror', (e) => pageErrors.push(e.message));
+    await openGame(page, siteUrl);
+    finger = new Finger(page, await context.newCDPSession(page));
+  });
+
+  after(async () => {
+    await context?.close();
+  });
+
+  test('the home scene is drawn where the native build draws it', async () => {
+    await waitFor(page, () => window.quillop.dump().frame >= 120);
+    const browserShot = await shot(page, 'home');
+    const { viewport, deviceScaleFactor } = phone;
+    const size = `${viewport.width * deviceScaleFactor}x${viewport.height * deviceScaleFactor}`;
+    const nativeFile = join(work, 'home-native.png');
+    const result = spawnSync(native, ['--offscreen', '--frames', '120', '--size', size, '--store', ':memory:',
+                                      '--mute', '--screenshot', nativeFile], { encoding: 'utf8' });
+    assert.equal(result.status, 0, `native offscreen run failed: ${result.stderr}`);
+    const nativeShot = readFileSync(nativeFile);
+
+    // The play and settings buttons, the high-score plate and the middle of
+    // the picture, in device pixels of both screenshots.
+    const s = (viewport.width * deviceScaleFactor) / 169;
+    const top = (viewport.height * deviceScaleFactor - 300 * s) / 2;
+    const at = (x, y, w, h) => ({ x: (x - w / 2) * s, y: top + (300 - y - h / 2) * s, w: w * s, h: h * s });
+    const places = {
+      'play button': at(0.65 * 169, 0.1 * 300, 24, 24),
+      'settings button': at(0.35 * 169, 0.1 * 300, 24, 24),
+      'high score': at(84.5, 210, 80, 10),
+      middle: at(84.5, 150, 60, 60),
+    };
+    for (const [name, rect] of Object.entries(places)) {
+      const [ours, theirs] = await cellColours(page, [browserShot, nativeShot], rect, 4);
+      const worst = Math.max(...ours.map((c, i) => Math.max(...c.map((v, ch) => Math.abs(v - theirs[i][ch])))));
+      assert.ok(worst < 40, `${name}: browser and native pictures differ by up to ${worst.toFixed(0)} of 255`);
+    }
+  });
+
+  test('a settings change survives a reload', async () => {
+    await finger.tap(0.35 * 169, 0.1 * 300);
+    let state = await dump(page);
+    const music = label(state, 'Music');
+    assert.ok(music && music.visible, 'the settings panel opens');
+    const before = state.store.slider_ball_posX_1;
+    assert.equal(typeof before, 'number');
+    const path = [];
+    for (let x = before; x >= before - 30; x -= 3) path.push([x, music.y]);
+    await finger.drag(path);
+    state = await dump(page);
+    const moved = state.store.slider_ball_posX_1;
+    assert.ok(moved < before - 20, `the music ball moved (${before} → ${moved})`);
+
+    await page.reload();
+    await page.waitForFunction(() => window.quillop && window.quillop.ready, null, { timeout: 30000 });
+    state = await dump(page);
+    assert.equal(state.scene, 'HomeScene');
+    assert.equal(state.store.slider_ball_posX_1, moved);
+  });
+
+  test('play, the intro and its Next lead into the game', async () => {
+    await finger.tap(0.65 * 169, 0.1 * 300);
+    await waitScene(page, 'IntroScene');
+    const next = label(await dump(page), 'Next');
+    assert.ok(next, 'the intro has its Next label');
+    await finger.tap(next.x, next.y);
+    await waitScene(page, 'GameScene');
+    const { game } = await dump(page);
+    assert.equal(game.auto, false);
+    assert.equal(game.paused, true, 'a new game waits for the touch button');
+  });
+
+  test('web audio runs once the page has been touched', async () => {
+    const states = await page.evaluate(() => window.__quillopAudio.contexts.map((c) => c.state));
+    assert.ok(states.includes('running'), `audio contexts: ${JSON.stringify(states)}`);
+  });
+
+  test('the touch button starts play; a drag moves the hero, it fires, and the mix is heard', async () => {
+    let { game } = await dump(page);
+    await finger.tap(game.hero.x, game.hero.y - 35);
+    ({ game } = await dump(page));
+    assert.equal(game.paused, false, 'the touch button resumes');
+
+    const startX = game.hero.x;
+    const path = [];
+    for (let x = startX; x > 30; x -= 2) path.push([x, 60]);
+    for (let x = 30; x < 140; x += 2) path.push([x, 60]);
+    const listening = page.evaluate(() => window.__quillopAudio.peak(3000));
+    let fired = 0;
+    const xs = [];
+    await finger.down(path[0][0], path[0][1]);
+    for (const [x, y] of path.slice(1)) {
+      await finger.move(x, y);
+      await waitFrames(page, 1);
+      ({ game } = await dump(page));
+      fired = Math.max(fired, game.counts.bullets);
+      xs.push(game.hero.x);
+    }
+    await finger.up(140, 60);
+    const peak = await listening;
+    assert.ok(Math.min(...xs) < startX - 30 && Math.max(...xs) > startX + 30,
+              `the hero follows the finger (x from ${Math.min(...xs)} to ${Math.max(...xs)})`);
+    assert.ok(fired > 0, 'bullets fly while the hero moves');
+    assert.ok(peak > 0.005, `the game's mix reaches the speakers (peak ${peak})`);
+    await shot(page, 'playing');
+  });
+
+  test('the pause button pauses and the touch button resumes', async () => {
+    await finger.tap(169 - 5, 300 - 5);
+    let { game } = await dump(page);
+    assert.equal(game.paused, true);
+    const heroBefore = game.hero;
+    await waitFrames(page, 10);
+    ({ game } = await dump(page));
+    assert.deepEqual(game.hero, heroBefore, 'nothing moves while paused');
+    await shot(page, 'paused');
+    await finger.tap(game.hero.x, game.hero.y - 35);
+    ({ game } = await dump(page));
+    assert.equal(game.paused, false);
+  });
+
+  test('a hidden page pauses the game, and it stays paused when shown again', async () => {
+    await setHidden(page, true);
+    await waitFrames(page, 2).catch(() => {});
+    await setHidden(page, false);
+    await waitFrames(page, 5);
+    let { game } = await dump(page);
+    assert.equal(game.paused, true);
+    await finger.tap(game.hero.x, game.hero.y - 35);
+    ({ game } = await dump(page));
+    assert.equal(game.paused, false);
+  });
+
+  test('left alone, the hero is hit until it dies, and the game-over scene follows', { timeout: 180000 }, async () => {
+    await waitFor(page, () => window.quillop.dump().game?.heroDead === true, null, 120000);
+    await waitScene(page, 'GameOverScene', 30000);
+    await shot(page, 'gameover');
+    assert.deepEqual(pageErrors, []);
+  });
+
+  test('the finished game is still on record after a reload', async () => {
+    const { store } = await dump(page);
+    await page.reload();
+    await page.waitForFunction(() => window.quillop && window.quillop.ready, null, { timeout: 30000 });
+    const after = (await dump(page)).store;
+    for (const key of Object.keys(store).filter((k) => /^(highScoreList|stat|last)/.test(k))) {
+      assert.deepEqual(after[key], store[key], key);
+    }
+  });
+});
+
+describe('the browser plays the same game as the native build, frame by frame', () => {
+  let context;
+  let page;
+
+  before(async () => {
+    context = await browser.newContext();
+    page = await context.newPage();
+    await openGame(page, siteUrl);
+  });
+
+  after(async () => {
+    await context?.close();
+  });
+
+  // Home → intro → game by taps, then the touch button, sweeps of the hero,
+  // a second finger, the pause button, the app leaving and coming back.
+  function touchScript() {
+    const lines = ['# a story game by touch', '30 tap 109.85 30', '90 tap 84.5 30', '150 tap 84.5 55'];
+    let f = 160;
+    for (let sweep = 0; sweep < 6; ++sweep) {
+      lines.push(`${f} touch-began 84.5 60`);
+      for (let i = 1; i <= 120; ++i) {
+        const x = 84.5 + 60 * Math.sin((i / 120) * Math.PI * 2) * (sweep % 2 ? -1 : 1);
+        lines.push(`${f + i} touch-moved ${x.toFixed(2)} ${(60 + 10 * Math.sin(i / 9)).toFixed(2)}`);
+      }
+      lines.push(`${f + 121} touch-ended 84.5 60`);
+      f += 140;
+    }
+    lines.push(`${f} tap 164 295`, `${f + 60} tap 84.5 55`, `${f + 120} background`, `${f + 180} foreground`,
+               `${f + 240} tap 84.5 55`);
+    return lines.join('\n') + '\n';
+  }
+
+  const cases = [
+    { name: 'the self-playing demo, 36 000 frames, seed 1', seed: 1, frames: 36000, demo: true, args: ['--demo'] },
+    { name: 'a story game by touch, seed 7', seed: 7, frames: 3000, input: touchScript() },
+  ];
+
+  for (const c of cases) {
+    test(c.name, { timeout: 600000 }, async () => {
+      const args = ['--seed', String(c.seed), '--frames', String(c.frames), ...(c.args || [])];
+      if (c.input) {
+        writeFileSync(join(work, 'input.txt'), c.input);
+        args.push('--input', join(work, 'input.txt'));
+      }
+      const traceFile = join(work, 'trace.jsonl');
+      runNative([...args, '--trace', traceFile]);
+      const nativeFrames = readFileSync(traceFile, 'utf8').trim().split('\n').map((line) => JSON.parse(line));
+      const key = (f) => canonical({ scene: f.scene, game: f.game ?? null });
+      const nativeHashes = nativeFrames.map((f) => hashText(key(f)));
+
+      const options = { seed: c.seed, frames: c.frames, demo: !!c.demo, input: c.input || '' };
+      const ours = await page.evaluate(async ({ opts, hashSrc, keySrc }) => {
+        const hash = (0, eval)('(' + hashSrc + ')');
+        const canon = (0, eval)('(' + keySrc + ')');
+        const result = await window.quillop.run(opts);
+        window.__parityTrace = result.trace;
+        return result.trace.map((f) => hash(canon({ scene: f.scene, game: f.game ?? null })));
+      }, { opts: options, hashSrc: hashText.toString(), keySrc: canonical.toString() });
+
+      assert.equal(ours.length, nativeHashes.length, 'as many frames in both traces');
+      const first = ours.findIndex((h, i) => h !== nativeHashes[i]);
+      if (first >= 0) {
+        const theirs = await page.evaluate((i) => window.__parityTrace[i], first);
+        assert.deepEqual({ frame: first, scene: theirs.scene, game: theirs.game },
+                         { frame: first, scene: nativeFrames[first].scene, game: nativeFrames[first].game },
+                         `the browser's game first differs from the native one on frame ${first}`);
+      }
+      if (c.input) {
+        const last = nativeFrames[nativeFrames.length - 1];
+        assert.equal(last.scene, 'GameScene', 'the script reaches the game');
+        assert.ok(last.game.counts.bullets > 0 || last.game.score > 0 || last.game.enemiesKilled > 0,
+                  'and the hero fired in it');
+      }
+    });
+  }
+});
+
+describe('the page on its own', () => {
+  test('it installs, and starts again from its cache with the server gone', { timeout: 120000 }, async () => {
+    const own = await startServer({ root: site });
+    const context = await browser.newContext(phone);
+    try {
+      const page = await context.newPage();
+      await openGame(page, own.url);
+      const cdp = await context.newCDPSession(page);
+      const manifest = await cdp.send('Page.getAppManifest');
+      assert.deepEqual(manifest.errors, [], 'the manifest parses');
+      const parsed = JSON.parse(manifest.data);
+      assert.equal(parsed.name, 'Quillop');
+      assert.equal(parsed.orientation, 'portrait');
+      const sizes = await page.evaluate(async (icons) => Promise.all(icons.map(async (icon) => {
+        const img = new Image();
+        img.src = icon.src;
+        await img.decode();
+        return [icon.sizes, `${img.naturalWidth}x${img.naturalHeight}`];
+      })), parsed.icons);
+      for (const [declared, real] of sizes) assert.equal(real, declared, 'each icon has its declared size');
+
+      await page.evaluate(() => navigator.serviceWorker.ready);
+      await waitFor(page, () => navigator.serviceWorker.controller !== null, null, 30000);
+      const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+      assert.deepEqual(installabilityErrors, [], 'Chromium would offer to install it');
+
+      own.server.closeAllConnections();
+      await new Promise((done) => own.server.close(done));
+      await page.reload();
+      await page.waitForFunction(() => window.quillop && window.quillop.ready, null, { timeout: 30000 });
+      assert.equal((await dump(page)).scene, 'HomeScene');
+      await shot(page, 'offline');
+    } finally {
+      await context.close();
+      own.server.close();
+    }
+  });
+
+  // Each way the start can fail, and the word the message must name.
+  const failures = [
+    { name: 'the packed assets are missing', file: 'quillop.data', route: (r) => r.fulfill({ status: 404, body: '' }), says: 'quillop.data' },
+    { name: 'the assets break off mid-way', file: 'quillop.data', route: (r) => r.abort('connectionreset'), says: 'quillop.data' },
+    { name: 'the wasm is missing', file: 'quillop.wasm', route: (r) => r.fulfill({ status: 404, body: '' }), says: 'quillop.wasm' },
+    { name: 'the script is missing', file: 'quillop.js', route: (r) => r.fulfill({ status: 404, body: '' }), says: 'quillop.js' },
+    { name: 'there is no WebGL', init: noWebGL, says: 'WebGL' },
+  ];
+
+  function noWebGL() {
+    const getContext = HTMLCanvasElement.prototype.getContext;
+    HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+      return /webgl/i.test(kind) ? null : getContext.call(this, kind, ...rest);
+    };
+  }
+
+  for (const f of failures) {
+    test(`a message, not a blank page, when ${f.name}`, async () => {
+      const context = await browser.newContext(phone);
+      try {
+        if (f.init) await context.addInitScript(f.init);
+        if (f.file) await context.route('**/' + f.file, f.route);
+        const page = await context.newPage();
+        await page.goto(siteUrl);
+        const message = page.locator('#problem');
+        await message.waitFor({ state: 'visible', timeout: 20000 });
+        const text = await page.locator('#problem-text').innerText();
+        assert.ok(text.includes(f.says), `the message names ${f.says}: "${text}"`);
+        assert.equal(await page.locator('#loading').isVisible(), false, 'the loading screen makes way');
+        await shot(page, 'problem-' + (f.file || 'webgl'));
+      } finally {
+        await context.close();
+      }
+    });
+  }
+});
