@@ -19,6 +19,8 @@ struct ServiceState {
     std::vector<std::unique_ptr<char[]>> pathBuffers;
     std::vector<char*> pathList;
     FMODAudioEngine::Journal journal;
+    float fieldLeft = 0.0f;
+    float fieldWidth = 0.0f;  // 0: no field yet, everything in the middle
 };
 
 // Process-wide and never destroyed: sounds may still be asked for while the
@@ -33,6 +35,12 @@ void noteStarted(const std::string& path) {
     if (started.size() >= kMaxStartedEvents)
         started.erase(started.begin(), started.begin() + kMaxStartedEvents / 2);
     started.push_back(path);
+}
+
+void placeAt(studio::EventInstance& inst, std::optional<float> x) {
+    const ServiceState& s = service();
+    if (!x || s.fieldWidth <= 0.0f) return;
+    inst.setPlace(2.0f * (*x - s.fieldLeft) / s.fieldWidth - 1.0f);
 }
 
 void stopAndRelease(studio::EventInstance*& slot) {
@@ -79,20 +87,23 @@ void FMODAudioEngine::update() {
     getStudioSystem()->update();
 }
 
-void FMODAudioEngine::playEvent(const std::string& path) {
+void FMODAudioEngine::playEvent(const std::string& path, std::optional<float> x) {
     ++service().journal.eventCounts[path];
     noteStarted(path);
     if (studio::EventInstance* inst = getEvent(path)) {
+        placeAt(*inst, x);
         inst->start();
         inst->release();
     }
 }
 
-void FMODAudioEngine::playEventWithParam(const std::string& path, const std::string& name, float value) {
+void FMODAudioEngine::playEventWithParam(const std::string& path, const std::string& name, float value,
+                                         std::optional<float> x) {
     ++service().journal.eventCounts[path];
     noteStarted(path);
     if (studio::EventInstance* inst = getEvent(path)) {
         if (studio::Parameter* p = inst->getParameter(name)) p->setValue(value);
+        placeAt(*inst, x);
         inst->start();
         inst->release();
     }
@@ -137,6 +148,11 @@ void FMODAudioEngine::setHeroShootParameter(const std::string& name, float value
     ServiceState& s = service();
     if (!s.heroShoot) return;
     if (studio::Parameter* p = s.heroShoot->getParameter(name)) p->setValue(value);
+}
+
+void FMODAudioEngine::setSoundField(float left, float right) {
+    service().fieldLeft = left;
+    service().fieldWidth = right - left;
 }
 
 void FMODAudioEngine::setMusicVolume(float volume) {
@@ -185,4 +201,5 @@ void FMODAudioEngine::resetForTesting() {
     s.lowLevel = nullptr;
     s.studio.reset();
     s.journal = Journal{};
+    s.fieldLeft = s.fieldWidth = 0.0f;
 }

@@ -3,6 +3,7 @@
 // Events, parameters and buses are named by the paths the sound banks give
 // them; a name the banks do not know is silent (and logged once).
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,8 +27,14 @@ public:
     // The per-frame step of the scenes that make sound.
     static void update();
 
-    static void playEvent(const std::string& path);
-    static void playEventWithParam(const std::string& path, const std::string& name, float value);
+    // `x` is where the sound happens, in the coordinates of the sound field
+    // below; a sound without one plays in the middle.
+    static void playEvent(const std::string& path, std::optional<float> x = std::nullopt);
+    static void playEventWithParam(const std::string& path, const std::string& name, float value,
+                                   std::optional<float> x = std::nullopt);
+    // The span of x from the left edge of the screen to the right edge. Until
+    // it is set every sound plays in the middle.
+    static void setSoundField(float left, float right);
 
     static void startBackgroundMusic(const std::string& path);
     static void stopBackgroundMusic();

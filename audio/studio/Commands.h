@@ -20,7 +20,7 @@ struct Command {
     uint32_t handle = 0;  // event instance
     uint32_t serial = 0;  // which start of that instance
     const EventDescription* desc = nullptr;
-    float value = 0.0f;
+    float value = 0.0f;  // Start: the place across the screen, -1 .. 1
     std::array<float, kMaxEventParams> params{};
 };
 

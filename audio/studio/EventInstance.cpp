@@ -40,6 +40,7 @@ void EventInstance::start() {
     c.serial = serial_;
     c.desc = desc_;
     c.params = values_;
+    c.value = place_;
     system_->post(c);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // One playing (or ready to play) copy of an event, as the game holds it.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -31,6 +32,10 @@ private:
 class EventInstance {
 public:
     void start();
+    // Where the sound happens across the screen, -1 (left edge) to 1 (right
+    // edge); read when the instance starts. Sounds without a place play in
+    // the middle.
+    void setPlace(float across) { place_ = std::clamp(across, -1.0f, 1.0f); }
     void stop(StopMode mode);
     // The instance frees itself once it has gone quiet (at once if it is not playing).
     void release();
@@ -55,6 +60,7 @@ private:
     uint32_t serial_ = 0;
     bool playing_ = false;
     bool released_ = false;
+    float place_ = 0.0f;
     std::array<float, kMaxEventParams> values_{};
     std::array<Parameter, kMaxEventParams> params_{};
 };

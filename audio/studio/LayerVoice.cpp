@@ -102,8 +102,11 @@ float LayerVoice::envelopeAt(const Envelope& env, float t, float length, float a
 void LayerVoice::trigger(const LayerRecipe& recipe, float baseFreq, float length, float velocity,
                          uint32_t seed, float glideFromSemis, float glideTime, bool randomPhase) {
     // Restarting a sounding layer starts its attack from where it is, so
-    // rapid retriggers (loops, fast notes) do not click.
-    attackFrom_ = active_ ? std::clamp(lastEnv_, 0.0f, 1.0f) : 0.0f;
+    // rapid retriggers (loops, fast notes) do not click. "Where it is" is the
+    // level heard, not the envelope's own 0..1: a softer note after a loud
+    // one (ghost notes in a fill) starts above its own peak and falls to it.
+    attackFrom_ = 0.0f;
+    if (active_ && velocity > 0.0f) attackFrom_ = std::clamp(lastEnv_ * velocity_ / velocity, 0.0f, 8.0f);
     if (!active_) {
         phase_ = randomPhase ? seed * 2654435761u : 0u;
         lp1_ = lp2_ = hpState_ = 0.0f;

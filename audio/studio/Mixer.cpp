@@ -248,7 +248,7 @@ void Mixer::start(const Command& c) {
         slot = victim;
     }
     init(*slot);
-    slot->voice.start(*d.sfx(), c.params.data(), seed);
+    slot->voice.start(*d.sfx(), c.params.data(), seed, kPlaceWidth * std::clamp(c.value, -1.0f, 1.0f));
 }
 
 template <typename S>
@@ -314,9 +314,14 @@ void Mixer::renderBlock(float* out, int n) {
     } else {
         sfxCompressor_.process(bus[kBusSfx][0], bus[kBusSfx][1], n);
     }
-    if (silent[kBusMusic] && silent[kBusSfx]) {
+    if (silent[kBusMusic] && silent[kBusSfx] && !limiter_.holdsSound()) {
         // Both gains stay at 0 through the block: every sample is 0 * 0.
         std::memset(out, 0, sizeof(float) * 2 * static_cast<size_t>(n));
+        limiter_.processSilence(n);
+        if (tap_) {
+            tap_->master.insert(tap_->master.end(), 2 * static_cast<size_t>(n), 0.0f);
+            for (auto& b : tap_->bus) b.insert(b.end(), 2 * static_cast<size_t>(n), 0.0f);
+        }
         return;
     }
     float g0[kBusCount], dg[kBusCount];
@@ -328,14 +333,31 @@ void Mixer::renderBlock(float* out, int n) {
         busGain_[b] = std::fabs(target - busGain_[b]) <= maxStep ? target : busGain_[b] + delta;
         dg[b] = (busGain_[b] - g0[b]) / static_cast<float>(n);
     }
+    float mixL[kBlock], mixR[kBlock];
     for (int i = 0; i < n; ++i) {
         const float gm = g0[kBusMusic] + dg[kBusMusic] * static_cast<float>(i + 1);
         const float gs = g0[kBusSfx] + dg[kBusSfx] * static_cast<float>(i + 1);
-        const float l = bus[kBusMusic][0][i] * gm + bus[kBusSfx][0][i] * gs;
-        const float r = bus[kBusMusic][1][i] * gm + bus[kBusSfx][1][i] * gs;
-        out[2 * i] = softClip(l);
-        out[2 * i + 1] = softClip(r);
+        for (int c = 0; c < 2; ++c) {
+            bus[kBusMusic][c][i] *= gm;
+            bus[kBusSfx][c][i] *= gs;
+        }
+        mixL[i] = bus[kBusMusic][0][i] + bus[kBusSfx][0][i];
+        mixR[i] = bus[kBusMusic][1][i] + bus[kBusSfx][1][i];
     }
+    if (tap_) {
+        for (int b = 0; b < kBusCount; ++b) {
+            for (int i = 0; i < n; ++i) {
+                tap_->bus[b].push_back(bus[b][0][i]);
+                tap_->bus[b].push_back(bus[b][1][i]);
+            }
+        }
+    }
+    limiter_.process(mixL, mixR, n);
+    for (int i = 0; i < n; ++i) {
+        out[2 * i] = softClip(mixL[i]);
+        out[2 * i + 1] = softClip(mixR[i]);
+    }
+    if (tap_) tap_->master.insert(tap_->master.end(), out, out + 2 * n);
 }
 
 void Mixer::render(float* interleaved, int frames) {

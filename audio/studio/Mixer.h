@@ -1,17 +1,20 @@
 #pragma once
-// The mixer: voices, buses, voice stealing and the soft clipper. It runs on
+// The mixer: voices, buses, voice stealing, the master limiter and the soft
+// clipper behind it. It runs on
 // whatever thread renders (the device callback on the desktop, the game thread
 // at frame end in headless runs) and only ever talks to the game through the
 // two lock-free queues.
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "audio/studio/Commands.h"
 #include "audio/studio/Compressor.h"
 #include "audio/studio/MusicVoice.h"
 #include "audio/studio/SfxVoice.h"
 #include "audio/studio/SpscQueue.h"
+#include "audio/studio/TruePeakLimiter.h"
 
 namespace studio {
 
@@ -22,8 +25,14 @@ class Mixer {
 public:
     static constexpr int kSfxVoices = 32;
     static constexpr int kMusicVoices = 3;
-    static constexpr float kClipThreshold = 0.75f;  // the clipper leaves everything below alone
-    static constexpr float kClipCeiling = 0.98f;    // and never goes past this
+    // The limiter keeps every peak, between samples too, 1.5 dB below full
+    // scale; the clipper behind it is only a safety for what no game sends.
+    static constexpr float kLimitCeiling = 0.841f;
+    static constexpr float kClipThreshold = 0.9f;  // the clipper leaves everything below alone
+    static constexpr float kClipCeiling = 0.98f;   // and never goes past this
+    // How far an effect at the edge of the screen pans: the middle of the
+    // field stays in the middle and nothing leaves one speaker silent.
+    static constexpr float kPlaceWidth = 0.6f;
 
     Mixer(CommandQueue& commands, NoticeQueue& notices);
 
@@ -41,6 +50,13 @@ public:
 
     // Tests compare the silent-bus shortcut with full synthesis.
     void setSkipSilentBuses(bool on) { skipSilentBuses_ = on; }
+
+    // Tests listen to each bus alone as it enters the master (after its
+    // volume, before the limiter) beside the master's own output.
+    struct Tap {
+        std::vector<float> master, bus[kBusCount];
+    };
+    void setTap(Tap* tap) { tap_ = tap; }
 
 private:
     struct Slot {
@@ -87,7 +103,9 @@ private:
     uint64_t order_ = 0;
     uint64_t stolen_ = 0;
     uint32_t rng_ = 0x1234567u;
-    Compressor sfxCompressor_{0.25f, 4.0f, 0.003f, 0.15f};
+    Compressor sfxCompressor_{0.5f, 3.0f, 0.002f, 0.15f};
+    TruePeakLimiter limiter_{kLimitCeiling};
+    Tap* tap_ = nullptr;
 };
 
 }  // namespace studio

@@ -7,8 +7,9 @@
 
 namespace studio {
 
-void SfxVoice::start(const SfxRecipe& recipe, const float* params, uint32_t seed) {
+void SfxVoice::start(const SfxRecipe& recipe, const float* params, uint32_t seed, float pan) {
     r_ = &recipe;
+    pan_ = pan;
     for (int i = 0; i < kMaxEventParams; ++i) params_[i] = params[i];
     seed_ = seed ? seed : 0x9e3779b9u;
     randSemis_ = recipe.randomPitch * xorshiftSigned(seed_);
@@ -82,6 +83,7 @@ void SfxVoice::renderSpan(float* left, float* right, int n, bool silent) {
         LayerMods mods;
         mods.semis = randSemis_;
         mods.gain = r_->gain * randGain_;
+        mods.pan = pan_;
         for (int m = 0; m < nMods; ++m) {
             const ParamMod& pm = r_->mods[m];
             if (!(pm.layerMask & (1u << i))) continue;

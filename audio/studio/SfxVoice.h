@@ -12,7 +12,8 @@ class SfxVoice {
 public:
     static constexpr int kMaxLayers = 8;
 
-    void start(const SfxRecipe& recipe, const float* params, uint32_t seed);
+    // `pan` places the whole sound (-1 left .. 1 right) on top of its layers' own pans.
+    void start(const SfxRecipe& recipe, const float* params, uint32_t seed, float pan = 0.0f);
     void setParam(int index, float value);
     // Adds n samples (n <= kBlock). False once every layer has ended.
     // `silent` keeps time exactly without making the samples (nothing is added).
@@ -31,6 +32,7 @@ private:
     int64_t nextLoop_ = 0;
     float randSemis_ = 0.0f;
     float randGain_ = 1.0f;
+    float pan_ = 0.0f;
     uint32_t seed_ = 1;
 };
 

@@ -219,7 +219,7 @@ void Boss::isHit(HitSource source) {
 
 void Boss::die() {
     FMODAudioEngine::stopBackgroundMusic();
-    FMODAudioEngine::playEvent("event:/Explosions/BossExplode");
+    FMODAudioEngine::playEvent("event:/Explosions/BossExplode", core_->getPositionX());
     dead_ = true;
     whiteCore_->setOpacity(255);
     deathBeams_->runAction(eng::ScaleTo::create(7.0f, 1.0f));

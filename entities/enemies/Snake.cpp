@@ -191,7 +191,8 @@ void Snake::buildUpStep(unsigned i) {
         part.chargeFrameIndex = 1;
         part.buildUp->setSpriteFrame(buildUpPrefix_ + "1.png");
         part.charging = false;
-        if (i == kParts - 1) FMODAudioEngine::playEvent("event:/Misc/ProjectileFastTrigger");
+        if (i == kParts - 1)
+            FMODAudioEngine::playEvent("event:/Misc/ProjectileFastTrigger", part.sprite->getPositionX());
     }
 }
 
@@ -239,7 +240,7 @@ void Snake::freezeByBomb(unsigned i) {
 void Snake::hideThisPart(unsigned i) {
     Part& part = parts_[i];
     FMODAudioEngine::playEventWithParam("event:/Explosions/SnakeMiniExplode", "pitch",
-                                        static_cast<float>(pitchParameter_));
+                                        static_cast<float>(pitchParameter_), part.sprite->getPositionX());
     if (pitchParameter_ > 1) --pitchParameter_;
     part.dead = true;
     ++killedCount_;

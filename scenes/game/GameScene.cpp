@@ -92,7 +92,9 @@ bool GameScene::init() {
     // 17. In developer mode only what the developer adds comes on screen.
     if (devModeIsOn()) spawner_->stopSpawning();
 
-    // 18. Sound, or the demo's silence and its invitation.
+    // 18. Sound, or the demo's silence and its invitation. Effects sit where
+    // they happen across the play field.
+    FMODAudioEngine::setSoundField(ox, ox + W);
     if (autoMode_) {
         FMODAudioEngine::setFXvolume(0);
         FMODAudioEngine::setMusicVolume(0);

@@ -83,8 +83,10 @@ void GameScene::flockCollisions(Flock& flock) {
     for (size_t i = 0; i < bullets_.size(); ++i) {
         if (!bulletMeetsBox(i, box)) continue;
         Bullet& bullet = bullets_[i];
-        if (flock.getType() == Flock::FlockHealthy) FMODAudioEngine::playEvent("event:/Hits/FlockHealthyHit");
-        if (flock.getType() == Flock::FlockShooter) FMODAudioEngine::playEvent("event:/Hits/FlockShooterHit");
+        if (flock.getType() == Flock::FlockHealthy)
+            FMODAudioEngine::playEvent("event:/Hits/FlockHealthyHit", box.getMidX());
+        if (flock.getType() == Flock::FlockShooter)
+            FMODAudioEngine::playEvent("event:/Hits/FlockShooterHit", box.getMidX());
         smallShake_ = true;
         background_->flashSmall();
         bullet.setDestroy(true);
@@ -98,8 +100,8 @@ void GameScene::flockCollisions(Flock& flock) {
         }
     }
     if (flock.getType() == Flock::FlockShooter && flock.shoot()) {
-        FMODAudioEngine::playEvent("event:/Misc/ProjectileSlowTrigger");
         const eng::Vec2 at = sprite->getPosition();
+        FMODAudioEngine::playEvent("event:/Misc/ProjectileSlowTrigger", at.x);
         const eng::Size size = sprite->getBoundingBox().size;
         makeProjectile({at.x - size.width / 6, at.y - 0.8f * size.height}, 5, size, 0, 0);
         flock.setShoot(false);
@@ -125,7 +127,7 @@ void GameScene::flockKilled(Flock& flock) {
     const unsigned kind = flock.getType();
     if (kind >= 1 && kind <= 3) {
         const KillRule& rule = kRules[kind - 1];
-        FMODAudioEngine::playEvent(rule.sound);
+        FMODAudioEngine::playEvent(rule.sound, at.x);
         makePopup(at, rule.popupKind, rule.factor * level() * hud_->getScoreMultiplier());
     }
     if (!devModeIsOn() && bosses_.empty()) {

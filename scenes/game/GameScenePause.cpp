@@ -61,7 +61,7 @@ void GameScene::resumeAfterGlobalSlowMotion() {
 }
 
 void GameScene::heroHit() {
-    FMODAudioEngine::playEvent("event:/Hits/HeroHit");
+    FMODAudioEngine::playEvent("event:/Hits/HeroHit", heroPosition().x);
     hero_->setInvulnerable(true);
     hud_->decreaseHeroLives();
     hud_->reduceScoreMultiplier();

@@ -142,7 +142,7 @@ void GameScene::fireVolley() {
 void GameScene::stepHeroDeath() {
     if (!hud_->heroIsDead() || hero_->hasShownDeadLayer()) return;
     FMODAudioEngine::stopHeroShoot();
-    FMODAudioEngine::playEvent("event:/Misc/HeroDead");
+    FMODAudioEngine::playEvent("event:/Misc/HeroDead", heroPosition().x);
     FMODAudioEngine::stopBackgroundMusic();
     hero_->getSprite()->stopAllActions();
     background_->showDeadLayer(heroPosition());

@@ -22,7 +22,7 @@ void GameScene::walkProjectiles() {
             Bullet& bullet = bullets_[b];
             if (circleMeetsRect(bullet.getSprite()->getPosition(), bulletBoxes_[b].size.width / 2,
                                 projectileBox)) {
-                FMODAudioEngine::playEvent("event:/Hits/ProjectileHit");
+                FMODAudioEngine::playEvent("event:/Hits/ProjectileHit", projectileBox.getMidX());
                 smallShake_ = true;
                 background_->flashSmall();
                 bullet.setDestroy(true);
@@ -40,7 +40,8 @@ void GameScene::walkProjectiles() {
             if (bosses_.empty() && p.getWhatHitMe() == HitByBlast)
                 makeBonusItem(at, p.getType() == 5 ? 7u : 8u);
             FMODAudioEngine::playEvent(p.getType() == 5 ? "event:/Explosions/ProjectileSlowExplode"
-                                                        : "event:/Explosions/ProjectileFastExplode");
+                                                        : "event:/Explosions/ProjectileFastExplode",
+                                       at.x);
             if (bosses_.empty()) {
                 const unsigned factor = p.getType() == 5 ? 5u : 6u;
                 makePopup(at, p.getType() == 5 ? Popup::PopupProjectileSlow : Popup::PopupProjectileFast,
@@ -77,7 +78,7 @@ void GameScene::walkSnakeProjectileWaves() {
         wave.update();
         if (wave.isAllKilled() && !wave.hasSpawnedPopup()) {
             makePopup(wave.getProjectilePos(), Popup::PopupWaveBonus, 0);
-            FMODAudioEngine::playEvent("event:/Misc/GotThemAll");
+            FMODAudioEngine::playEvent("event:/Misc/GotThemAll", wave.getProjectilePos().x);
             if (!autoMode_ && !panels::isGoalReached(*hud_, 8)) {
                 panels::checkGoals(*hud_, level(), static_cast<unsigned>(hud_->getScore()), false, true);
             }
@@ -148,7 +149,7 @@ void GameScene::walkSnakes() {
                     for (size_t b = 0; b < bullets_.size(); ++b) {
                         Bullet& bullet = bullets_[b];
                         if (bulletMeetsBox(b, sprite->getBoundingBox())) {
-                            FMODAudioEngine::playEvent("event:/Hits/SnakeHit");
+                            FMODAudioEngine::playEvent("event:/Hits/SnakeHit", sprite->getPositionX());
                             snake.isHit(part, HitByBullet);
                             bullet.setDestroy(true);
                         }
@@ -171,7 +172,7 @@ void GameScene::walkSnakes() {
                 for (unsigned part = 0; part < 12; ++part) {
                     if (!snake.spawnStuff(part)) continue;
                     const eng::Vec2 at = snake.getPart(part)->getPosition();
-                    FMODAudioEngine::playEvent("event:/Explosions/SnakeExplode");
+                    FMODAudioEngine::playEvent("event:/Explosions/SnakeExplode", at.x);
                     makeParticles(at, 2);
                     makeAnimation(at, 1);
                     makeBonusItem(at, 9);
@@ -203,7 +204,7 @@ void GameScene::walkBonusBoxes() {
                 Bullet& bullet = bullets_[b];
                 box.increasePitch();
                 FMODAudioEngine::playEventWithParam("event:/Hits/BonusBoxHit", "BonusBoxPitch",
-                                                    box.getPitch());
+                                                    box.getPitch(), box.getSprite()->getPositionX());
                 smallShake_ = true;
                 background_->flashSmall();
                 bullet.setDestroy(true);
@@ -222,14 +223,14 @@ void GameScene::walkBonusBoxes() {
             box.setSpawnItem(false);
         }
         if (box.spawnBubbleBurst()) {
-            FMODAudioEngine::playEvent("event:/Explosions/BonusBoxExplode");
+            FMODAudioEngine::playEvent("event:/Explosions/BonusBoxExplode", at.x);
             makeAnimation(at, 3);
             box.setSpawnBubbleBurst(false);
         }
         if (box.destroy()) {
             const unsigned kind = box.getWhatBox();
             if ((kind == 12 || kind == 8) && !box.isDead()) {
-                FMODAudioEngine::playEvent("event:/Explosions/BonusBoxExplode");
+                FMODAudioEngine::playEvent("event:/Explosions/BonusBoxExplode", at.x);
                 makeAnimation(at, 3);
             }
             if (kind == 11) makeBlowExplosion(at, 11);
@@ -265,8 +266,8 @@ void GameScene::walkBonusItems() {
                     hud_->getCircularBar()->setNewValue(static_cast<unsigned>(hero_->getShootPower()));
                 hero_->gumPickupBounce();
                 sparkle(4);
-                FMODAudioEngine::playEvent(kind == 2 ? "event:/Pickups/GumPickupSmall"
-                                                     : "event:/Pickups/GumPickupBig");
+                FMODAudioEngine::playEvent(
+                    kind == 2 ? "event:/Pickups/GumPickupSmall" : "event:/Pickups/GumPickupBig", at.x);
                 hero_->gumPickupGlow();
             } else if (kind >= 3 && kind <= 8) {
                 static constexpr unsigned kValue[] = {10, 20, 30, 40, 100, 200};
@@ -278,18 +279,18 @@ void GameScene::walkBonusItems() {
                 hud_->increaseDiamonds();
                 sparkle(1);
                 makePopup(at, k, level() * hud_->getScoreMultiplier() * kValue[k - 1]);
-                FMODAudioEngine::playEvent(kSound[k - 1]);
+                FMODAudioEngine::playEvent(kSound[k - 1], at.x);
             } else if (kind == 10) {
                 spawner_->stopSpawning();
                 gumBombs_.emplace_back(gameLayer_, heroPosition());
                 hero_->setIsHoldingGumBomb(true);
                 startGlobalSlowMotion();
-                FMODAudioEngine::playEvent("event:/Pickups/GumBombPickup");
+                FMODAudioEngine::playEvent("event:/Pickups/GumBombPickup", at.x);
             } else if (kind == 11) {
                 if (extraGuns_.empty()) extraGuns_.emplace_back(gameLayer_, heroPosition());
                 makeAnimation(at, 2);
                 makeAnimation(at, 5);
-                FMODAudioEngine::playEvent("event:/Pickups/ExtraGunPickup");
+                FMODAudioEngine::playEvent("event:/Pickups/ExtraGunPickup", at.x);
                 if (bosses_.empty()) FMODAudioEngine::setBackgroundMusicParam("ExtraGunIsOn", 1);
             } else if (kind == 13) {
                 if (hud_->getHeroLives() < 2) {
@@ -299,7 +300,7 @@ void GameScene::walkBonusItems() {
                 }
                 makeAnimation(at, 2);
                 makeAnimation(at, 4);
-                FMODAudioEngine::playEvent("event:/Pickups/HeartPickup");
+                FMODAudioEngine::playEvent("event:/Pickups/HeartPickup", at.x);
                 if (background_->isRedBorderVisible()) background_->hideRedBorder();
             }
             // The walk may have grown the container: reach the item afresh.
@@ -347,7 +348,8 @@ void GameScene::walkBlowExplosions() {
         if (blast.shakeScreen()) {
             bigShake_ = true;
             background_->flashBig();
-            FMODAudioEngine::playEvent("event:/Explosions/BombExplode");
+            FMODAudioEngine::playEvent("event:/Explosions/BombExplode",
+                                       blast.getCollisionSprite()->getPositionX());
             hero_->setIsHoldingGumBomb(false);
             resumeAfterGlobalSlowMotion();
             if (bosses_.empty() && !spawner_->thisIsBossStage()) spawner_->startSpawning();
@@ -382,7 +384,7 @@ void GameScene::walkBosses() {
             for (size_t b = 0; b < bullets_.size(); ++b) {
                 Bullet& bullet = bullets_[b];
                 if (bulletMeetsBox(b, core->getBoundingBox())) {
-                    FMODAudioEngine::playEvent("event:/Explosions/FlockSmallExplode");
+                    FMODAudioEngine::playEvent("event:/Explosions/FlockSmallExplode", core->getPositionX());
                     bullet.setDestroy(true);
                     boss.isHit(HitByBullet);
                 }
@@ -407,7 +409,7 @@ void GameScene::walkBosses() {
             boss.setSpawnGumBox(false);
         }
         if (boss.shoot()) {
-            FMODAudioEngine::playEvent("event:/Misc/ProjectileSlowTrigger");
+            FMODAudioEngine::playEvent("event:/Misc/ProjectileSlowTrigger", core->getPositionX());
             makeProjectile({core->getPositionX(), core->getPositionY() + 0.5f * bodyBox.size.height}, 5,
                            bodyBox.size, 0, 0);
             makeParticles({core->getPositionX(), core->getPositionY() + bodyBox.size.height}, 3);
@@ -428,7 +430,7 @@ void GameScene::walkBosses() {
             for (auto& p : projectiles_) p.setDestroy(true);
         }
         if (boss.destroy()) {
-            FMODAudioEngine::playEvent("event:/Explosions/BossExplode");
+            FMODAudioEngine::playEvent("event:/Explosions/BossExplode", core->getPositionX());
             FMODAudioEngine::stopBackgroundMusic();
             FMODAudioEngine::startBackgroundMusic("event:/Music/BackgroundMusic");
             FMODAudioEngine::setBackgroundMusicParam("stageparameter", 4);

@@ -31,9 +31,11 @@ TEST_F(AudioTest, EveryGameEventIsAudibleThroughTheNullDevice) {
             startWith(path, {{"HeroShootParameter", 50.0f}, {"ExtraGunIsOn", 1.0f}});
         ASSERT_NE(inst, nullptr);
         const auto out = frames(60);
-        EXPECT_GT(peak(out), 0.05f);
+        // The quietest are the hits that come many times a second, mixed to
+        // sit under the music: their peaks are near -30 dBFS.
+        EXPECT_GT(peak(out), 0.02f);
         EXPECT_LT(peak(out), 1.0f) << "the soft clipper keeps every sample inside full scale";
-        EXPECT_GT(rms(out), 0.005);
+        EXPECT_GT(rms(out), 0.001);
         inst->stop(studio::StopMode::Immediate);
         inst->release();
         frames(2);
@@ -134,7 +136,8 @@ TEST_F(AudioTest, StoppingMusicWithFadeOutReachesSilenceWithinItsFadeTime) {
         const auto fade = frames(fadeFrames);
         const size_t tenth = fade.size() / 10;
         EXPECT_GT(rms(fade, 0, tenth), 4.0 * rms(fade, fade.size() - tenth)) << "it fades, it does not cut";
-        EXPECT_EQ(peak(frames(30)), 0.0f);
+        // The master limiter's look-ahead hands on the fade's last samples late.
+        EXPECT_EQ(peak(frames(30), 2 * studio::TruePeakLimiter::kDelay), 0.0f);
         EXPECT_EQ(FMODAudioEngine::getStudioSystem()->instanceCount(), 0u);
     }
 }
