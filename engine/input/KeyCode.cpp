@@ -10,11 +10,9 @@ struct NamedKey {
 };
 
 constexpr NamedKey kNamedKeys[] = {
-    {KeyCode::Escape, "ESCAPE"}, {KeyCode::Space, "SPACE"},
-    {KeyCode::Enter, "ENTER"},   {KeyCode::Backspace, "BACKSPACE"},
-    {KeyCode::Tab, "TAB"},       {KeyCode::Left, "LEFT"},
-    {KeyCode::Right, "RIGHT"},   {KeyCode::Up, "UP"},
-    {KeyCode::Down, "DOWN"},     {KeyCode::F11, "F11"},
+    {KeyCode::Left, "LEFT"},     {KeyCode::Right, "RIGHT"}, {KeyCode::Up, "UP"},
+    {KeyCode::Down, "DOWN"},     {KeyCode::Enter, "ENTER"}, {KeyCode::Space, "SPACE"},
+    {KeyCode::Escape, "ESCAPE"},
 };
 
 }  // namespace
@@ -30,6 +28,10 @@ KeyCode keyCodeFromName(const std::string& name) {
         if (name == k.name) return k.code;
     }
     return KeyCode::None;
+}
+
+const char* keyNameList() {
+    return "LEFT, RIGHT, UP, DOWN, ENTER, SPACE, ESCAPE, A..Z, 0..9";
 }
 
 std::string keyCodeName(KeyCode code) {

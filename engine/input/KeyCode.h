@@ -53,8 +53,13 @@ enum class KeyCode {
     Num9,
 };
 
-// "ESCAPE", "SPACE", "A".."Z", "0".."9" (the input-script names); None if unknown.
+// The one table of key names, read by input scripts and replays alike:
+// LEFT, RIGHT, UP, DOWN, ENTER, SPACE, ESCAPE, A..Z, 0..9. None if unknown.
 KeyCode keyCodeFromName(const std::string& name);
+// The name of a key in that table; "" for a key without one (F11 and the
+// other keys only the desktop window acts on).
 std::string keyCodeName(KeyCode code);
+// The table written out for messages: "LEFT, RIGHT, ..., A..Z, 0..9".
+const char* keyNameList();
 
 }  // namespace eng

@@ -49,18 +49,6 @@ bool parseCoordinate(const std::string& token, float& out) {
 
 }  // namespace
 
-eng::KeyCode InputScript::keyFromName(const std::string& name) {
-    if (name == "ESCAPE") return eng::KeyCode::Escape;
-    if (name == "SPACE") return eng::KeyCode::Space;
-    if (name.size() == 1 && name[0] >= 'A' && name[0] <= 'Z') {
-        return static_cast<eng::KeyCode>(static_cast<int>(eng::KeyCode::A) + (name[0] - 'A'));
-    }
-    if (name.size() == 1 && name[0] >= '0' && name[0] <= '9') {
-        return static_cast<eng::KeyCode>(static_cast<int>(eng::KeyCode::Num0) + (name[0] - '0'));
-    }
-    return eng::KeyCode::None;
-}
-
 std::optional<InputScript> InputScript::parse(const std::string& text, const std::string& fileName,
                                               std::string& error) {
     InputScript script;
@@ -112,9 +100,9 @@ std::optional<InputScript> InputScript::parse(const std::string& text, const std
                    event.kind == InputEvent::Kind::KeyReleased) {
             expected = 3;
             if (tokens.size() < 3) return fail(lineNumber, name + " needs a key");
-            event.key = keyFromName(tokens[2]);
+            event.key = eng::keyCodeFromName(tokens[2]);
             if (event.key == eng::KeyCode::None) {
-                return fail(lineNumber, "unknown key '" + tokens[2] + "' (ESCAPE, SPACE, A..Z, 0..9)");
+                return fail(lineNumber, "unknown key '" + tokens[2] + "' (" + eng::keyNameList() + ")");
             }
         }
         if (tokens.size() > expected) {

@@ -1,7 +1,9 @@
 #pragma once
 // Scripted input for headless runs. One event per line:
 //   <frame> touch-began|touch-moved|touch-ended|tap <x> <y>
-//   <frame> key-pressed|key-released <KEY>     (ESCAPE, SPACE, A..Z, 0..9)
+//   <frame> key-pressed|key-released <KEY>     (the engine's key names:
+//                                              LEFT, RIGHT, UP, DOWN, ENTER,
+//                                              SPACE, ESCAPE, A..Z, 0..9)
 //   <frame> background|foreground
 // '#' starts a comment; blank lines are skipped. Frames count from 0, the
 // first frame after start-up; coordinates are design points. Lines may come
@@ -46,9 +48,6 @@ public:
     // event dispatcher, keys to its key handler, background/foreground to the
     // application. Frames must be asked for in increasing order.
     void deliver(uint64_t frame);
-
-    // The script names of keys; None for any other name.
-    static eng::KeyCode keyFromName(const std::string& name);
 
 private:
     std::vector<InputEvent> events_;

@@ -45,7 +45,7 @@ size_t lineCount(const std::string& text) {
 using BinaryTest = TempFolderTest;
 
 TEST_F(BinaryTest, ProblemsEndWithOneLineAndExitCodeTwo) {
-    const std::string badScript = write("bad.txt", "0 tap 10 10\n3 key-pressed ENTER\n");
+    const std::string badScript = write("bad.txt", "0 tap 10 10\n3 key-pressed F11\n");
     struct Case {
         std::vector<std::string> args;
         std::string mentions;
@@ -55,7 +55,7 @@ TEST_F(BinaryTest, ProblemsEndWithOneLineAndExitCodeTwo) {
         {{"--headless", "--frames"}, "--frames needs a value"},
         {{"--headless", "--frames", "many"}, "'many'"},
         {{"--headless", "--input", "/nonexistent/in.txt"}, "/nonexistent/in.txt"},
-        {{"--headless", "--input", badScript}, badScript + ":2: unknown key 'ENTER'"},
+        {{"--headless", "--input", badScript}, badScript + ":2: unknown key 'F11'"},
         {{"--headless", "--assets", "/nonexistent/assets"}, "asset folder /nonexistent/assets not found"},
     };
     for (const auto& c : cases) {

@@ -20,6 +20,8 @@ TEST(InputScriptTest, ReadsEveryKindOfEvent) {
         "7 key-pressed Z\n"
         "7 key-pressed 0\n"
         "7 key-pressed 9\n"
+        "7 key-pressed LEFT\n"
+        "7 key-released ENTER\n"
         "\t8   background  \n"
         "9 foreground\n";
     std::string error;
@@ -43,8 +45,10 @@ TEST(InputScriptTest, ReadsEveryKindOfEvent) {
         {7, Kind::KeyPressed, {}, eng::KeyCode::Z, 10},
         {7, Kind::KeyPressed, {}, eng::KeyCode::Num0, 11},
         {7, Kind::KeyPressed, {}, eng::KeyCode::Num9, 12},
-        {8, Kind::Background, {}, eng::KeyCode::None, 13},
-        {9, Kind::Foreground, {}, eng::KeyCode::None, 14},
+        {7, Kind::KeyPressed, {}, eng::KeyCode::Left, 13},
+        {7, Kind::KeyReleased, {}, eng::KeyCode::Enter, 14},
+        {8, Kind::Background, {}, eng::KeyCode::None, 15},
+        {9, Kind::Foreground, {}, eng::KeyCode::None, 16},
     };
     ASSERT_EQ(script->events().size(), std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i) {
@@ -95,9 +99,12 @@ TEST(InputScriptTest, MalformedLinesAreReportedWithFileAndLine) {
         {"1 tap 5 inf", "in.txt:1: 'inf' is not a number"},
         {"1 tap 1 2 3", "in.txt:1: unexpected '3' after tap"},
         {"1 key-pressed", "in.txt:1: key-pressed needs a key"},
-        {"1 key-pressed ENTER", "in.txt:1: unknown key 'ENTER' (ESCAPE, SPACE, A..Z, 0..9)"},
-        {"1 key-released a", "in.txt:1: unknown key 'a' (ESCAPE, SPACE, A..Z, 0..9)"},
-        {"1 key-pressed 10", "in.txt:1: unknown key '10' (ESCAPE, SPACE, A..Z, 0..9)"},
+        {"1 key-pressed F11",
+         "in.txt:1: unknown key 'F11' (LEFT, RIGHT, UP, DOWN, ENTER, SPACE, ESCAPE, A..Z, 0..9)"},
+        {"1 key-released a",
+         "in.txt:1: unknown key 'a' (LEFT, RIGHT, UP, DOWN, ENTER, SPACE, ESCAPE, A..Z, 0..9)"},
+        {"1 key-pressed 10",
+         "in.txt:1: unknown key '10' (LEFT, RIGHT, UP, DOWN, ENTER, SPACE, ESCAPE, A..Z, 0..9)"},
         {"1 key-pressed P Q", "in.txt:1: unexpected 'Q' after key-pressed"},
         {"1 background now", "in.txt:1: unexpected 'now' after background"},
         {"1 touch-moved 1 2", "in.txt:1: touch-moved without a touch-began before it"},

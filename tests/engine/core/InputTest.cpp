@@ -171,12 +171,14 @@ TEST(KeyNames, RoundTripTheScriptNames) {
     const std::pair<const char*, KeyCode> names[] = {
         {"ESCAPE", KeyCode::Escape}, {"SPACE", KeyCode::Space}, {"A", KeyCode::A},
         {"Z", KeyCode::Z},           {"0", KeyCode::Num0},      {"9", KeyCode::Num9},
+        {"LEFT", KeyCode::Left},     {"RIGHT", KeyCode::Right}, {"UP", KeyCode::Up},
+        {"DOWN", KeyCode::Down},     {"ENTER", KeyCode::Enter},
     };
     for (auto [name, code] : names) {
         EXPECT_EQ(keyCodeFromName(name), code) << name;
         EXPECT_EQ(keyCodeName(code), name);
     }
-    for (const char* bad : {"", "a", "ESC", "AA", "10"})
+    for (const char* bad : {"", "a", "ESC", "AA", "10", "left", "F11", "TAB"})
         EXPECT_EQ(keyCodeFromName(bad), KeyCode::None) << bad;
 }
 
