@@ -92,6 +92,18 @@ TEST_F(StoryEnd, BeatingTheBossEndsTheStory) {
     ASSERT_NE(eng::Director::getInstance()->getRunningScene(), nullptr);
     EXPECT_STREQ(eng::Director::getInstance()->getRunningScene()->getSceneName(), "EndGameScene");
     EXPECT_EQ(eng::KeyValueStore::getInstance()->getIntegerForKey("whatMode"), 1) << "infinity is next";
+
+    // A kill on the end-game pages keeps what the boss fight won: the file,
+    // read as the next run reads it, has the goal, the unlock and the mode.
+    auto onDisk = eng::makeSqliteStoreBackend(storePath_);
+    ASSERT_NE(onDisk, nullptr);
+    const auto kept = onDisk->load();
+    for (const char* key : {"Beat boss", "hasBeatGame"}) {
+        ASSERT_TRUE(kept.count(key)) << key << " is not on disk";
+        EXPECT_EQ(kept.at(key), eng::StoreValue{true}) << key;
+    }
+    ASSERT_TRUE(kept.count("whatMode"));
+    EXPECT_EQ(kept.at("whatMode"), eng::StoreValue{int32_t{1}});
 }
 
 TEST_F(StoryEnd, InfinityGoesOnAtStageFiveOneLevelHigher) {
