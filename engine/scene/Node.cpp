@@ -316,7 +316,9 @@ Scene* Node::getScene() const {
 
 void Node::onEnter() {
     running_ = true;
-    resume();
+    // A node paused on purpose stays paused when it (or its scene) enters:
+    // only resume() ends that pause.
+    if (!paused_) resumeTargets();
     enterChildren();
 }
 
@@ -328,7 +330,7 @@ void Node::enterChildren() {
 
 void Node::onExit() {
     running_ = false;
-    pause();
+    pauseTargets();
     exitChildren();
 }
 
@@ -382,14 +384,23 @@ size_t Node::getNumberOfRunningActions() const {
 
 void Node::pause() {
     paused_ = true;
+    pauseTargets();
+}
+
+void Node::resume() {
+    paused_ = false;
+    // Off the running scene its actions wait for onEnter.
+    if (running_) resumeTargets();
+}
+
+void Node::pauseTargets() {
     Director* director = Director::peekInstance();
     if (!director) return;
     director->getActionManager()->pauseTarget(this);
     director->getScheduler()->pauseTarget(this);
 }
 
-void Node::resume() {
-    paused_ = false;
+void Node::resumeTargets() {
     Director* director = Director::peekInstance();
     if (!director) return;
     director->getActionManager()->resumeTarget(this);

@@ -154,9 +154,12 @@ public:
     Action* getActionByTag(int tag) const;
     size_t getNumberOfRunningActions() const;
 
-    // Pauses / resumes this node's actions and scheduled callbacks only.
+    // Pauses / resumes this node's actions and scheduled callbacks only. A
+    // pause lasts until resume(), whatever enters or leaves the running
+    // scene meanwhile.
     void pause();
     void resume();
+    bool isPaused() const { return paused_; }
 
     // --- Scheduling ----------------------------------------------------------
     // Calls update(dt) once per frame.
@@ -217,7 +220,10 @@ private:
     // entered by addChild itself.
     void enterChildren();
     void exitChildren();
-    // pause() was called and resume() not yet (or the node left the tree).
+    // The action manager's and the scheduler's side of a pause.
+    void pauseTargets();
+    void resumeTargets();
+    // pause() was called and resume() not yet.
     bool paused_ = false;
     // Set once a listener was registered for the node, so the destruction of
     // the many nodes that never had one stays cheap.

@@ -4,6 +4,7 @@
 // scene, the play time that leaves the pauses out, and the demo that any
 // touch, key or death sends home.
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,43 @@ TEST_F(PauseAndDeath, EveryWayIntoAndOutOfAPause) {
         const nlohmann::json state = dump()["game"];
         EXPECT_EQ(state["paused"], step.expected.paused);
     }
+}
+
+// Everything the game layer shows, node by node: where it is, how it is
+// turned, scaled and faded, and which frame it shows.
+std::vector<std::string> fieldPicture(eng::Node* node, const std::string& path = "") {
+    std::vector<std::string> out;
+    int index = 0;
+    for (eng::Node* child : node->getChildren()) {
+        const std::string at = path + "/" + std::to_string(index++) + child->getTypeName();
+        std::ostringstream line;
+        line << at << " " << child->getPositionX() << "," << child->getPositionY() << " s"
+             << child->getScaleX() << "," << child->getScaleY() << " r" << child->getRotation() << " o"
+             << int(child->getOpacity()) << (child->isVisible() ? " shown" : " hidden");
+        if (auto* sprite = dynamic_cast<eng::Sprite*>(child)) line << " " << sprite->getSpriteFrameName();
+        out.push_back(line.str());
+        for (auto& below : fieldPicture(child, at)) out.push_back(below);
+    }
+    return out;
+}
+
+TEST_F(PauseAndDeath, NothingMovesUnderTheOpeningOverlay) {
+    start("game");
+    ASSERT_NE(game(), nullptr);
+    ASSERT_TRUE(hud()->isGamePaused());
+    ASSERT_GT(game()->getCounts().bonusItems, 0u) << "the start pick-ups are there";
+    const std::vector<std::string> before = fieldPicture(game()->getGameLayer());
+    for (int f = 1; f <= 90; ++f) {
+        frame();
+        const std::vector<std::string> now = fieldPicture(game()->getGameLayer());
+        ASSERT_EQ(now.size(), before.size()) << "nodes came or went on frame " << f;
+        for (size_t i = 0; i < now.size(); ++i)
+            ASSERT_EQ(now[i], before[i]) << "the field moved on frame " << f << " of the opening pause";
+    }
+    // Until the touch button is pressed.
+    resume();
+    frame(30);
+    EXPECT_NE(fieldPicture(game()->getGameLayer()), before);
 }
 
 TEST_F(PauseAndDeath, ThreeProjectilesEndTheGameThroughTheFade) {

@@ -191,6 +191,51 @@ TEST_F(NodeTree, ActionsAndCallbacksOfANodeOutsideTheRunningTreeWaitForItsEntry)
     n->release();
 }
 
+// A scene set up paused (a game under its opening overlay) must stay still
+// when it enters, and a paused node that leaves and comes back too: only
+// resume() ends a pause.
+TEST_F(NodeTree, APauseOnPurposeLastsThroughEnteringTheSceneUntilResume) {
+    Scene* next = Scene::create();
+    Node* held = Node::create();
+    Node* free = Node::create();
+    next->addChild(held);
+    next->addChild(free);
+    int ticks = 0;
+    for (Node* n : {held, free}) n->runAction(MoveBy::create(1, {60, 0}));
+    held->schedule([&](float) { ++ticks; }, "tick");
+    held->pause();
+    director()->replaceScene(next);
+    step(30);
+    EXPECT_EQ(held->getPositionX(), 0) << "entering the scene resumed a paused node";
+    EXPECT_EQ(ticks, 0);
+    EXPECT_GT(free->getPositionX(), 20) << "the rest of the scene runs";
+
+    held->retain();
+    next->removeChild(held, false);
+    next->addChild(held);
+    held->release();
+    step(10);
+    EXPECT_EQ(held->getPositionX(), 0) << "coming back resumed it";
+    EXPECT_TRUE(held->isPaused());
+
+    held->resume();
+    step(30);
+    EXPECT_NEAR(held->getPositionX(), 30, 1e-3);
+    EXPECT_GT(ticks, 0);
+
+    // Resumed while out of the tree, it waits for its entry all the same.
+    held->retain();
+    next->removeChild(held, false);
+    held->pause();
+    held->resume();
+    step(10);
+    EXPECT_NEAR(held->getPositionX(), 30, 1e-3);
+    next->addChild(held);
+    held->release();
+    step(30);
+    EXPECT_NEAR(held->getPositionX(), 60, 1e-3);
+}
+
 TEST_F(NodeTree, AddingANodeThatHasAParentIsRefused) {
     Node* a = addNode();
     Node* b = addNode();
