@@ -66,7 +66,8 @@ class BonusScenarioDev : public ScenarioFixture {
 protected:
     void startWithDevKeys() {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        storePath_ = ::testing::TempDir() + "quillop-" + info->name() + ".sqlite";
+        storePath_ =
+            ::testing::TempDir() + "quillop-" + info->name() + "-" + std::to_string(getpid()) + ".sqlite";
         std::filesystem::remove(storePath_);
         platform::Options options;
         options.headless = true;

@@ -3,6 +3,7 @@
 // prepared with the keys of the run, the driver started on the game scene,
 // scripted input delivered frame by frame.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -26,7 +27,8 @@ protected:
     // Starts an infinity-mode game at `startLevel` and runs its first frame.
     void startInfinityGame(unsigned startLevel, uint32_t seed = 7) {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        storePath_ = ::testing::TempDir() + "quillop-" + info->name() + ".sqlite";
+        storePath_ =
+            ::testing::TempDir() + "quillop-" + info->name() + "-" + std::to_string(getpid()) + ".sqlite";
         std::filesystem::remove(storePath_);
         eng::KeyValueStore::openFile(storePath_);
         auto* store = eng::KeyValueStore::getInstance();

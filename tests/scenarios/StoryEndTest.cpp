@@ -35,7 +35,8 @@ class StoryEnd : public ScenarioFixture {
 protected:
     void startGame(int mode) {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        storePath_ = ::testing::TempDir() + "quillop-" + info->name() + ".sqlite";
+        storePath_ =
+            ::testing::TempDir() + "quillop-" + info->name() + "-" + std::to_string(getpid()) + ".sqlite";
         std::filesystem::remove(storePath_);
         eng::KeyValueStore::openFile(storePath_);
         eng::KeyValueStore::getInstance()->setIntegerForKey("whatMode", mode);
@@ -119,7 +120,8 @@ TEST_F(StoryEnd, InfinityGoesOnAtStageFiveOneLevelHigher) {
 
 TEST_F(StoryEnd, TheDemoBeatingTheBossGoesHomeAndLeavesTheStoryAlone) {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    storePath_ = ::testing::TempDir() + "quillop-" + info->name() + ".sqlite";
+    storePath_ =
+        ::testing::TempDir() + "quillop-" + info->name() + "-" + std::to_string(getpid()) + ".sqlite";
     std::filesystem::remove(storePath_);
     platform::Options options;
     options.headless = true;
