@@ -21,6 +21,9 @@ public:
     // Frames per device buffer (the latency the device adds).
     virtual int bufferFrames() const = 0;
     virtual std::string describe() const = 0;
+    // True for a device whose opening may take long (probing sound servers):
+    // it is opened on a thread of its own while the game starts.
+    virtual bool opensSlowly() const { return false; }
 };
 
 class NullOutput : public AudioOutput {

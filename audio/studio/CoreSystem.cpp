@@ -18,18 +18,49 @@ CoreSystem::~CoreSystem() {
 
 void CoreSystem::init(std::unique_ptr<AudioOutput> output) {
     if (!output) output = std::make_unique<NullOutput>();
+    settleOpening(true);
+    if (output->opensSlowly()) {
+        // Probing sound servers takes a tenth of a second or more on some
+        // machines; start-up goes on meanwhile.
+        opening_ = std::move(output);
+        openDone_.store(false, std::memory_order_relaxed);
+        opener_ = std::thread([this] {
+            openOk_ = opening_->open(&CoreSystem::renderCallback, this, openError_);
+            openDone_.store(true, std::memory_order_release);
+        });
+        return;
+    }
     std::string error;
-    if (!output->open(&CoreSystem::renderCallback, this, error)) {
+    const bool opened = output->open(&CoreSystem::renderCallback, this, error);
+    adopt(std::move(output), opened, error);
+}
+
+void CoreSystem::adopt(std::unique_ptr<AudioOutput> output, bool opened, const std::string& error) {
+    if (!opened) {
         eng::logOnce("audio:device", "audio: " + error + "; the game runs without sound");
         output = std::make_unique<NullOutput>();
-        output->open(&CoreSystem::renderCallback, this, error);
+        std::string ignored;
+        output->open(&CoreSystem::renderCallback, this, ignored);
     }
     output_ = std::move(output);
     realtime_ = output_->pulls();
 }
 
+void CoreSystem::settleOpening(bool wait) {
+    if (!opener_.joinable()) return;
+    if (!wait && !openDone_.load(std::memory_order_acquire)) return;
+    opener_.join();
+    adopt(std::move(opening_), openOk_, openError_);
+}
+
+bool CoreSystem::realtime() {
+    settleOpening(false);
+    return realtime_;
+}
+
 void CoreSystem::shutdown() {
     if (closed_) return;
+    settleOpening(true);
     closed_ = true;
     if (output_) output_->close();
     realtime_ = false;
@@ -71,7 +102,9 @@ void CoreSystem::setMuted(bool muted) {
 }
 
 void CoreSystem::mixNow(float* interleaved, int frames) {
-    if (realtime_ || closed_) {
+    settleOpening(false);
+    // While a device opens, the commands wait for it.
+    if (realtime_ || closed_ || opening()) {
         std::memset(interleaved, 0, sizeof(float) * 2 * static_cast<size_t>(frames));
         return;
     }

@@ -6,6 +6,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "audio/studio/AudioOutput.h"
@@ -21,7 +22,10 @@ public:
     CoreSystem& operator=(const CoreSystem&) = delete;
 
     // Opens `output`; a device that fails to open is replaced by the null
-    // device (the failure is logged), so the game always has a mixer.
+    // device (the failure is logged), so the game always has a mixer. A
+    // device that opens slowly is opened on a thread: until it is open,
+    // nothing is mixed and the game's commands wait in the queue, so the
+    // first sounds are late by the opening time but never lost.
     void init(std::unique_ptr<AudioOutput> output);
     // Closes the device. Later commands are dropped.
     void shutdown();
@@ -40,8 +44,11 @@ public:
     void mixerResume();
     void setMuted(bool muted);
 
-    // True when the device's own thread runs the mixer.
-    bool realtime() const { return realtime_; }
+    // True when the device's own thread runs the mixer (false while a
+    // device is still opening).
+    bool realtime();
+    // True while a slow device is being opened.
+    bool opening() const { return opener_.joinable(); }
     // Non-realtime devices: mixes `frames` frames on the calling thread.
     void mixNow(float* interleaved, int frames);
     // Realtime devices: copies of what the device played, for --audio-out.
@@ -57,6 +64,10 @@ public:
 
 private:
     static void renderCallback(void* user, float* interleaved, int frames);
+    // Takes over `output`, opened or not (a failure falls back to null).
+    void adopt(std::unique_ptr<AudioOutput> output, bool opened, const std::string& error);
+    // Adopts a slow device once its thread is done (`wait`: until then).
+    void settleOpening(bool wait);
     static constexpr size_t kMaxPending = 16384;
 
     struct CaptureChunk {
@@ -68,6 +79,13 @@ private:
     NoticeQueue notices_;
     Mixer mixer_;
     std::unique_ptr<AudioOutput> output_;
+    // A slow device being opened on opener_; the game thread touches it
+    // only once openDone_ is set.
+    std::unique_ptr<AudioOutput> opening_;
+    std::thread opener_;
+    std::atomic<bool> openDone_{false};
+    bool openOk_ = false;
+    std::string openError_;
     std::deque<Command> pending_;
     bool realtime_ = false;
     bool closed_ = false;

@@ -1,5 +1,6 @@
 #include "engine/base/FileUtils.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -62,6 +63,22 @@ std::optional<std::vector<unsigned char>> FileUtils::getDataFromFile(const std::
     if (!in) return std::nullopt;
     std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) return std::nullopt;
+    return bytes;
+}
+
+std::optional<std::vector<unsigned char>> FileUtils::getDataFromFile(const std::string& filename,
+                                                                     size_t offset, size_t maxBytes) const {
+    std::string full = fullPathForFilename(filename);
+    if (full.empty()) return std::nullopt;
+    std::ifstream in(full, std::ios::binary | std::ios::ate);
+    if (!in) return std::nullopt;
+    const auto end = in.tellg();
+    if (end < 0) return std::nullopt;
+    const size_t size = static_cast<size_t>(end);
+    std::vector<unsigned char> bytes(offset < size ? std::min(maxBytes, size - offset) : 0);
+    in.seekg(static_cast<std::streamoff>(std::min(offset, size)));
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!in) return std::nullopt;
     return bytes;
 }
 

@@ -22,6 +22,10 @@ public:
     // Empty string / empty vector when the file cannot be read.
     std::string getStringFromFile(const std::string& filename) const;
     std::optional<std::vector<unsigned char>> getDataFromFile(const std::string& filename) const;
+    // At most `maxBytes` from `offset` on, with one read (a header, or pixels
+    // straight into their buffer); nullopt when the file cannot be read.
+    std::optional<std::vector<unsigned char>> getDataFromFile(const std::string& filename, size_t offset,
+                                                              size_t maxBytes) const;
     // Directory where the game may write (the store's home).
     std::string getWritablePath() const { return writablePath_; }
     void setWritablePath(std::string path) { writablePath_ = std::move(path); }

@@ -1,31 +1,14 @@
 #include "engine/render/Texture2D.h"
 
-#include <future>
-#include <optional>
 #include <unordered_map>
 
 #include "engine/Director.h"
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
 
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#define STBI_NO_STDIO
-#include "stb_image.h"
-
 namespace eng {
 
 namespace {
-
-void premultiplyInPlace(std::vector<uint8_t>& rgba) {
-    for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
-        unsigned a = rgba[i + 3];
-        if (a == 255) continue;
-        rgba[i] = static_cast<uint8_t>((rgba[i] * a + 127) / 255);
-        rgba[i + 1] = static_cast<uint8_t>((rgba[i + 1] * a + 127) / 255);
-        rgba[i + 2] = static_cast<uint8_t>((rgba[i + 2] * a + 127) / 255);
-    }
-}
 
 // Keyed by full path: the same name may resolve elsewhere once the search
 // paths change.
@@ -39,45 +22,56 @@ TextureCacheData& cacheData() {
     return *data;
 }
 
-struct DecodedImage {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgba;  // premultiplied
-};
-
-// Reads and decodes a PNG; touches no shared state, so images can be decoded
-// on several threads at once.
-std::optional<DecodedImage> decodePng(const std::string& fullPath) {
-    auto bytes = FileUtils::getInstance()->getDataFromFile(fullPath);
-    if (!bytes || bytes->empty()) return std::nullopt;
-    int w = 0, h = 0, channels = 0;
-    stbi_uc* data =
-        stbi_load_from_memory(bytes->data(), static_cast<int>(bytes->size()), &w, &h, &channels, 4);
-    if (!data) return std::nullopt;
-    if (w <= 0 || h <= 0) {
-        stbi_image_free(data);
-        return std::nullopt;
-    }
-    DecodedImage image{
-        w, h, std::vector<uint8_t>(data, data + static_cast<size_t>(w) * static_cast<size_t>(h) * 4)};
-    stbi_image_free(data);
-    premultiplyInPlace(image.rgba);
-    return image;
+std::string fullImagePath(const std::string& name) {
+    FileUtils* fu = FileUtils::getInstance();
+    std::string full = fu->fullPathForFilename(name);
+    // A build may ship a sheet in its raw form only.
+    if (full.empty()) full = fu->fullPathForFilename(ImageFile::rawNameFor(name));
+    return full;
 }
 
 }  // namespace
 
 Texture2D* Texture2D::createFromFile(const std::string& fullPath) {
-    std::optional<DecodedImage> image = decodePng(fullPath);
-    if (!image) return nullptr;
-    Texture2D* t = createFromPixels(image->width, image->height, std::move(image->rgba), true);
-    if (t) t->path_ = fullPath;
+    std::string why;
+    std::optional<ImageFile> file = ImageFile::probe(fullPath, why);
+    if (!file) return nullptr;
+    auto* t = new Texture2D();
+    t->width_ = file->width();
+    t->height_ = file->height();
+    t->path_ = fullPath;
+    t->source_ = std::move(file);
+    t->autorelease();
     return t;
+}
+
+const std::vector<uint8_t>& Texture2D::getPixels() const {
+    if (!pixels_.empty() || !source_) return pixels_;
+    if (auto px = source_->readPixels()) {
+        pixels_ = std::move(*px);
+    } else {
+        logOnce("image-pixels:" + path_, "image " + source_->path() + " no longer reads: drawing it magenta");
+        pixels_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4, 0);
+        for (size_t i = 0; i < pixels_.size(); i += 4) pixels_[i] = pixels_[i + 2] = pixels_[i + 3] = 255;
+    }
+    return pixels_;
+}
+
+std::vector<uint8_t>& Texture2D::mutablePixels() {
+    getPixels();
+    source_.reset();
+    ++version_;
+    return pixels_;
+}
+
+void Texture2D::releasePixels() {
+    if (source_) std::vector<uint8_t>().swap(pixels_);
 }
 
 Texture2D* Texture2D::createFromPixels(int width, int height, std::vector<uint8_t> rgba, bool premultiplied) {
     if (width <= 0 || height <= 0) return nullptr;
     rgba.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
-    if (!premultiplied) premultiplyInPlace(rgba);
+    if (!premultiplied) premultiplyAlpha(rgba);
     auto* t = new Texture2D();
     t->width_ = width;
     t->height_ = height;
@@ -119,6 +113,8 @@ Size Texture2D::getContentSize() const {
 
 void Texture2D::resize(int width, int height) {
     if (width <= 0 || height <= 0 || (width == width_ && height == height_)) return;
+    getPixels();
+    source_.reset();
     std::vector<uint8_t> px(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
     int rows = std::min(height, height_), cols = std::min(width, width_);
     for (int y = 0; y < rows; ++y) {
@@ -139,8 +135,7 @@ TextureCache* TextureCache::getInstance() {
 
 Texture2D* TextureCache::addImage(const std::string& name) {
     TextureCacheData& d = cacheData();
-    FileUtils* fu = FileUtils::getInstance();
-    std::string full = fu->fullPathForFilename(name);
+    std::string full = fullImagePath(name);
     if (full.empty()) {
         logOnce("image:" + name, "missing image \"" + name + "\": showing the placeholder");
         return Texture2D::placeholder();
@@ -159,31 +154,21 @@ Texture2D* TextureCache::addImage(const std::string& name) {
 
 void TextureCache::preloadImages(const std::vector<std::string>& names) {
     TextureCacheData& d = cacheData();
-    FileUtils* fu = FileUtils::getInstance();
-    std::vector<std::string> paths;
     for (const auto& name : names) {
-        std::string full = fu->fullPathForFilename(name);
-        if (!full.empty() && !d.byPath.count(full)) paths.push_back(std::move(full));
-    }
-    // Decoding is the slow part of start-up; the textures themselves are
-    // made here, on the game's thread.
-    std::vector<std::future<std::optional<DecodedImage>>> jobs;
-    for (const auto& path : paths) jobs.push_back(std::async(std::launch::async, decodePng, path));
-    for (size_t i = 0; i < paths.size(); ++i) {
-        std::optional<DecodedImage> image = jobs[i].get();
-        if (!image) continue;  // addImage reports it when the image is asked for
-        Texture2D* t = Texture2D::createFromPixels(image->width, image->height, std::move(image->rgba), true);
-        if (!t) continue;
-        t->path_ = paths[i];
-        t->retain();
-        d.byPath[paths[i]] = t;
+        std::string full = fullImagePath(name);
+        if (full.empty() || d.byPath.count(full)) continue;
+        // addImage reports it when the image is asked for
+        if (Texture2D* t = Texture2D::createFromFile(full)) {
+            t->retain();
+            d.byPath[full] = t;
+        }
     }
 }
 
 Texture2D* TextureCache::getTextureForKey(const std::string& name) const {
     TextureCacheData& d = cacheData();
     if (auto it = d.byPath.find(name); it != d.byPath.end()) return it->second;
-    std::string full = FileUtils::getInstance()->fullPathForFilename(name);
+    std::string full = fullImagePath(name);
     if (full.empty()) return nullptr;
     auto it = d.byPath.find(full);
     return it == d.byPath.end() ? nullptr : it->second;
@@ -197,7 +182,7 @@ void TextureCache::removeAllTextures() {
 
 size_t TextureCache::totalBytes() const {
     size_t n = 0;
-    for (auto& [path, tex] : cacheData().byPath) n += tex->getPixels().size();
+    for (auto& [path, tex] : cacheData().byPath) n += tex->pixels_.size();
     return n;
 }
 

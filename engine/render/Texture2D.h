@@ -1,20 +1,24 @@
 #pragma once
-// A texture: premultiplied RGBA8 pixels kept on the CPU side (so headless
-// runs, tests and the asset check can read them) plus a handle the GPU
-// backend fills in lazily.
+// A texture: premultiplied RGBA8 pixels on the CPU side plus a handle the
+// GPU backend fills in lazily. A texture from a file knows its size at once
+// but reads its pixels only when someone asks for them (headless runs never
+// do), and gives them up again once the GPU holds a copy: the file is read
+// again if the GPU loses it.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/base/Ref.h"
 #include "engine/base/Types.h"
+#include "engine/render/ImageFile.h"
 
 namespace eng {
 
 class Texture2D : public Ref {
 public:
-    // From an image file (PNG via stb_image); premultiplies alpha.
-    // nullptr if the file is missing or unreadable.
+    // From an image file (PNG, or the build's raw form beside it); reads
+    // only its size. nullptr if the file is missing or unreadable.
     static Texture2D* createFromFile(const std::string& fullPath);
     // From raw RGBA8 pixels (already premultiplied when `premultiplied`).
     static Texture2D* createFromPixels(int width, int height, std::vector<uint8_t> rgba, bool premultiplied);
@@ -25,11 +29,16 @@ public:
     int getPixelsHigh() const { return height_; }
     // Size in points at the content scale.
     Size getContentSize() const;
-    const std::vector<uint8_t>& getPixels() const { return pixels_; }
-    std::vector<uint8_t>& mutablePixels() {
-        ++version_;
-        return pixels_;
-    }
+    // Reads them from the file when they are not held. A file that no longer
+    // reads gives a magenta picture of the same size (logged once).
+    const std::vector<uint8_t>& getPixels() const;
+    // Changed pixels are the texture's own from then on: never given up.
+    std::vector<uint8_t>& mutablePixels();
+    // Whether the CPU side holds the pixels now.
+    bool holdsPixels() const { return !pixels_.empty(); }
+    // Frees the CPU-side pixels when the file can give them again; the
+    // backend calls it once its copy is uploaded.
+    void releasePixels();
     // Bumped whenever the pixels change, so the backend re-uploads.
     uint32_t getVersion() const { return version_; }
     const std::string& getPath() const { return path_; }
@@ -45,7 +54,9 @@ private:
     friend class TextureCache;
     Texture2D() = default;
     int width_ = 0, height_ = 0;
-    std::vector<uint8_t> pixels_;
+    mutable std::vector<uint8_t> pixels_;
+    // Set while the pixels are those of the file and can be read again.
+    std::optional<ImageFile> source_;
     uint32_t version_ = 1;
     std::string path_;
 };
@@ -58,11 +69,11 @@ public:
     // placeholder when it cannot be loaded. Never nullptr.
     Texture2D* addImage(const std::string& name);
     Texture2D* getTextureForKey(const std::string& name) const;
-    // Decodes the named images side by side on worker threads and caches
-    // them; names already cached or not found are skipped.
+    // Caches the named images (their sizes; pixels come when first drawn);
+    // names already cached or not found are skipped.
     void preloadImages(const std::vector<std::string>& names);
     void removeAllTextures();
-    // Total bytes of pixels held (for the memory budget checks).
+    // Total bytes of pixels held on the CPU side now (for the memory checks).
     size_t totalBytes() const;
     size_t textureCount() const;
 };

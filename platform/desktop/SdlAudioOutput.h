@@ -19,6 +19,7 @@ public:
     bool pulls() const override { return true; }
     int bufferFrames() const override { return have_.samples ? have_.samples : kBufferFrames; }
     std::string describe() const override;
+    bool opensSlowly() const override { return true; }
 
 private:
     static void callback(void* userdata, Uint8* stream, int len);

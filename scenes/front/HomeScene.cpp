@@ -59,8 +59,8 @@ bool HomeScene::init() {
     listener->onTouchEnded = [this](eng::Touch* t, eng::Event* e) { onTouchEnded(t, e); };
     director->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, this);
 
-    // 2. The sprite sheets every later scene uses, their pictures decoded side
-    // by side first (the slowest part of start-up).
+    // 2. The sprite sheets every later scene uses (their sizes now, their
+    // pixels when first drawn).
     std::vector<std::string> sheetImages;
     for (int i = 0; i < 4; ++i)
         sheetImages.push_back("SpriteSheets/spriteSheet-" + std::to_string(i) + ".png");

@@ -1,8 +1,10 @@
 // The event system underneath the service: bank parsing, the lock-free
 // queue, the mixer's voice stealing and clipping, the WAV output, and the
 // desktop path where a device thread pulls the mix.
+#include <condition_variable>
 #include <cstdio>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include "audio/studio/Recipe.h"
@@ -311,6 +313,71 @@ TEST_F(AudioTest, DeviceThatFailsToOpenFallsBackToTheNullDevice) {
     EXPECT_EQ(logsContaining("sound card 'test' is busy"), 1);
     EXPECT_GT(peak(frames(10)), 0.05f);
     audioSetOutputFactory(nullptr);
+}
+
+// A sound card that takes its time to open, as one behind a sound server
+// does; the test says when the opening ends and how.
+class SlowOutput : public PullingOutput {
+public:
+    explicit SlowOutput(bool opens) : opens_(opens) {}
+    bool open(RenderFn render, void* user, std::string& error) override {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return released_; });
+        if (!opens_) {
+            error = "sound server 'test' does not answer";
+            return false;
+        }
+        return PullingOutput::open(render, user, error);
+    }
+    bool opensSlowly() const override { return true; }
+    void release() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    const bool opens_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool released_ = false;
+};
+
+TEST_F(AudioTest, SoundsAskedForWhileTheDeviceOpensAreNotLost) {
+    for (const bool opens : {true, false}) {
+        SCOPED_TRACE(opens ? "the device opens" : "the device fails to open");
+        audioResetForTesting();
+        auto device = std::make_unique<SlowOutput>(opens);
+        SlowOutput* slow = device.get();
+        audioSetOutputFactory(
+            [&device]() -> std::unique_ptr<studio::AudioOutput> { return std::move(device); });
+        audioConfigure(AudioConfig{false, "", false});
+        FMODAudioEngine::playEvent("event:/Misc/LevelUp");
+        studio::CoreSystem* core = FMODAudioEngine::lowLevelSystem();
+        // The game goes on while the device opens; nothing is mixed meanwhile.
+        for (int i = 0; i < 5; ++i) audioFrameTick();
+        EXPECT_TRUE(core->opening());
+        EXPECT_FALSE(core->realtime());
+        slow->release();
+        while (core->opening()) {
+            core->realtime();
+            std::this_thread::yield();
+        }
+        if (opens) {
+            ASSERT_TRUE(core->realtime());
+            std::vector<float> played;
+            for (int i = 0; i < 20; ++i) {
+                const auto block = slow->pull(512);
+                played.insert(played.end(), block.begin(), block.end());
+            }
+            EXPECT_GT(peak(played), 0.1f) << "the first sound plays once the device is open";
+        } else {
+            EXPECT_FALSE(core->realtime());
+            EXPECT_GT(peak(frames(10)), 0.05f) << "the null device mixes the waiting sound";
+        }
+        audioShutdown();
+        audioSetOutputFactory(nullptr);
+    }
 }
 
 TEST_F(AudioTest, StolenVoicesFadeOutInsteadOfClicking) {

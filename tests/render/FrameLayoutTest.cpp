@@ -1,6 +1,10 @@
 // Where the design area lands in the frame (show-all letterbox), clipping,
 // the fade colour and how submissions batch into draw calls, on both
 // backends.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "RenderFixture.h"
@@ -274,6 +278,34 @@ TEST_F(TextureUpload, TexturesNobodyHoldsAreLetGo) {
     end();
     EXPECT_EQ(gl_->at(5, 5).b, 3);
     kept->release();
+}
+
+TEST_F(TextureUpload, FileTexturesGiveUpTheirPixelsAndReadThemAgainForANewContext) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("quillop-upload-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string file = (dir / "blue.pma").string();
+    {
+        std::ofstream out(file, std::ios::binary);
+        const char header[16] = {'Q', 'P', 'M', 'A', 1, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0};
+        out.write(header, sizeof header);
+        for (int i = 0; i < 4; ++i) out.write("\x00\x00\xff\xff", 4);
+    }
+    eng::Texture2D* t = eng::Texture2D::createFromFile(file);
+    ASSERT_NE(t, nullptr);
+    t->retain();
+    for (int context = 0; context < 2; ++context) {
+        SCOPED_TRACE(context == 0 ? "first context" : "after the context was lost");
+        if (context == 1) open();
+        begin();
+        quad(t, nullptr, eng::Rect(0, 0, 169, 300));
+        end();
+        EXPECT_EQ(gl_->at(80, 80).b, 255);
+        EXPECT_FALSE(t->holdsPixels()) << "the GPU holds the only copy";
+    }
+    gl_.reset();
+    t->release();
+    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <thread>
 
+#include "RawImage.h"
 #include "SheetPacker.h"
 
 namespace fs = std::filesystem;
@@ -119,8 +120,12 @@ bool AssetWriter::writeSheets(const std::vector<RenderedFrame>& frames, int thre
         plists[s] = o.str();
         cairo_surface_mark_dirty(sheet);
         fs::create_directories(path("SpriteSheets"));
+        const std::string raw = "spriteSheet-" + std::to_string(s) + ".pma";
         if (cairo_surface_write_to_png(sheet, path("SpriteSheets/" + png).c_str()) != CAIRO_STATUS_SUCCESS)
             sheetErrors[s] = "assetgen: cannot write " + path("SpriteSheets/" + png);
+        // Written after the PNG, so the game sees it as the fresher form.
+        else if (!writeRawImage(sheet, path("SpriteSheets/" + raw)))
+            sheetErrors[s] = "assetgen: cannot write " + path("SpriteSheets/" + raw);
         cairo_surface_destroy(sheet);
         sheets_[s] = {"SpriteSheets/spriteSheet-" + std::to_string(s) + ".plist", w, h,
                       static_cast<int>(mine.size())};

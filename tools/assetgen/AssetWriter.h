@@ -1,7 +1,7 @@
 #pragma once
 // Turns drawn frames into the files the game loads: the four sprite sheets
-// (PNG plus TexturePacker-style plist), the standalone images, the particle
-// files and the font.
+// (PNG plus TexturePacker-style plist, and the raw form the game reads
+// fastest), the standalone images, the particle files and the font.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -247,10 +247,7 @@ size_t Gles2Renderer::programFor(ProgramState* state) {
 }
 
 uint32_t Gles2Renderer::textureFor(Texture2D* texture) {
-    if (!texture || texture->getPixelsWide() <= 0 || texture->getPixelsHigh() <= 0 ||
-        texture->getPixels().size() <
-            static_cast<size_t>(texture->getPixelsWide()) * texture->getPixelsHigh() * 4)
-        return whiteTexture_;
+    if (!texture || texture->getPixelsWide() <= 0 || texture->getPixelsHigh() <= 0) return whiteTexture_;
     uint32_t h = texture->backendHandle;
     if (h != 0 && (h >> kSlotBits) == generation_) {
         size_t slot = (h & kSlotMask) - 1;
@@ -260,6 +257,10 @@ uint32_t Gles2Renderer::textureFor(Texture2D* texture) {
             return t.id;
         }
     }
+    // Asked once per texture and context: file textures read their pixels here.
+    if (texture->getPixels().size() <
+        static_cast<size_t>(texture->getPixelsWide()) * texture->getPixelsHigh() * 4)
+        return whiteTexture_;
     size_t slot;
     if (!freeTextureSlots_.empty()) {
         slot = freeTextureSlots_.back();
@@ -297,6 +298,9 @@ void Gles2Renderer::upload(Texture& t) {
     }
     t.version = tex->getVersion();
     tex->backendVersion = t.version;
+    // The GPU has its copy; a texture from a file reads it again if the
+    // context is ever lost.
+    tex->releasePixels();
 }
 
 void Gles2Renderer::releaseUnusedTextures() {

@@ -1,0 +1,127 @@
+#include "engine/render/ImageFile.h"
+
+#include <cstring>
+#include <filesystem>
+
+#include "engine/base/FileUtils.h"
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STBI_NO_STDIO
+#include "stb_image.h"
+
+namespace eng {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Larger than any texture a GL ES 2 device takes; guards the size product.
+constexpr uint32_t kMaxSide = 16384;
+
+bool endsWith(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+uint32_t readU32(const unsigned char* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+// The raw sibling is taken only when it is at least as new as the PNG.
+bool isFreshSibling(const std::string& raw, const std::string& png) {
+    std::error_code ec1, ec2;
+    const auto rawTime = fs::last_write_time(raw, ec1);
+    const auto pngTime = fs::last_write_time(png, ec2);
+    return !ec1 && !ec2 && rawTime >= pngTime;
+}
+
+bool readRawHeader(const std::string& path, int& w, int& h, std::string& why) {
+    auto head = FileUtils::getInstance()->getDataFromFile(path, 0, ImageFile::kRawHeaderBytes);
+    if (!head || head->size() < ImageFile::kRawHeaderBytes) {
+        why = path + " is too short for a raw image";
+        return false;
+    }
+    const unsigned char* p = head->data();
+    if (std::memcmp(p, ImageFile::kRawMagic, 4) != 0 || readU32(p + 4) != ImageFile::kRawVersion) {
+        why = path + " is not a raw image of version " + std::to_string(ImageFile::kRawVersion);
+        return false;
+    }
+    const uint32_t width = readU32(p + 8), height = readU32(p + 12);
+    if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide) {
+        why = path + " has an impossible size " + std::to_string(width) + "x" + std::to_string(height);
+        return false;
+    }
+    w = static_cast<int>(width);
+    h = static_cast<int>(height);
+    return true;
+}
+
+bool readPngHeader(const std::string& path, int& w, int& h, std::string& why) {
+    // The signature and the IHDR chunk come first in every PNG.
+    auto head = FileUtils::getInstance()->getDataFromFile(path, 0, 64);
+    int channels = 0;
+    if (!head || head->empty() ||
+        !stbi_info_from_memory(head->data(), static_cast<int>(head->size()), &w, &h, &channels) || w <= 0 ||
+        h <= 0 || static_cast<uint32_t>(w) > kMaxSide || static_cast<uint32_t>(h) > kMaxSide) {
+        why = path + " is not a readable PNG";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void premultiplyAlpha(std::vector<uint8_t>& rgba) {
+    for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
+        unsigned a = rgba[i + 3];
+        if (a == 255) continue;
+        rgba[i] = static_cast<uint8_t>((rgba[i] * a + 127) / 255);
+        rgba[i + 1] = static_cast<uint8_t>((rgba[i + 1] * a + 127) / 255);
+        rgba[i + 2] = static_cast<uint8_t>((rgba[i + 2] * a + 127) / 255);
+    }
+}
+
+std::string ImageFile::rawNameFor(const std::string& name) {
+    const auto dot = name.find_last_of('.');
+    const auto slash = name.find_last_of('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return name + ".pma";
+    return name.substr(0, dot) + ".pma";
+}
+
+std::optional<ImageFile> ImageFile::probe(const std::string& fullPath, std::string& why) {
+    int w = 0, h = 0;
+    if (endsWith(fullPath, ".pma")) {
+        if (!readRawHeader(fullPath, w, h, why)) return std::nullopt;
+        return ImageFile(fullPath, true, w, h);
+    }
+    const std::string raw = rawNameFor(fullPath);
+    std::string rawWhy;
+    if (isFreshSibling(raw, fullPath) && readRawHeader(raw, w, h, rawWhy)) return ImageFile(raw, true, w, h);
+    if (!readPngHeader(fullPath, w, h, why)) return std::nullopt;
+    return ImageFile(fullPath, false, w, h);
+}
+
+std::optional<std::vector<uint8_t>> ImageFile::readPixels() const {
+    const size_t bytes = static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4;
+    if (raw_) {
+        auto pixels = FileUtils::getInstance()->getDataFromFile(path_, kRawHeaderBytes, bytes);
+        if (!pixels || pixels->size() != bytes) return std::nullopt;
+        return pixels;
+    }
+    auto file = FileUtils::getInstance()->getDataFromFile(path_);
+    if (!file || file->empty()) return std::nullopt;
+    int w = 0, h = 0, channels = 0;
+    stbi_uc* data = stbi_load_from_memory(file->data(), static_cast<int>(file->size()), &w, &h, &channels, 4);
+    file.reset();
+    if (!data) return std::nullopt;
+    std::optional<std::vector<uint8_t>> pixels;
+    if (w == width_ && h == height_) {
+        pixels.emplace(data, data + bytes);
+        premultiplyAlpha(*pixels);
+    }
+    stbi_image_free(data);
+    return pixels;
+}
+
+}  // namespace eng

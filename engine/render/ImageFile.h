@@ -1,0 +1,54 @@
+#pragma once
+// An image on disk, read in two steps: its size at once (a header read, no
+// pixels), its pixels when a texture first needs them. Two forms are read:
+// PNG (any artwork) and the build's own raw sheet form, premultiplied RGBA8
+// rows behind a 16-byte header, which needs no inflating and goes straight
+// into the texture's buffer with one read:
+//
+//   "QPMA" | version u32 = 1 | width u32 | height u32   (little-endian)
+//   width * height * 4 bytes, top row first
+//
+// The raw form sits beside the PNG as "name.pma"; it is used when it is at
+// least as new as the PNG, so artwork dropped in as a PNG wins over a stale
+// build output.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace eng {
+
+class ImageFile {
+public:
+    static constexpr char kRawMagic[4] = {'Q', 'P', 'M', 'A'};
+    static constexpr uint32_t kRawVersion = 1;
+    static constexpr size_t kRawHeaderBytes = 16;
+
+    // The raw form's name for an image name ("a/b.png" -> "a/b.pma").
+    static std::string rawNameFor(const std::string& name);
+    // Reads the size of the image at `fullPath` (a PNG, or a .pma file),
+    // choosing its raw sibling when that is fresh. nullopt with `why` set when
+    // neither form can be read.
+    static std::optional<ImageFile> probe(const std::string& fullPath, std::string& why);
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    // The file actually read (the PNG or its raw sibling).
+    const std::string& path() const { return path_; }
+    bool isRaw() const { return raw_; }
+    // Premultiplied RGBA8, width * height * 4 bytes; nullopt when the file
+    // no longer reads as the image probed.
+    std::optional<std::vector<uint8_t>> readPixels() const;
+
+private:
+    ImageFile(std::string path, bool raw, int width, int height)
+        : path_(std::move(path)), raw_(raw), width_(width), height_(height) {}
+    std::string path_;
+    bool raw_ = false;
+    int width_ = 0, height_ = 0;
+};
+
+// Premultiplies straight-alpha RGBA8 in place, rounding to nearest.
+void premultiplyAlpha(std::vector<uint8_t>& rgba);
+
+}  // namespace eng
