@@ -42,16 +42,37 @@ export async function waitScene(page, scene, timeout = 20000) {
 }
 
 export class Finger {
-  constructor(page, cdp, id = 0) {
+  constructor(page, cdp) {
     this.page = page;
     this.cdp = cdp;
-    this.id = id;
+    this.at = null;
+    this.second = null;
+  }
+
+  // Every finger on the glass is in every event, as a touch screen reports
+  // them; the first finger has id 0, a second one resting elsewhere id 1.
+  async points(x, y) {
+    const first = await designToPage(this.page, x, y);
+    const points = [{ x: first.x, y: first.y, id: 0 }];
+    if (this.second) {
+      const other = await designToPage(this.page, this.second[0], this.second[1]);
+      points.push({ x: other.x, y: other.y, id: 1 });
+    }
+    return points;
   }
 
   async send(type, x, y) {
-    const p = await designToPage(this.page, x, y);
-    const points = type === 'touchEnd' ? [] : [{ x: p.x, y: p.y, id: this.id }];
-    await this.cdp.send('Input.dispatchTouchEvent', { type, touchPoints: points });
+    this.at = [x, y];
+    const touchPoints = type === 'touchEnd' ? [] : await this.points(x, y);
+    await this.cdp.send('Input.dispatchTouchEvent', { type, touchPoints });
+    if (type === 'touchEnd') this.second = null;
+  }
+
+  // A second finger comes down at (x, y) while the first stays where it is;
+  // both lift with the first.
+  async secondDown(x, y) {
+    this.second = [x, y];
+    await this.cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: await this.points(...this.at) });
   }
 
   down(x, y) { return this.send('touchStart', x, y); }

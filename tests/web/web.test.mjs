@@ -171,7 +171,7 @@ describe('a story game in a phone browser, by touch', () => {
     assert.ok(states.includes('running'), `audio contexts: ${JSON.stringify(states)}`);
   });
 
-  test('the touch button starts play; a drag moves the hero, it fires, and the mix is heard', async () => {
+  test('the touch button starts play; a drag moves the hero (a second finger does not), it fires, and the mix is heard', async () => {
     let { game } = await dump(page);
     await finger.tap(game.hero.x, game.hero.y - 35);
     ({ game } = await dump(page));
@@ -185,7 +185,9 @@ describe('a story game in a phone browser, by touch', () => {
     let fired = 0;
     const xs = [];
     await finger.down(path[0][0], path[0][1]);
-    for (const [x, y] of path.slice(1)) {
+    for (const [i, [x, y]] of path.slice(1).entries()) {
+      // Half-way a second finger rests on the field: the first still drives.
+      if (i === Math.floor(path.length / 2)) await finger.secondDown(150, 200);
       await finger.move(x, y);
       await waitFrames(page, 1);
       ({ game } = await dump(page));
@@ -196,6 +198,8 @@ describe('a story game in a phone browser, by touch', () => {
     const peak = await listening;
     assert.ok(Math.min(...xs) < startX - 30 && Math.max(...xs) > startX + 30,
               `the hero follows the finger (x from ${Math.min(...xs)} to ${Math.max(...xs)})`);
+    const end = xs[xs.length - 1];
+    assert.ok(Math.abs(end - 140) < 20, `with two fingers down the hero follows the first (ends at x ${end})`);
     assert.ok(fired > 0, 'bullets fly while the hero moves');
     assert.ok(peak > 0.005, `the game's mix reaches the speakers (peak ${peak})`);
     await shot(page, 'playing');
@@ -239,9 +243,11 @@ describe('a story game in a phone browser, by touch', () => {
     await page.reload();
     await page.waitForFunction(() => window.quillop && window.quillop.ready, null, { timeout: 30000 });
     const after = (await dump(page)).store;
-    for (const key of Object.keys(store).filter((k) => /^(highScoreList|stat|last)/.test(k))) {
-      assert.deepEqual(after[key], store[key], key);
-    }
+    // The last game's statistics and the high-score list, as the game-over
+    // scene showed them.
+    const kept = Object.keys(store).filter((k) => /^(highScoreList\d|score$|enemiesKilled$|gameDurationTime$)/.test(k));
+    assert.ok(kept.includes('score') && kept.includes('highScoreList9'), `stored keys: ${kept.join(', ')}`);
+    for (const key of kept) assert.deepEqual(after[key], store[key], key);
   });
 });
 
@@ -346,8 +352,11 @@ describe('the page on its own', () => {
 
       await page.evaluate(() => navigator.serviceWorker.ready);
       await waitFor(page, () => navigator.serviceWorker.controller !== null, null, 30000);
+      // A test browser's contexts are all private windows; nothing else may
+      // stand in the way of installing.
       const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
-      assert.deepEqual(installabilityErrors, [], 'Chromium would offer to install it');
+      assert.deepEqual(installabilityErrors.filter((e) => e.errorId !== 'in-incognito'), [],
+                       'Chromium would offer to install it');
 
       own.server.closeAllConnections();
       await new Promise((done) => own.server.close(done));
@@ -367,6 +376,8 @@ describe('the page on its own', () => {
     { name: 'the assets break off mid-way', file: 'quillop.data', route: (r) => r.abort('connectionreset'), says: 'quillop.data' },
     { name: 'the wasm is missing', file: 'quillop.wasm', route: (r) => r.fulfill({ status: 404, body: '' }), says: 'quillop.wasm' },
     { name: 'the script is missing', file: 'quillop.js', route: (r) => r.fulfill({ status: 404, body: '' }), says: 'quillop.js' },
+    { name: 'the wasm is damaged', file: 'quillop.wasm', route: (r) => r.fulfill({ status: 200, body: 'not wasm' }), says: 'quillop.wasm' },
+    { name: 'the address asks for a scene there is not', query: '?scene=nowhere', says: 'nowhere' },
     { name: 'there is no WebGL', init: noWebGL, says: 'WebGL' },
   ];
 
@@ -384,13 +395,13 @@ describe('the page on its own', () => {
         if (f.init) await context.addInitScript(f.init);
         if (f.file) await context.route('**/' + f.file, f.route);
         const page = await context.newPage();
-        await page.goto(siteUrl);
+        await page.goto(siteUrl + (f.query || ''));
         const message = page.locator('#problem');
         await message.waitFor({ state: 'visible', timeout: 20000 });
         const text = await page.locator('#problem-text').innerText();
         assert.ok(text.includes(f.says), `the message names ${f.says}: "${text}"`);
         assert.equal(await page.locator('#loading').isVisible(), false, 'the loading screen makes way');
-        await shot(page, 'problem-' + (f.file || 'webgl'));
+        await shot(page, 'problem-' + f.name.replace(/\W+/g, '-'));
       } finally {
         await context.close();
       }

@@ -1,6 +1,6 @@
 // The page around the game: checks that the browser can run it, fetches the
-// big files itself so the loading bar shows real progress, hands them to the
-// emscripten module, and turns every way the start can fail into a message
+// big files itself so the loading bar shows real progress, compiles the
+// program while the assets arrive, hands both to the emscripten module, and turns every way the start can fail into a message
 // instead of a blank page.
 'use strict';
 
@@ -140,10 +140,16 @@
       .catch((e) => console.warn('quillop: no offline copy: ' + e.message));
   }
 
+  // In full screen (or started from the home screen as an app) the button
+  // would only cover the game: Escape or the back gesture leave it.
   function setUpFullscreen() {
     const root = document.documentElement;
     if (!root.requestFullscreen || !document.fullscreenEnabled) return;
-    fullscreenButton.hidden = false;
+    const asApp = window.matchMedia('(display-mode: fullscreen), (display-mode: standalone)');
+    const show = () => { fullscreenButton.hidden = !!document.fullscreenElement || asApp.matches; };
+    document.addEventListener('fullscreenchange', show);
+    if (asApp.addEventListener) asApp.addEventListener('change', show);
+    show();
     fullscreenButton.addEventListener('click', () => {
       if (document.fullscreenElement) {
         document.exitFullscreen().catch(() => {});
@@ -161,12 +167,6 @@
     canvas.addEventListener('contextmenu', (e) => e.preventDefault());
     setUpFullscreen();
 
-    if (!hasWebGL()) {
-      showProblem('Quillop draws with WebGL, which this browser does not offer or has turned off. ' +
-                  'Turn on hardware acceleration in the browser\'s settings, or try another browser.');
-      return;
-    }
-
     const list = await readFileList();
     const sizes = list.files || {};
     const needsData = !list.version || dataFile in sizes;
@@ -182,11 +182,35 @@
     };
     progress();
 
-    let wasm, data;
+    // The downloads run while the WebGL check below makes its first context,
+    // which can take the better part of a second on a software renderer.
+    const [wasmArrives, dataArrives] = big.map((name) =>
+      fetchWithProgress(name, (n) => { loaded += n; progress(); })
+        .then((buffer) => { filesDone += 1; progress(); return buffer; }));
+    // The compiler starts on the program while the assets still arrive. A
+    // wrong file under the right name (an error page, a broken upload) gets
+    // a message of ours rather than the compiler's.
+    const compiled = wasmArrives.then((wasm) => {
+      if (wasm.byteLength < 4 || new Uint32Array(wasm.slice(0, 4))[0] !== 0x6d736100) {
+        throw new Error('The copy of ' + wasmFile + ' on this server is damaged (it is not WebAssembly). ' +
+                        'Reload, or put the game\'s files on the server again.');
+      }
+      return WebAssembly.compile(wasm);
+    });
+    const data = dataArrives || Promise.resolve(null);
+    // Nobody waits on these if the check below fails first.
+    compiled.catch(() => {});
+    data.catch(() => {});
+
+    if (!hasWebGL()) {
+      showProblem('Quillop draws with WebGL, which this browser does not offer or has turned off. ' +
+                  'Turn on hardware acceleration in the browser\'s settings, or try another browser.');
+      return;
+    }
+
+    let module, packed;
     try {
-      [wasm, data] = await Promise.all(big.map((name) =>
-        fetchWithProgress(name, (n) => { loaded += n; progress(); })
-          .then((buffer) => { filesDone += 1; progress(); return buffer; })));
+      [module, packed] = await Promise.all([compiled, data]);
     } catch (e) {
       showProblem(e.message);
       return;
@@ -196,12 +220,17 @@
     window.Module = {
       canvas: canvas,
       arguments: argumentsFromQuery(),
-      wasmBinary: wasm,
-      getPreloadedPackage: (name) => (data && name.endsWith(dataFile) ? data : null),
+      instantiateWasm: (imports, receive) => {
+        WebAssembly.instantiate(module, imports)
+          .then((instance) => receive(instance, module))
+          .catch((e) => showProblem('The game could not start: ' + e.message));
+        return {};
+      },
+      getPreloadedPackage: (name) => (packed && name.endsWith(dataFile) ? packed : null),
       locateFile: (path) => path,
       print: (text) => console.log(text),
       printErr: (text) => { lastError = text; console.warn(text); },
-      onAbort: (what) => showProblem(lastError || ('The game stopped: ' + what)),
+      onAbort: (what) => showProblem('The game stopped: ' + (lastError || what)),
       onExit: (code) => {
         if (code !== 0) showProblem(lastError || ('The game stopped (exit code ' + code + ').'));
       },
