@@ -1,4 +1,4 @@
-#include "scenes/game/SceneExits.h"
+#include "common/SceneExits.h"
 
 #include "scenes/front/EndGameScene.h"
 #include "scenes/front/GameOverScene.h"

@@ -1,9 +1,9 @@
 #include "app/SceneSelect.h"
 
 #include "audio/FMODAudioEngine.h"
+#include "common/SceneExits.h"
 #include "engine/Director.h"
 #include "engine/store/KeyValueStore.h"
-#include "scenes/game/SceneExits.h"
 
 bool startScene(const std::string& name, bool demo) {
     auto* director = eng::Director::getInstance();

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <string>
 
+#include "common/DottedNumber.h"
 #include "common/Helpers.h"
+#include "common/SceneExits.h"
 #include "engine/Director.h"
 #include "engine/action/Actions.h"
 #include "engine/base/Clock.h"
@@ -11,11 +13,9 @@
 #include "engine/scene/Sprite.h"
 #include "engine/store/KeyValueStore.h"
 #include "hud/CircularBar.h"
-#include "hud/DottedNumber.h"
 #include "hud/RingLayout.h"
-#include "scenes/front/MenuBox.h"
-#include "scenes/front/MenuButtons.h"
-#include "scenes/game/SceneExits.h"
+#include "menu/MenuBox.h"
+#include "menu/MenuButtons.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 #include "hud/PointsToAdd.h"
 
+#include "common/DottedNumber.h"
 #include "common/FrameStep.h"
 #include "common/Helpers.h"
 #include "engine/Director.h"
 #include "engine/action/Actions.h"
 #include "engine/scene/Label.h"
-#include "hud/DottedNumber.h"
 
 PointsToAdd::PointsToAdd(eng::Node* layer) {
     auto* director = eng::Director::getInstance();

@@ -2,12 +2,12 @@
 
 #include <string>
 
+#include "common/DottedNumber.h"
 #include "common/FrameStep.h"
 #include "common/Helpers.h"
 #include "engine/Director.h"
 #include "engine/action/Actions.h"
 #include "engine/scene/Label.h"
-#include "hud/DottedNumber.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include "audio/FMODAudioEngine.h"
 #include "common/FrameStep.h"
+#include "common/SceneExits.h"
 #include "engine/Director.h"
 #include "engine/action/Actions.h"
 #include "engine/base/Random.h"
@@ -13,7 +14,6 @@
 #include "engine/scene/ScrollView.h"
 #include "engine/scene/Sprite.h"
 #include "engine/store/KeyValueStore.h"
-#include "scenes/game/SceneExits.h"
 
 namespace {
 

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "common/DottedNumber.h"
 #include "common/Helpers.h"
+#include "common/HighScoreList.h"
+#include "common/SceneExits.h"
 #include "engine/Director.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/scene/DrawNode.h"
@@ -10,12 +13,9 @@
 #include "engine/scene/Layer.h"
 #include "engine/scene/Sprite.h"
 #include "engine/store/KeyValueStore.h"
-#include "hud/DottedNumber.h"
-#include "scenes/front/HighScoreList.h"
-#include "scenes/front/MenuBox.h"
-#include "scenes/front/MenuBox_HighScoreList.h"
-#include "scenes/front/MenuButtons.h"
-#include "scenes/game/SceneExits.h"
+#include "menu/MenuBox.h"
+#include "menu/MenuBox_HighScoreList.h"
+#include "menu/MenuButtons.h"
 
 namespace {
 

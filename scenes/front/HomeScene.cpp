@@ -4,8 +4,11 @@
 #include <vector>
 
 #include "audio/FMODAudioEngine.h"
+#include "common/DottedNumber.h"
 #include "common/FrameStep.h"
 #include "common/Helpers.h"
+#include "common/HighScoreList.h"
+#include "common/SceneExits.h"
 #include "engine/Director.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/render/Texture2D.h"
@@ -14,11 +17,8 @@
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteFrame.h"
 #include "engine/store/KeyValueStore.h"
-#include "hud/DottedNumber.h"
-#include "scenes/front/HighScoreList.h"
-#include "scenes/front/MenuBox.h"
-#include "scenes/front/MenuButtons.h"
-#include "scenes/game/SceneExits.h"
+#include "menu/MenuBox.h"
+#include "menu/MenuButtons.h"
 
 namespace {
 constexpr const char* kFont = "Fonts/Jellee-Roman.otf";

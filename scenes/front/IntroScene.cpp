@@ -1,12 +1,12 @@
 #include "scenes/front/IntroScene.h"
 
+#include "common/SceneExits.h"
 #include "engine/Director.h"
 #include "engine/action/Actions.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Sprite.h"
-#include "scenes/game/SceneExits.h"
 
 eng::Scene* IntroScene::createScene() {
     return create();

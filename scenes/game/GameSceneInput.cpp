@@ -1,6 +1,7 @@
 // Touches, keys and the mouse. Handlers run between frames and only change
 // state that the next per-frame step reads.
 #include "audio/FMODAudioEngine.h"
+#include "common/SceneExits.h"
 #include "engine/Director.h"
 #include "engine/base/Random.h"
 #include "engine/input/EventDispatcher.h"
@@ -8,12 +9,11 @@
 #include "engine/scene/Sprite.h"
 #include "entities/player/Hero.h"
 #include "hud/Hud.h"
-#include "scenes/front/MenuBox.h"
-#include "scenes/front/MenuButtons.h"
+#include "menu/MenuBox.h"
+#include "menu/MenuButtons.h"
 #include "scenes/game/DevKeys.h"
 #include "scenes/game/GameScene.h"
 #include "scenes/game/PanelSettings.h"
-#include "scenes/game/SceneExits.h"
 #include "scenes/game/Spawner.h"
 
 namespace {

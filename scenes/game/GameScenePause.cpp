@@ -2,6 +2,7 @@
 // a hit on the hero, the two screen shakes and the demo's way home.
 #include "audio/FMODAudioEngine.h"
 #include "common/FrameStep.h"
+#include "common/SceneExits.h"
 #include "engine/Director.h"
 #include "engine/base/Random.h"
 #include "engine/scene/Layer.h"
@@ -11,7 +12,6 @@
 #include "hud/Hud.h"
 #include "hud/PointsToAdd.h"
 #include "scenes/game/GameScene.h"
-#include "scenes/game/SceneExits.h"
 
 // The pause reaches these, in this order; snake projectile waves and the
 // background are not told.

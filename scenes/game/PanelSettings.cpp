@@ -1,9 +1,9 @@
 #include "scenes/game/PanelSettings.h"
 
 #include "hud/Hud.h"
-#include "scenes/front/MenuBox.h"
-#include "scenes/front/MenuBox_Goals.h"
-#include "scenes/front/MenuBox_Settings.h"
+#include "menu/MenuBox.h"
+#include "menu/MenuBox_Goals.h"
+#include "menu/MenuBox_Settings.h"
 
 namespace panels {
 

@@ -3,10 +3,10 @@
 #include "audio/FMODAudioEngine.h"
 #include "common/FrameStep.h"
 #include "common/Helpers.h"
+#include "common/SceneExits.h"
 #include "engine/Director.h"
 #include "engine/base/Random.h"
 #include "engine/store/KeyValueStore.h"
-#include "scenes/game/SceneExits.h"
 
 namespace {
 

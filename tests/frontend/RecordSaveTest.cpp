@@ -19,8 +19,8 @@
 
 #include "common/StoredKeys.h"
 #include "engine/base/Log.h"
+#include "menu/MenuBox_Settings.h"
 #include "scenes/front/GameOverScene.h"
-#include "scenes/front/MenuBox_Settings.h"
 #include "support/HeadlessFixture.h"
 
 namespace fs = std::filesystem;

@@ -2,12 +2,12 @@
 
 #include <cmath>
 
+#include "common/DottedNumber.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Sprite.h"
 #include "hud/Bar.h"
 #include "hud/CircularBar.h"
 #include "hud/Combo.h"
-#include "hud/DottedNumber.h"
 #include "hud/Hud.h"
 #include "hud/PointsToAdd.h"
 #include "hud/Popup.h"

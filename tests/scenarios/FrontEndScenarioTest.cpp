@@ -19,14 +19,14 @@
 #include "engine/scene/Label.h"
 #include "engine/scene/Sprite.h"
 #include "hud/Hud.h"
+#include "menu/MenuBox.h"
+#include "menu/MenuBox_HighScoreList.h"
+#include "menu/MenuBox_Settings.h"
+#include "menu/MenuButtons.h"
 #include "scenes/front/EndGameScene.h"
 #include "scenes/front/GameOverScene.h"
 #include "scenes/front/HomeScene.h"
 #include "scenes/front/IntroScene.h"
-#include "scenes/front/MenuBox.h"
-#include "scenes/front/MenuBox_HighScoreList.h"
-#include "scenes/front/MenuBox_Settings.h"
-#include "scenes/front/MenuButtons.h"
 #include "scenes/game/Spawner.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "engine/scene/Sprite.h"
 #include "entities/player/Hero.h"
 #include "hud/Hud.h"
-#include "scenes/front/MenuButtons.h"
+#include "menu/MenuButtons.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <sstream>
 
 #include "ScenarioFixture.h"
+#include "common/DottedNumber.h"
 #include "common/HitSource.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Sprite.h"
 #include "entities/player/Hero.h"
-#include "hud/DottedNumber.h"
 #include "hud/Hud.h"
 #include "hud/PointsToAdd.h"
 #include "scenes/game/Spawner.h"

@@ -39,10 +39,10 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include "engine/scene/Label.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
+#include "menu/MenuButtons.h"
 #include "platform/headless/FrameDriver.h"
 #include "scenes/front/EndGameScene.h"
 #include "scenes/front/GameOverScene.h"
-#include "scenes/front/MenuButtons.h"
 
 namespace {
 

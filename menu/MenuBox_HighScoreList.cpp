@@ -1,12 +1,12 @@
-#include "scenes/front/MenuBox_HighScoreList.h"
+#include "menu/MenuBox_HighScoreList.h"
 
 #include <string>
 
+#include "common/DottedNumber.h"
+#include "common/HighScoreList.h"
 #include "engine/Director.h"
 #include "engine/scene/Label.h"
 #include "engine/store/KeyValueStore.h"
-#include "hud/DottedNumber.h"
-#include "scenes/front/HighScoreList.h"
 
 namespace {
 constexpr const char* kFont = "Fonts/Jellee-Roman.otf";

@@ -1,15 +1,15 @@
-#include "scenes/front/MenuBox_Settings.h"
+#include "menu/MenuBox_Settings.h"
 
 #include <string>
 
 #include "audio/FMODAudioEngine.h"
 #include "common/Helpers.h"
+#include "common/SceneExits.h"
 #include "common/StoredKeys.h"
 #include "engine/Director.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Sprite.h"
 #include "engine/store/KeyValueStore.h"
-#include "scenes/game/SceneExits.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "hud/DottedNumber.h"
+#include "common/DottedNumber.h"
 
 std::string dottedNumber(uint64_t n, int maxDigits) {
     uint64_t limit = 1;

@@ -1,12 +1,12 @@
-#include "scenes/front/MenuBox.h"
+#include "menu/MenuBox.h"
 
 #include "engine/Director.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Sprite.h"
-#include "scenes/front/MenuBox_About.h"
-#include "scenes/front/MenuBox_Goals.h"
-#include "scenes/front/MenuBox_HighScoreList.h"
-#include "scenes/front/MenuBox_Settings.h"
+#include "menu/MenuBox_About.h"
+#include "menu/MenuBox_Goals.h"
+#include "menu/MenuBox_HighScoreList.h"
+#include "menu/MenuBox_Settings.h"
 
 namespace {
 constexpr const char* kFont = "Fonts/Jellee-Roman.otf";

@@ -1,4 +1,4 @@
-#include "scenes/front/MenuBox_Goals.h"
+#include "menu/MenuBox_Goals.h"
 
 #include "common/Helpers.h"
 #include "common/StoredKeys.h"

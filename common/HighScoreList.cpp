@@ -1,4 +1,4 @@
-#include "scenes/front/HighScoreList.h"
+#include "common/HighScoreList.h"
 
 #include <algorithm>
 #include <functional>

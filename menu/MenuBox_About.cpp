@@ -1,4 +1,4 @@
-#include "scenes/front/MenuBox_About.h"
+#include "menu/MenuBox_About.h"
 
 #include "common/Helpers.h"
 #include "engine/Director.h"

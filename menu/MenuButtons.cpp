@@ -1,4 +1,4 @@
-#include "scenes/front/MenuButtons.h"
+#include "menu/MenuButtons.h"
 
 #include <cmath>
 #include <cstdlib>
