@@ -7,8 +7,10 @@ precision mediump float;
 varying vec4 v_color;
 varying vec2 v_texCoord;
 uniform sampler2D u_texture;
-
-uniform float hue;
+// Carried by the vertices, so that sprites differing only in these share
+// one draw call.
+#define hue v_effect.x
+varying vec4 v_effect;
 
 vec3 rgbToHsv(vec3 c) {
     vec4 k = vec4(0.0, -1.0 / 3.0, 2.0 / 3.0, -1.0);

@@ -7,12 +7,14 @@ precision mediump float;
 varying vec4 v_color;
 varying vec2 v_texCoord;
 uniform sampler2D u_texture;
-
-uniform int isWhite;
+// Carried by the vertices, so that sprites differing only in these share
+// one draw call.
+#define isWhite v_effect.x
+varying vec4 v_effect;
 
 void main() {
     vec4 c = texture2D(u_texture, v_texCoord) * v_color;
-    if (isWhite == 1) {
+    if (isWhite > 0.5) {
         // Premultiplied output: white at alpha a is (a, a, a, a).
         c = vec4(c.a);
     }

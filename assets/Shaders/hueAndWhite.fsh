@@ -7,9 +7,11 @@ precision mediump float;
 varying vec4 v_color;
 varying vec2 v_texCoord;
 uniform sampler2D u_texture;
-
-uniform float hue;
-uniform int isWhite;
+// Carried by the vertices, so that sprites differing only in these share
+// one draw call.
+#define hue v_effect.x
+#define isWhite v_effect.y
+varying vec4 v_effect;
 
 vec3 rgbToHsv(vec3 c) {
     vec4 k = vec4(0.0, -1.0 / 3.0, 2.0 / 3.0, -1.0);
@@ -35,7 +37,7 @@ void main() {
         t.rgb = hsvToRgb(hsv);
     }
     vec4 c = t * v_color;
-    if (isWhite == 1) {
+    if (isWhite > 0.5) {
         c = vec4(c.a);
     }
     gl_FragColor = c;

@@ -8,21 +8,23 @@ precision mediump float;
 varying vec4 v_color;
 varying vec2 v_texCoord;
 uniform sampler2D u_texture;
-
-uniform int isWhite;
-uniform int isTransparent;
-uniform int isGray;
+// Carried by the vertices, so that sprites differing only in these share
+// one draw call.
+#define isWhite v_effect.x
+#define isTransparent v_effect.y
+#define isGray v_effect.z
+varying vec4 v_effect;
 
 void main() {
     vec4 c = texture2D(u_texture, v_texCoord) * v_color;
-    if (isGray == 1) {
+    if (isGray > 0.5) {
         // Luma of premultiplied colour is the premultiplied luma.
         c.rgb = vec3(dot(c.rgb, vec3(0.299, 0.587, 0.114)));
     }
-    if (isWhite == 1) {
+    if (isWhite > 0.5) {
         c = vec4(c.a);
     }
-    if (isTransparent == 1) {
+    if (isTransparent > 0.5) {
         c *= 0.15;
     }
     gl_FragColor = c;

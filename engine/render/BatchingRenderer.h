@@ -1,9 +1,11 @@
 #pragma once
 // The batching both backends share: consecutive quads that share texture,
-// program state and blend factors become one draw call. Solid rectangles are
-// quads of the built-in white texture with the default program, so runs of
-// them batch too. The null backend only counts; the GL backend draws each
-// batch in onFlush.
+// program (states differing only in per-vertex parameters count as one) and
+// blend factors become one draw call. Solid rectangles are quads of the
+// built-in white texture with the default program, so runs of them batch
+// too. The null backend only counts; the GL backend draws each batch in
+// onFlush. Both count the fill from the quads' positions, so the figures of
+// a headless run are those of a drawn one.
 #include <vector>
 
 #include "engine/render/Renderer.h"
@@ -18,6 +20,7 @@ public:
     void beginFrame(const View& view) override;
     void drawQuads(Texture2D* texture, ProgramState* state, const BlendFactors& blend, const Vertex* vertices,
                    size_t quadCount) override;
+    void drawOpaqueQuad(Texture2D* texture, ProgramState* state, const Vertex* vertices) override;
     void drawSolidRect(const Vec2 corners[4], const Color4F& color) override;
     void pushClip(const Rect& rect) override;
     void popClip() override;
@@ -43,6 +46,7 @@ protected:
         BlendFactors blend;
         const Vertex* vertices = nullptr;  // nullptr when the backend needs none
         size_t quadCount = 0;
+        bool opaque = false;  // one quad from drawOpaqueQuad
     };
     // Backend hooks. onFlush is exactly one draw call.
     virtual void onBeginFrame() {}
@@ -58,12 +62,21 @@ protected:
 
 private:
     void applyClip();
+    void countRun(Texture2D* texture, ProgramState* state, const BlendFactors& blend);
+    void countFill(const Vertex* vertices, size_t quadCount);
 
     std::vector<Vertex> pending_;
     size_t pendingQuads_ = 0;
     Texture2D* texture_ = nullptr;
     ProgramState* state_ = nullptr;
+    const void* stateKey_ = nullptr;
     BlendFactors blend_;
+    bool opaque_ = false;
+    // The last quad's run, and the area fill is counted in (design points).
+    Texture2D* runTexture_ = nullptr;
+    const void* runProgram_ = nullptr;
+    BlendFactors runBlend_;
+    Rect fillClip_;
     std::vector<Rect> clipStack_;  // design points, already intersected
     Rect viewportPx_;
     Size framePx_;

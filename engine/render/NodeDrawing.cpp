@@ -4,10 +4,12 @@
 // Everything reaches the renderer premultiplied: textures are stored that
 // way, so vertex colours are premultiplied too and a blend that asks for
 // SRC_ALPHA on the source is served by ONE (the alpha is already in).
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "engine/render/BatchingRenderer.h"
+#include "engine/render/ProgramState.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/DrawNode.h"
 #include "engine/scene/Label.h"
@@ -33,8 +35,19 @@ bool invisible(uint8_t alpha, const BlendFactors& b) {
     return alpha == 0 && (b.dst == kGlOneMinusSrcAlpha || b.dst == kGlOne);
 }
 
+uint8_t toByte(float v) {
+    return static_cast<uint8_t>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f));
+}
+
 Color4B vertexColor(float r, float g, float b, float a) {
     return premultiply(Color4F(r, g, b, a));
+}
+
+// The per-vertex parameters of a node's program state.
+void setEffect(Vertex* v, size_t count, const ProgramState* state) {
+    if (!state) return;
+    const auto& e = state->getVertexEffect();
+    for (size_t i = 0; i < count; ++i) std::copy(e.begin(), e.end(), v[i].effect);
 }
 
 void setVertex(Vertex& v, const Vec2& p, const Color4B& c, const Vec2& uv) {
@@ -75,16 +88,21 @@ void Sprite::draw(Renderer& renderer, const AffineTransform& nodeToWorld, uint8_
     if (!texture_ && !useTextureRect_) return;
     BlendFactors blend = forPremultiplied(blend_);
     if (invisible(displayedOpacity, blend)) return;
-    if (!renderer.needsVertices()) {
-        renderer.drawQuads(texture_, programState_, blend, nullptr, 1);
-        return;
-    }
-    Color3B col = getDisplayedColor();
-    Color4B c = vertexColor(col.r / 255.f, col.g / 255.f, col.b / 255.f, displayedOpacity / 255.f);
     Quad q = getQuad();
     Vertex v[4];
-    for (int i = 0; i < 4; ++i) setVertex(v[i], nodeToWorld.apply(q.pos[i]), c, q.uv[i]);
-    renderer.drawQuads(texture_, programState_, blend, v, 1);
+    if (!renderer.needsVertices()) {
+        for (int i = 0; i < 4; ++i) setVertex(v[i], nodeToWorld.apply(q.pos[i]), {}, {});
+    } else {
+        Color3B col = getDisplayedColor();
+        Color4B c = vertexColor(col.r / 255.f, col.g / 255.f, col.b / 255.f, displayedOpacity / 255.f);
+        for (int i = 0; i < 4; ++i) setVertex(v[i], nodeToWorld.apply(q.pos[i]), c, q.uv[i]);
+        setEffect(v, 4, programState_);
+    }
+    // Only the plain blend is known to give the same picture without it.
+    if (opaque_ && displayedOpacity == 255 && blend == BlendFactors{} && texture_)
+        renderer.drawOpaqueQuad(texture_, programState_, v);
+    else
+        renderer.drawQuads(texture_, programState_, blend, v, 1);
 }
 
 void Label::draw(Renderer& renderer, const AffineTransform& nodeToWorld, uint8_t displayedOpacity) {
@@ -101,7 +119,10 @@ void Label::draw(Renderer& renderer, const AffineTransform& nodeToWorld, uint8_t
                        textColor_.a / 255.f * opacity);
     };
     if (!layout.glyphs.empty() && !renderer.needsVertices()) {
-        renderer.drawQuads(layout.atlas, programState_, BlendFactors{}, nullptr, layout.glyphs.size());
+        std::vector<Vertex> v(layout.glyphs.size() * 4);
+        for (size_t i = 0; i < layout.glyphs.size(); ++i)
+            rectQuad(&v[i * 4], nodeToWorld, layout.glyphs[i].quad, {}, {});
+        renderer.drawQuads(layout.atlas, programState_, BlendFactors{}, v.data(), layout.glyphs.size());
     } else if (!layout.glyphs.empty()) {
         // One batch for the whole label: the outline pass first, the letters
         // over it. The outline keeps its own colour under a node tint.
@@ -117,6 +138,7 @@ void Label::draw(Renderer& renderer, const AffineTransform& nodeToWorld, uint8_t
                 rectQuad(&v[v.size() - 4], nodeToWorld, g.quad, g.uv, c);
             }
         }
+        setEffect(v.data(), v.size(), programState_);
         renderer.drawQuads(layout.atlas, programState_, BlendFactors{}, v.data(), v.size() / 4);
     }
     Color4F strike = fillColor(Color3B::white());
@@ -135,7 +157,7 @@ void DrawNode::draw(Renderer& renderer, const AffineTransform& nodeToWorld, uint
                   fr.color.a * displayedOpacity / 255.f);
         if (c.a <= 0.f) continue;
         Vec2 corners[4];
-        if (renderer.needsVertices()) worldCorners(nodeToWorld, r, corners);
+        worldCorners(nodeToWorld, r, corners);
         renderer.drawSolidRect(corners, c);
     }
 }
@@ -146,12 +168,7 @@ void ParticleSystem::draw(Renderer& renderer, const AffineTransform& nodeToWorld
     if (invisible(displayedOpacity, blend)) return;
     // Free particles live in the emitter's parent space; relative ones move
     // with the emitter.
-    if (!renderer.needsVertices()) {
-        size_t n = 0;
-        for (const Particle& p : particles_) n += p.size > 0.f ? 1 : 0;
-        if (n) renderer.drawQuads(texture_, programState_, blend, nullptr, n);
-        return;
-    }
+    const bool full = renderer.needsVertices();
     AffineTransform toWorld = nodeToWorld;
     if (positionType_ == PositionType::Free)
         toWorld = nodeToWorld.concat(getNodeToParentTransform().inverse());
@@ -161,7 +178,10 @@ void ParticleSystem::draw(Renderer& renderer, const AffineTransform& nodeToWorld
     size_t n = 0;
     for (const Particle& p : particles_) {
         if (p.size <= 0.f) continue;
-        Color4B c = vertexColor(p.color.r, p.color.g, p.color.b, p.color.a * opacity);
+        // A particle faded out entirely adds nothing to the picture.
+        float alpha = p.color.a * opacity;
+        if (invisible(toByte(alpha), blend)) continue;
+        Color4B c = full ? vertexColor(p.color.r, p.color.g, p.color.b, alpha) : Color4B{};
         float h = p.size * 0.5f;
         Vertex* q = &v[n * 4];
         if (p.rotation != 0.f) {
@@ -180,6 +200,7 @@ void ParticleSystem::draw(Renderer& renderer, const AffineTransform& nodeToWorld
         }
         ++n;
     }
+    if (full) setEffect(v.data(), n * 4, programState_);
     if (n) renderer.drawQuads(texture_, programState_, blend, v.data(), n);
 }
 

@@ -1,6 +1,10 @@
 #include "engine/render/ProgramState.h"
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
+#include <sstream>
+#include <unordered_map>
 #include <vector>
 
 namespace eng {
@@ -16,6 +20,39 @@ std::vector<ProgramState*>& registry() {
     return *states;
 }
 
+ShaderProgram::Layout readLayout(const std::string& source) {
+    ShaderProgram::Layout layout;
+    std::istringstream lines(source);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string first, name, value;
+        words >> first >> name >> value;
+        if (first == "#define" && value.size() == 10 && value.compare(0, 9, "v_effect.") == 0) {
+            const std::string channels = "xyzw";
+            size_t c = channels.find(value[9]);
+            if (c != std::string::npos) layout.vertexParameters.emplace_back(name, static_cast<int>(c));
+        } else if (first == "uniform") {
+            // "uniform <type> <name>;": the name may carry the semicolon.
+            std::string declared = value.substr(0, value.find_first_of(";["));
+            if (declared != "u_texture" && declared != "u_projection") layout.ownUniforms = true;
+        }
+    }
+    return layout;
+}
+
+// Objects build their programs from the same few files again and again.
+const ShaderProgram::Layout* layoutFor(const std::string& source) {
+    static auto* layouts = new std::unordered_map<std::string, std::unique_ptr<ShaderProgram::Layout>>();
+    auto& slot = (*layouts)[source];
+    if (!slot) slot = std::make_unique<ShaderProgram::Layout>(readLayout(source));
+    return slot.get();
+}
+
+uint8_t effectByte(float value) {
+    return static_cast<uint8_t>(std::lround(std::clamp(value, 0.f, 1.f) * 255.f));
+}
+
 }  // namespace
 
 ShaderProgram* ShaderProgram::createWithFragmentSource(const std::string& fragmentSource,
@@ -23,14 +60,24 @@ ShaderProgram* ShaderProgram::createWithFragmentSource(const std::string& fragme
     auto* program = new ShaderProgram();
     program->fragmentSource_ = fragmentSource;
     program->name_ = name;
+    program->layout_ = layoutFor(fragmentSource);
     program->autorelease();
     return program;
+}
+
+int ShaderProgram::vertexChannel(const std::string& uniformName) const {
+    for (const auto& [name, channel] : layout_->vertexParameters)
+        if (name == uniformName) return channel;
+    return -1;
 }
 
 ProgramState* ProgramState::create(ShaderProgram* program) {
     auto* state = new ProgramState();
     state->program_ = program;
     if (program) program->retain();
+    state->batchKey_ = program && !program->getLayout().ownUniforms
+                           ? static_cast<const void*>(&program->getLayout())
+                           : static_cast<const void*>(state);
     registry().push_back(state);
     return state;
 }
@@ -46,6 +93,8 @@ void ProgramState::setUniformInt(const std::string& name, int value) {
     if (it != ints_.end() && it->second == value) return;
     ints_[name] = value;
     ++version_;
+    if (int c = program_ ? program_->vertexChannel(name) : -1; c >= 0)
+        effect_[static_cast<size_t>(c)] = effectByte(static_cast<float>(value));
 }
 
 void ProgramState::setUniformFloat(const std::string& name, float value) {
@@ -53,6 +102,8 @@ void ProgramState::setUniformFloat(const std::string& name, float value) {
     if (it != floats_.end() && it->second == value) return;
     floats_[name] = value;
     ++version_;
+    if (int c = program_ ? program_->vertexChannel(name) : -1; c >= 0)
+        effect_[static_cast<size_t>(c)] = effectByte(value);
 }
 
 int ProgramState::getUniformInt(const std::string& name) const {

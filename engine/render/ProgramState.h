@@ -3,8 +3,17 @@
 // a fragment source, and per-object program states holding int and float
 // uniforms. States are registered so the game can purge the ones no node
 // uses any more.
+//
+// A fragment source may route a uniform through the vertices instead, with
+// a line `#define NAME v_effect.x` (or .y, .z, .w): setting NAME on a state
+// then changes the per-vertex parameters its sprites carry, and every state
+// of a program with no uniforms of its own batches with the others.
+#include <array>
+#include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/base/Ref.h"
 
@@ -16,6 +25,17 @@ public:
                                                    const std::string& name);
     const std::string& getFragmentSource() const { return fragmentSource_; }
     const std::string& getName() const { return name_; }
+
+    // What the source declares, read once per distinct source and shared by
+    // every program built from it.
+    struct Layout {
+        std::vector<std::pair<std::string, int>> vertexParameters;  // name, channel 0..3
+        bool ownUniforms = false;  // uniforms beyond the texture and projection
+    };
+    const Layout& getLayout() const { return *layout_; }
+    // Channel of a per-vertex parameter, or -1.
+    int vertexChannel(const std::string& uniformName) const;
+
     // Backend data (compiled program), owned by the backend.
     uint32_t backendHandle = 0;
     bool backendFailed = false;
@@ -24,6 +44,7 @@ private:
     ShaderProgram() = default;
     std::string fragmentSource_;
     std::string name_;
+    const Layout* layout_ = nullptr;
 };
 
 class ProgramState : public Ref {
@@ -38,8 +59,13 @@ public:
     float getUniformFloat(const std::string& name) const;  // 0 if unset
     const std::map<std::string, int>& intUniforms() const { return ints_; }
     const std::map<std::string, float>& floatUniforms() const { return floats_; }
-    // Bumped on every uniform change (batching compares states by identity).
+    // Bumped on every uniform change.
     uint32_t getVersion() const { return version_; }
+    // The per-vertex parameters, 0..255 for 0..1.
+    const std::array<uint8_t, 4>& getVertexEffect() const { return effect_; }
+    // States with equal keys draw alike but for their per-vertex parameters,
+    // so their quads may share a draw call.
+    const void* getBatchKey() const { return batchKey_; }
 
     // Releases every registered state that nothing but the registry holds.
     static void purgeUnused();
@@ -52,6 +78,8 @@ private:
     std::map<std::string, int> ints_;
     std::map<std::string, float> floats_;
     uint32_t version_ = 0;
+    std::array<uint8_t, 4> effect_{};
+    const void* batchKey_ = nullptr;
 };
 
 }  // namespace eng

@@ -19,11 +19,30 @@ struct Vertex {
     float x, y;          // design points
     uint8_t r, g, b, a;  // premultiplied vertex colour
     float u, v;
+    // The program state's per-vertex parameters (0..255 for 0..1), so that
+    // sprites differing only in them share one draw call.
+    uint8_t effect[4] = {0, 0, 0, 0};
 };
 
 struct FrameStats {
     unsigned drawCalls = 0;
     unsigned sprites = 0;  // quads submitted
+    // Maximal stretches of consecutive quads sharing texture, program and
+    // blend: the fewest draw calls the frame could be drawn with in order.
+    unsigned runs = 0;
+    // Fragments drawn, in screens (the visible area): quads clipped to the
+    // screen and the scissor.
+    double fill = 0.0;
+};
+
+// Frames drawn since the renderer started, for figures over a whole run.
+struct RunStats {
+    uint64_t frames = 0;
+    double fillSum = 0.0, fillMax = 0.0;
+    uint64_t drawCallsSum = 0;
+    unsigned drawCallsMax = 0;
+    // Largest excess of draw calls over runs in one frame.
+    unsigned excessMax = 0;
 };
 
 class Renderer {
@@ -31,11 +50,17 @@ public:
     virtual ~Renderer() = default;
     virtual void beginFrame(const View& view) = 0;
     // 4 vertices per quad: bottom-left, bottom-right, top-left, top-right.
-    // False when the backend only counts draw calls and sprites (headless):
-    // nodes may then submit quads without vertex data (vertices == nullptr).
+    // False when the backend only counts (headless): nodes then fill in the
+    // positions alone, which the fill counter reads, and may leave colours
+    // and texture coordinates unset.
     virtual bool needsVertices() const { return true; }
     virtual void drawQuads(Texture2D* texture, ProgramState* state, const BlendFactors& blend,
                            const Vertex* vertices, size_t quadCount) = 0;
+    // One quad whose texels are all opaque, at full opacity: drawn without
+    // blending, and sampled at its size on screen where the backend can.
+    virtual void drawOpaqueQuad(Texture2D* texture, ProgramState* state, const Vertex* vertices) {
+        drawQuads(texture, state, BlendFactors{1, 0}, vertices, 1);
+    }
     // Untextured rectangle filled with a colour (premultiplied by the backend).
     virtual void drawSolidRect(const Vec2 corners[4], const Color4F& color) = 0;
     // Scissor to an axis-aligned rectangle in design points (nests by intersection).
@@ -53,10 +78,12 @@ public:
         return false;
     }
     const FrameStats& getLastFrameStats() const { return lastStats_; }
+    const RunStats& getRunStats() const { return runStats_; }
 
 protected:
     FrameStats stats_;
     FrameStats lastStats_;
+    RunStats runStats_;
 };
 
 }  // namespace eng

@@ -44,6 +44,12 @@ public:
     void setFlippedY(bool f) { flippedY_ = f; }
     bool isFlippedY() const { return flippedY_; }
 
+    // Every texel of the picture is opaque (a backdrop): at full opacity it
+    // is drawn without blending and, where the renderer can, from a copy at
+    // its size on screen.
+    void setOpaque(bool opaque) { opaque_ = opaque; }
+    bool isOpaque() const { return opaque_; }
+
     void setBlendFunc(BlendFactors b) { blend_ = b; }
     const BlendFactors& getBlendFunc() const { return blend_; }
 
@@ -73,6 +79,7 @@ protected:
     bool useTextureRect_ = false;
     bool placeholder_ = false;
     bool flippedX_ = false, flippedY_ = false;
+    bool opaque_ = false;
     BlendFactors blend_;
 };
 

@@ -1,5 +1,6 @@
 #include "platform/headless/FrameDriver.h"
 
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -239,8 +240,25 @@ nlohmann::json FrameDriver::dumpState() const {
 #endif
     if (auto game = gameState()) dump["game"] = std::move(*game);
     eng::FrameStats stats;
-    if (const eng::Renderer* renderer = director->getRenderer()) stats = renderer->getLastFrameStats();
-    dump["render"] = {{"drawCalls", stats.drawCalls}, {"sprites", stats.sprites}};
+    eng::RunStats run;
+    if (const eng::Renderer* renderer = director->getRenderer()) {
+        stats = renderer->getLastFrameStats();
+        run = renderer->getRunStats();
+    }
+    auto rounded = [](double v) { return std::round(v * 1000.0) / 1000.0; };
+    const double frames = run.frames > 0 ? static_cast<double>(run.frames) : 1.0;
+    // The last frame's figures, and the whole run's for the benchmarks.
+    dump["render"] = {{"drawCalls", stats.drawCalls},
+                      {"sprites", stats.sprites},
+                      {"runs", stats.runs},
+                      {"fill", rounded(stats.fill)},
+                      {"run",
+                       {{"frames", run.frames},
+                        {"fillMean", rounded(run.fillSum / frames)},
+                        {"fillMax", rounded(run.fillMax)},
+                        {"drawCallsMean", rounded(static_cast<double>(run.drawCallsSum) / frames)},
+                        {"drawCallsMax", run.drawCallsMax},
+                        {"drawCallsOverRunsMax", run.excessMax}}}};
     return dump;
 }
 

@@ -1,5 +1,6 @@
-// The headless backend counts without building vertices: its draw calls and
-// sprites must still be what the GL backend reports for the same scene.
+// The headless backend counts without building whole vertices: its draw
+// calls, sprites, runs and fill must still be what the GL backend reports
+// for the same scene.
 #include "ParticleFile.h"
 #include "RenderFixture.h"
 #include "engine/Director.h"
@@ -47,6 +48,17 @@ TEST_F(NullCounting, EveryKindOfNodeBatchesAsOnTheGpu) {
         if (i == 3) s->setOpacity(0);
         scene->addChild(s);
     }
+    // Shaded sprites that differ only in their flash share a draw call; a
+    // turned one half off the screen counts only what is on it.
+    for (int i = 0; i < 3; ++i) {
+        eng::Sprite* s = eng::Sprite::createWithTexture(b);
+        s->setProgramState(stateFor("hueAndWhite.fsh"));
+        s->getProgramState()->setUniformInt("isWhite", i == 1);
+        s->setPosition({i == 2 ? 0.f : 20.f * i, 100.f});
+        s->setRotation(i == 2 ? 30.f : 0.f);
+        s->setScale(5.f);
+        scene->addChild(s);
+    }
     // Rectangles, a see-through one among them, batch with each other.
     eng::DrawNode* rects = eng::DrawNode::create();
     rects->drawSolidRect({0, 0}, {20, 20}, eng::Color4F(1, 1, 1, 1));
@@ -78,6 +90,9 @@ TEST_F(NullCounting, EveryKindOfNodeBatchesAsOnTheGpu) {
     const eng::FrameStats counted = drawWith(null, gl_->view(), scene);
     EXPECT_EQ(counted.drawCalls, gpu.drawCalls);
     EXPECT_EQ(counted.sprites, gpu.sprites);
+    EXPECT_EQ(counted.runs, gpu.runs);
+    EXPECT_EQ(counted.fill, gpu.fill);
+    EXPECT_GT(gpu.fill, 0.0);
     EXPECT_GT(gpu.sprites, static_cast<unsigned>(ps->getParticleCount()) + 7);
     scene->release();
 }

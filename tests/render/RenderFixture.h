@@ -52,6 +52,10 @@ protected:
                             {r.getMaxX(), r.getMinY(), opacity, opacity, opacity, opacity, 1.f, 1.f},
                             {r.getMinX(), r.getMaxY(), opacity, opacity, opacity, opacity, 0.f, 0.f},
                             {r.getMaxX(), r.getMaxY(), opacity, opacity, opacity, opacity, 1.f, 0.f}};
+        // As sprites do: the state's per-vertex parameters ride on the corners.
+        if (state)
+            for (eng::Vertex& corner : v)
+                std::copy(state->getVertexEffect().begin(), state->getVertexEffect().end(), corner.effect);
         renderer().drawQuads(tex, state, eng::BlendFactors{}, v, 1);
     }
 

@@ -13,9 +13,9 @@ namespace eng {
 
 namespace {
 
-static_assert(sizeof(Vertex) == 20, "the vertex layout below assumes packed 20-byte vertices");
+static_assert(sizeof(Vertex) == 24, "the vertex layout below assumes packed 24-byte vertices");
 
-constexpr GLuint kPosition = 0, kColor = 1, kTexCoord = 2;
+constexpr GLuint kPosition = 0, kColor = 1, kTexCoord = 2, kEffect = 3;
 
 // Handles stored on textures and programs carry the renderer's generation in
 // the top bits, so a handle left over from an earlier context is never
@@ -74,13 +74,16 @@ const char* Gles2Renderer::standardVertexSource() {
 attribute vec2 a_position;
 attribute vec4 a_color;
 attribute vec2 a_texCoord;
+attribute vec4 a_effect;
 uniform vec4 u_projection;
 varying vec4 v_color;
 varying vec2 v_texCoord;
+varying vec4 v_effect;
 void main() {
     gl_Position = vec4(a_position * u_projection.xy + u_projection.zw, 0.0, 1.0);
     v_color = a_color;
     v_texCoord = a_texCoord;
+    v_effect = a_effect;
 }
 )";
 }
@@ -181,6 +184,7 @@ bool Gles2Renderer::buildProgram(const std::string& fragment, const std::string&
     glBindAttribLocation(prog, kPosition, "a_position");
     glBindAttribLocation(prog, kColor, "a_color");
     glBindAttribLocation(prog, kTexCoord, "a_texCoord");
+    glBindAttribLocation(prog, kEffect, "a_effect");
     glLinkProgram(prog);
     glDeleteShader(vs);
     glDeleteShader(fs);
@@ -334,12 +338,15 @@ void Gles2Renderer::resetState() {
     glEnableVertexAttribArray(kPosition);
     glEnableVertexAttribArray(kColor);
     glEnableVertexAttribArray(kTexCoord);
+    glEnableVertexAttribArray(kEffect);
     glVertexAttribPointer(kPosition, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
                           reinterpret_cast<const void*>(offsetof(Vertex, x)));
     glVertexAttribPointer(kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
                           reinterpret_cast<const void*>(offsetof(Vertex, r)));
     glVertexAttribPointer(kTexCoord, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
                           reinterpret_cast<const void*>(offsetof(Vertex, u)));
+    glVertexAttribPointer(kEffect, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
+                          reinterpret_cast<const void*>(offsetof(Vertex, effect)));
     const Rect& vp = getViewportPixels();
     glViewport(static_cast<GLint>(vp.origin.x), static_cast<GLint>(vp.origin.y),
                static_cast<GLsizei>(vp.size.width), static_cast<GLsizei>(vp.size.height));

@@ -1,0 +1,136 @@
+// The fill and run counters both backends share: fragments drawn as the
+// part of each quad inside the screen and the scissor, in screens, and the
+// runs of (texture, program, blend) a frame could at best be drawn in.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <string>
+
+#include "engine/Director.h"
+#include "engine/render/ProgramState.h"
+#include "engine/render/Texture2D.h"
+#include "engine/render/null/NullRenderer.h"
+
+namespace {
+
+using eng::Vec2;
+
+eng::View designView() {
+    eng::View view;
+    view.setFrameSize(169, 300);
+    view.setDesignResolutionSize(169, 300, eng::ResolutionPolicy::ShowAll);
+    return view;
+}
+
+// A quad (bl, br, tl, tr) of a w x h rectangle centred at c, turned by deg.
+std::array<eng::Vertex, 4> quadAt(Vec2 c, float w, float h, float deg = 0.f) {
+    float rad = deg * 3.14159265f / 180.f, cs = std::cos(rad), sn = std::sin(rad);
+    auto at = [&](float dx, float dy) {
+        eng::Vertex v{};
+        v.x = c.x + dx * cs - dy * sn;
+        v.y = c.y + dx * sn + dy * cs;
+        return v;
+    };
+    return {at(-w / 2, -h / 2), at(w / 2, -h / 2), at(-w / 2, h / 2), at(w / 2, h / 2)};
+}
+
+constexpr double kScreen = 169.0 * 300.0;
+
+TEST(FillCount, QuadsCountTheirPartOnScreen) {
+    struct Case {
+        const char* what;
+        Vec2 centre;
+        float w, h, deg;
+        double area;  // design points inside the screen
+    } cases[] = {
+        {"inside", {50, 50}, 20, 10, 0, 200},
+        {"turned inside", {80, 150}, 20, 20, 45, 400},
+        {"the whole screen", {84.5f, 150}, 169, 300, 0, kScreen},
+        {"half above the top", {50, 300}, 20, 10, 0, 100},
+        {"a quarter out at a corner", {0, 0}, 20, 20, 0, 100},
+        {"above the screen", {50, 320}, 20, 10, 0, 0},
+        {"larger than the screen", {84.5f, 150}, 400, 400, 0, kScreen},
+        // A diamond centred on the left edge: half of it is on screen.
+        {"turned across an edge", {0, 100}, 20, 20, 45, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        eng::NullRenderer null;
+        null.beginFrame(designView());
+        auto q = quadAt(c.centre, c.w, c.h, c.deg);
+        null.drawQuads(nullptr, nullptr, {}, q.data(), 1);
+        null.endFrame();
+        EXPECT_NEAR(null.getLastFrameStats().fill, c.area / kScreen, 1e-4);
+    }
+}
+
+TEST(FillCount, TheScissorBoundsTheFillAndTheRunFiguresAddUp) {
+    eng::NullRenderer null;
+    for (int frame = 0; frame < 2; ++frame) {
+        null.beginFrame(designView());
+        auto q = quadAt({50, 50}, 40, 40);
+        null.pushClip(eng::Rect(40, 40, 100, 100));
+        null.drawQuads(nullptr, nullptr, {}, q.data(), 1);
+        null.popClip();
+        null.drawQuads(nullptr, nullptr, {}, q.data(), 1);
+        null.endFrame();
+    }
+    const eng::FrameStats& last = null.getLastFrameStats();
+    EXPECT_NEAR(last.fill, (30.0 * 30.0 + 1600.0) / kScreen, 1e-6);
+    // The clip change splits one run into two draw calls.
+    EXPECT_EQ(last.runs, 1u);
+    EXPECT_EQ(last.drawCalls, 2u);
+    const eng::RunStats& run = null.getRunStats();
+    EXPECT_EQ(run.frames, 2u);
+    EXPECT_NEAR(run.fillSum, 2 * last.fill, 1e-9);
+    EXPECT_EQ(run.excessMax, 1u);
+}
+
+// States that differ only in per-vertex parameters batch; a program with a
+// uniform of its own keeps each state in a draw call of its own.
+TEST(FillCount, StatesBatchUnlessTheirProgramHasUniformsOfItsOwn) {
+    const std::string perVertex =
+        "#define isWhite v_effect.x\nvarying vec4 v_effect;\nuniform sampler2D u_texture;\nvoid main() {}\n";
+    const std::string ownUniform = "uniform float glow;\nuniform sampler2D u_texture;\nvoid main() {}\n";
+    struct Case {
+        const char* what;
+        const std::string& source;
+        unsigned drawCalls, runs;
+    } cases[] = {{"per-vertex parameters", perVertex, 1, 1}, {"a uniform of its own", ownUniform, 3, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        eng::NullRenderer null;
+        null.beginFrame(designView());
+        auto q = quadAt({50, 50}, 10, 10);
+        for (int i = 0; i < 3; ++i) {
+            // One program per object, as the game builds them.
+            eng::ProgramState* s =
+                eng::ProgramState::create(eng::ShaderProgram::createWithFragmentSource(c.source, c.what));
+            s->setUniformInt("isWhite", i == 1);
+            null.drawQuads(nullptr, s, {}, q.data(), 1);
+        }
+        null.endFrame();
+        EXPECT_EQ(null.getLastFrameStats().drawCalls, c.drawCalls);
+        EXPECT_EQ(null.getLastFrameStats().runs, c.runs);
+    }
+    eng::ProgramState::purgeUnused();
+}
+
+TEST(FillCount, PerVertexParametersFollowTheUniformsSetOnTheState) {
+    eng::ProgramState* s = eng::ProgramState::create(eng::ShaderProgram::createWithFragmentSource(
+        "#define hue v_effect.x\n#define isWhite v_effect.w\nvarying vec4 v_effect;\n", "fx"));
+    s->setUniformFloat("hue", 0.5f);
+    s->setUniformInt("isWhite", 1);
+    s->setUniformInt("unrelated", 1);
+    EXPECT_EQ(s->getVertexEffect()[0], 128);
+    EXPECT_EQ(s->getVertexEffect()[1], 0);
+    EXPECT_EQ(s->getVertexEffect()[3], 255);
+    // The game still reads back what it set.
+    EXPECT_FLOAT_EQ(s->getUniformFloat("hue"), 0.5f);
+    s->setUniformFloat("hue", 1.7f);  // out of range: clamped, not wrapped
+    EXPECT_EQ(s->getVertexEffect()[0], 255);
+    eng::ProgramState::purgeUnused();
+}
+
+}  // namespace
