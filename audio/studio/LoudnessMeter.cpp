@@ -62,8 +62,8 @@ void LoudnessMeter::add(const float* interleaved, size_t frames) {
             hopSum_ = 0.0;
             hopFill_ = 0;
         }
-        mid_ += 0.25 * (static_cast<double>(l) + r) * (static_cast<double>(l) + r);
-        side_ += 0.25 * (static_cast<double>(l) - r) * (static_cast<double>(l) - r);
+        mid_ += 0.25 * (kl + kr) * (kl + kr);
+        side_ += 0.25 * (kl - kr) * (kl - kr);
 
         historyPos_ = (historyPos_ + kTaps - 1) % kTaps;
         history_[0][historyPos_] = l;

@@ -21,7 +21,9 @@ public:
     std::vector<double> windows(double windowSeconds, double hopSeconds) const;
     // The highest inter-sample peak, in dB relative to full scale.
     double truePeakDb() const;
-    // Energy of the side (L - R) against the mid (L + R), in dB.
+    // K-weighted energy of the side (L - R) against the mid (L + R), in dB:
+    // weighted as loudness is, so a bass kept in the middle (as it should
+    // be) does not count as a narrow mix.
     double sideToMidDb() const;
 
 private:

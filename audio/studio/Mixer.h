@@ -32,7 +32,7 @@ public:
     static constexpr float kClipCeiling = 0.98f;   // and never goes past this
     // How far an effect at the edge of the screen pans: the middle of the
     // field stays in the middle and nothing leaves one speaker silent.
-    static constexpr float kPlaceWidth = 0.6f;
+    static constexpr float kPlaceWidth = 0.8f;
 
     Mixer(CommandQueue& commands, NoticeQueue& notices);
 

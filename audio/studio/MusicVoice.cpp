@@ -10,6 +10,7 @@ namespace studio {
 namespace {
 
 constexpr int kEchoMax = kSampleRate / 2;
+constexpr float kRoomWet = 0.45f;
 
 inline float midiToHz(float midi) {
     return 440.0f * std::exp2((midi - 69.0f) * (1.0f / 12.0f));
@@ -40,6 +41,8 @@ void MusicVoice::start(const Song& song, const float* params, uint32_t seed) {
     echoLen_ = std::clamp(static_cast<int>(song.echoTime * kSampleRate), 1, kEchoMax);
     echoPos_ = 0;
     echoLpL_ = echoLpR_ = 0.0f;
+    room_.clear();
+    roomEmpty_ = true;
 }
 
 void MusicVoice::setParam(int index, float value) {
@@ -120,7 +123,7 @@ void MusicVoice::renderSpan(float* left, float* right, int n, bool silent) {
     const int nTracks = std::min<int>(kMaxTracks, static_cast<int>(s.tracks.size()));
     // Layers come and go over a quarter of a second: stage changes swell in.
     const float k = std::min(1.0f, static_cast<float>(n) / (0.25f * kSampleRate));
-    static const float kChordSpread[4] = {-0.35f, 0.35f, 0.0f, -0.15f};
+    static const float kChordSpread[4] = {-0.7f, 0.7f, 0.0f, -0.35f};
     for (int ti = 0; ti < nTracks; ++ti) {
         const Track& t = s.tracks[ti];
         TrackState& ts = tracks_[ti];
@@ -168,6 +171,14 @@ void MusicVoice::renderSpan(float* left, float* right, int n, bool silent) {
         outL[i] += echoLpL_;
         outR[i] += echoLpR_;
         if (++echoPos_ >= echoLen_) echoPos_ = 0;
+    }
+    // Nobody hears the room of a silent bus: it empties once and waits.
+    if (!silent) {
+        room_.process(outL, outR, n, kRoomWet);
+        roomEmpty_ = false;
+    } else if (!roomEmpty_) {
+        room_.clear();
+        roomEmpty_ = true;
     }
     const float fadeTarget =
         s.fadeParam >= 0 ? std::pow(std::clamp(params_[s.fadeParam] / 100.0f, 0.0f, 1.0f), 2.0f) : 1.0f;

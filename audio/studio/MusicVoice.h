@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "audio/studio/LayerVoice.h"
+#include "audio/studio/StereoRoom.h"
 
 namespace studio {
 
@@ -47,6 +48,8 @@ private:
     int echoPos_ = 0;
     int echoLen_ = 1;
     float echoLpL_ = 0.0f, echoLpR_ = 0.0f;
+    StereoRoom room_;
+    bool roomEmpty_ = true;
 };
 
 }  // namespace studio

@@ -70,6 +70,8 @@ float TruePeakLimiter::limitOne(float l, float r) {
     box_[b] = lowest;
     const float smooth = std::min(1.0f, static_cast<float>(boxSum_ / kLookahead));
     released_ = smooth < released_ ? smooth : released_ + release_ * (smooth - released_);
+    // The last step lands exactly, so an unlimited signal passes bit for bit.
+    if (smooth - released_ < 1e-6f) released_ = smooth;
     return released_;
 }
 
@@ -94,6 +96,7 @@ void TruePeakLimiter::processSilence(int n) {
     // The window and the box are full of 1s by now; the delay line only
     // needs its place kept, and it holds zeros wherever it is read.
     released_ = 1.0f - (1.0f - released_) * std::pow(1.0f - release_, static_cast<float>(n));
+    if (1.0f - released_ < 1e-6f) released_ = 1.0f;
     n_ += n;
     std::fill(histL_, histL_ + kTaps, 0.0f);
     std::fill(histR_, histR_ + kTaps, 0.0f);

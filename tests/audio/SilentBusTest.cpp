@@ -15,7 +15,8 @@ constexpr int kAfterFrames = 720;
 // The bus ramp takes 20 ms to reach 0.
 constexpr size_t kRampSamples = 2 * 2 * kFrame;
 // What the skipped samples would have left in the filter memories, the music
-// echo and the compressor's envelope dies away within this after unmuting.
+// echo and room, the compressor's envelope and the limiter's gain dies away
+// within this after unmuting.
 constexpr int kSettleFrames = 480;
 
 struct MixedRun {
@@ -95,5 +96,5 @@ TEST_F(SilentBusTest, SkippingSilentBusesKeepsEveryVoiceOnTime) {
     double worst = 0.0;
     for (size_t i = 0; i < settled; ++i)
         worst = std::max(worst, std::fabs(double(fast.after[i]) - full.after[i]));
-    EXPECT_LT(worst, 0.1) << "the first moments after unmuting differ only by those fading memories";
+    EXPECT_LT(worst, 0.15) << "the first moments after unmuting differ only by those fading memories";
 }

@@ -77,16 +77,16 @@ protected:
         Figures f{master.integrated(), master.truePeakDb(), median(diff), master.sideToMidDb()};
         std::printf(
             "%s: %.1f LUFS, %.2f dBTP, effects %+.1f LU over the music (music %.1f, effects %.1f), "
-            "side %.1f dB from mid\n",
+            "side %.1f dB from mid (music %.1f, effects %.1f)\n",
             what, f.lufs, f.truePeak, f.effectsOverMusic, music.integrated(), effects.integrated(),
-            f.sideToMid);
+            f.sideToMid, music.sideToMidDb(), effects.sideToMidDb());
         return f;
     }
 
     studio::Mixer::Tap tap_;
 };
 
-TEST_F(MixLevels, ActivePlayIsAtStandardLoudnessWithTheMusicHeard) {
+TEST_F(MixLevels, ActivePlayIsAtStandardLoudnessWithTheMusicHeardAndEffectsSpreadAcross) {
     start("game", {}, 0, 3);
     script(sweep(1, kMinute + 60));
     frame(60);
@@ -98,6 +98,7 @@ TEST_F(MixLevels, ActivePlayIsAtStandardLoudnessWithTheMusicHeard) {
     EXPECT_NEAR(f.lufs, -16.0, 1.5);
     EXPECT_LE(f.truePeak, -1.0);
     EXPECT_LE(f.effectsOverMusic, 3.0);
+    EXPECT_GE(f.sideToMid, -12.0);
 }
 
 TEST_F(MixLevels, BossFightIsAtStandardLoudness) {
