@@ -9,6 +9,10 @@
 void pauseGameForBackground(eng::Scene* running) {
     auto* game = dynamic_cast<GameScene*>(running);
     if (!game) return;
+    // A dead game is not paused: its fade to the game-over scene goes on
+    // when the app comes back, and so must the score popups still in
+    // flight, or their points would never reach the saved score.
+    if (game->getHud()->heroIsDead()) return;
     // The full overlay even when the game was already paused, so the pause
     // measurement starts again and the player comes back to the touch button.
     eng::Sprite* hero = game->getHero()->getSprite();

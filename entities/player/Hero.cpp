@@ -355,4 +355,8 @@ void Hero::resume() {
     if (dust_) dust_->resume();
     shadow_->resume();
     glow_->resume();
+    // The pause stopped the firing loop; a hero that comes back firing (the
+    // finger still dragging) would otherwise fire in silence until it stops
+    // and starts again.
+    if (isShooting()) FMODAudioEngine::startHeroShoot("event:/Misc/HeroShoot");
 }

@@ -3,6 +3,7 @@
 // end a game through the death animation and the fade to the game-over
 // scene, the play time that leaves the pauses out, and the demo that any
 // touch, key or death sends home.
+#include <cmath>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -10,11 +11,13 @@
 
 #include "FrontFixture.h"
 #include "common/HitSource.h"
+#include "engine/input/EventDispatcher.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Sprite.h"
 #include "entities/player/Hero.h"
 #include "hud/Hud.h"
+#include "hud/PointsToAdd.h"
 #include "menu/MenuButtons.h"
 
 namespace {
@@ -311,6 +314,86 @@ TEST_F(PauseAndDeath, ThreeProjectilesEndTheGameThroughTheFade) {
     EXPECT_EQ(statValue("Level: "), std::to_string(level));
     EXPECT_EQ(statValue("Enemies killed: "), std::to_string(killed));
     EXPECT_EQ(statValue("Diamonds: "), std::to_string(diamonds));
+}
+
+// The hero dies with points still on their way to the score (shown in the
+// points label, counted in at its next reset); the app goes to the
+// background during the fade and comes back. The score saved for the
+// game-over scene is the one the same game saves without the background.
+TEST_F(PauseAndDeath, TheBackgroundDuringTheFadeKeepsTheFinalScore) {
+    auto finalScore = [&](bool background) -> int {
+        start("game");
+        EXPECT_NE(game(), nullptr);
+        if (!game()) return -1;
+        resume();
+        // Sweep to and fro, firing, until the first kill's points are on
+        // their way.
+        std::ostringstream sweep;
+        const uint64_t from = frameIndex();
+        sweep << from << " touch-began 84.5 65\n";
+        for (uint64_t f = from + 1; f < from + 3000; ++f)
+            sweep << f << " touch-moved " << 84.5 + 50 * std::sin(static_cast<double>(f) / 40.0) << " 65\n";
+        script(sweep.str());
+        runUntil([&] { return game()->getPointsToAdd()->getPoints() > 0; }, 3000);
+        EXPECT_GT(game()->getPointsToAdd()->getPoints(), 0u) << "nothing was shot";
+        const int before = hud()->getScore();
+        for (int i = 0; i < 3; ++i) game()->heroHit();
+        frame();
+        EXPECT_TRUE(hud()->heroIsDead());
+        if (background) {
+            const uint64_t now = frameIndex();
+            script(std::to_string(now + 10) + " background\n" + std::to_string(now + 40) + " foreground\n");
+        }
+        runUntil([&] { return sceneName() != "GameScene"; }, 600);
+        EXPECT_EQ(sceneName(), "GameOverScene");
+        const int score = dump()["store"]["score"].get<int>();
+        EXPECT_GT(score, before) << "the points in flight did not arrive";
+        TearDown();
+        return score;
+    };
+    const int plain = finalScore(false);
+    EXPECT_EQ(finalScore(true), plain);
+}
+
+// Paused and resumed while the finger keeps dragging: the hero comes back
+// firing, and its firing loop with it.
+TEST_F(PauseAndDeath, TheFiringLoopPlaysAgainAfterAPauseWhileDragging) {
+    start("game");
+    ASSERT_NE(game(), nullptr);
+    resume();
+    auto heroShootPlays = [&] { return dump()["audio"]["heroShoot"].get<bool>(); };
+    // The finger moves to and fro all along; the keyboard pauses and resumes
+    // (P, P), then pauses with the menu (Escape).
+    std::ostringstream drag;
+    const uint64_t from = frameIndex();
+    drag << from << " touch-began 84.5 65\n";
+    for (uint64_t f = from + 1; f < from + 200; ++f)
+        drag << f << " touch-moved " << 84.5 + 40 * std::sin(static_cast<double>(f) / 20.0) << " 65\n";
+    drag << from + 60 << " key-pressed P\n"
+         << from + 90 << " key-pressed P\n"
+         << from + 120 << " key-pressed ESCAPE\n";
+    script(drag.str());
+    frame(40);
+    ASSERT_TRUE(game()->getHero()->isShooting());
+    EXPECT_TRUE(heroShootPlays());
+    frame(30);
+    EXPECT_TRUE(hud()->isGamePaused());
+    EXPECT_FALSE(heroShootPlays()) << "the pause stops the loop";
+    frame(30);
+    ASSERT_FALSE(hud()->isGamePaused());
+    ASSERT_TRUE(game()->getHero()->isShooting());
+    EXPECT_TRUE(heroShootPlays()) << "the hero fires in silence after P";
+
+    frame(30);
+    ASSERT_TRUE(hud()->isGamePaused());
+    // A second finger taps the touch button while the first keeps dragging.
+    auto* dispatcher = eng::Director::getInstance()->getEventDispatcher();
+    dispatcher->dispatchTouchBegan(1, touchButton());
+    dispatcher->dispatchTouchEnded(1, touchButton());
+    frame(30);
+    ASSERT_FALSE(hud()->isGamePaused());
+    ASSERT_TRUE(game()->getHero()->isShooting());
+    EXPECT_TRUE(heroShootPlays()) << "the hero fires in silence after the touch button";
 }
 
 TEST_F(PauseAndDeath, PlayTimeLeavesThePausesOut) {
