@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -47,6 +48,24 @@ bool parseCoordinate(const std::string& token, float& out) {
     return true;
 }
 
+// What a message quotes from the script goes to a terminal: bytes that are
+// not printable text are shown as \xNN, never sent raw.
+std::string printable(const std::string& text) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x20 && b < 0x7f) {
+            out += c;
+        } else {
+            out += "\\x";
+            out += kHex[b >> 4];
+            out += kHex[b & 15];
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 std::optional<InputScript> InputScript::parse(const std::string& text, const std::string& fileName,
@@ -56,7 +75,7 @@ std::optional<InputScript> InputScript::parse(const std::string& text, const std
     std::string line;
     int lineNumber = 0;
     auto fail = [&](int at, const std::string& message) {
-        error = fileName + ":" + std::to_string(at) + ": " + message;
+        error = fileName + ":" + std::to_string(at) + ": " + printable(message);
         return std::nullopt;
     };
     while (std::getline(lines, line)) {
@@ -134,6 +153,12 @@ std::optional<InputScript> InputScript::parse(const std::string& text, const std
 }
 
 std::optional<InputScript> InputScript::load(const std::string& path, std::string& error) {
+    // A folder opens as a stream that reads nothing: an empty script.
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        error = "cannot read input file " + path + ": it is a folder";
+        return std::nullopt;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = "cannot read input file " + path + ": " + std::strerror(errno);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "common/StoredKeys.h"
@@ -89,6 +90,35 @@ TEST_F(FrontEndTest, GameOverEntersScoresByTheTenthEntry) {
             EXPECT_EQ(scene->getRow(0)->getString(), "1. 2.000.000");
         }
     }
+}
+
+// A damaged entry (negative, or stored as another type) reads as 0: it
+// neither shows as four billion at the top nor pushes a real score out.
+TEST_F(FrontEndTest, ADamagedHighScoreEntryReadsAsZero) {
+    writeList(kDefaults);
+    store()->setIntegerForKey("highScoreList2", -5);
+    store()->setFloatForKey("highScoreList4", 1e12f);
+    store()->setIntegerForKey("score", 7000);
+    auto* scene = GameOverScene::create();
+    const std::vector<unsigned> expected = {1000000, 500000, 50000, 7000, 5000, 1000, 500, 100, 50, 0};
+    EXPECT_EQ(scene->getHighScoreList(), expected);
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(scene->getRow(i)->getString().find("294.967"), std::string::npos) << i;
+        EXPECT_EQ(entry(i), expected[static_cast<size_t>(i)]) << i;
+    }
+    MenuBox_HighScoreList panel(layer_, 30);
+    EXPECT_EQ(panel.getEntry(9), 0u);
+
+    store()->setIntegerForKey("highScoreList0", -1);
+    std::function<std::string(eng::Node*)> highScoreText = [&](eng::Node* node) -> std::string {
+        for (eng::Node* child : node->getChildren()) {
+            auto* label = dynamic_cast<eng::Label*>(child);
+            if (label && label->getString().rfind("High Score:", 0) == 0) return label->getString();
+            if (std::string found = highScoreText(child); !found.empty()) return found;
+        }
+        return "";
+    };
+    EXPECT_EQ(highScoreText(HomeScene::createScene()), "High Score: 000.000.000");
 }
 
 TEST_F(FrontEndTest, EqualOlderEntriesAreHighlightedToo) {

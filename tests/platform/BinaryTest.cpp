@@ -46,6 +46,10 @@ using BinaryTest = TempFolderTest;
 
 TEST_F(BinaryTest, ProblemsEndWithOneLineAndExitCodeTwo) {
     const std::string badScript = write("bad.txt", "0 tap 10 10\n3 key-pressed F11\n");
+    // Junk that would clear the screen, ring the bell and return the cursor
+    // if it reached the terminal raw.
+    const std::string junkScript = write("junk.bin", std::string("0 \x1b[2J\x07\xff\x00z\r1 2\n", 16));
+    std::filesystem::create_directory(path("folder"));
     struct Case {
         std::vector<std::string> args;
         std::string mentions;
@@ -56,6 +60,8 @@ TEST_F(BinaryTest, ProblemsEndWithOneLineAndExitCodeTwo) {
         {{"--headless", "--frames", "many"}, "'many'"},
         {{"--headless", "--input", "/nonexistent/in.txt"}, "/nonexistent/in.txt"},
         {{"--headless", "--input", badScript}, badScript + ":2: unknown key 'F11'"},
+        {{"--headless", "--input", path("folder")}, path("folder") + ": it is a folder"},
+        {{"--headless", "--input", junkScript}, "unknown event '\\x1b[2J\\x07\\xff\\x00z'"},
         {{"--headless", "--assets", "/nonexistent/assets"}, "asset folder /nonexistent/assets not found"},
     };
     for (const auto& c : cases) {
@@ -63,6 +69,9 @@ TEST_F(BinaryTest, ProblemsEndWithOneLineAndExitCodeTwo) {
         EXPECT_EQ(r.exitCode, 2) << r.output;
         EXPECT_EQ(lineCount(r.output), 1u) << r.output;
         EXPECT_NE(r.output.find(c.mentions), std::string::npos) << r.output;
+        for (char ch : r.output)
+            EXPECT_TRUE(ch == '\n' || (ch >= 0x20 && ch < 0x7f))
+                << "a raw byte " << int(ch) << " in the message";
     }
 }
 
