@@ -275,14 +275,14 @@ void Director::startAnimation() {
     animating_ = true;
 }
 
-void Director::mainLoop(float dt) {
+void Director::mainLoop(float dt, bool draw) {
     deltaTime_ = dt;
     if (animating_ && !ending_) {
         inFrame_ = true;
         if (!paused_) scheduler_.update(dt);
         if (transition_ && !paused_) updateTransition(dt);
         if (nextScene_) setNextScene();
-        drawScene();
+        if (draw) drawScene();
         ++totalFrames_;
         inFrame_ = false;
     }

@@ -108,7 +108,8 @@ public:
     EventDispatcher* getEventDispatcher() { return &eventDispatcher_; }
 
     // One frame with the given delta (the first frame after start uses 0).
-    void mainLoop(float dt);
+    // A platform catching up several frames at once draws only the last.
+    void mainLoop(float dt, bool draw = true);
     uint64_t getTotalFrames() const { return totalFrames_; }
     float getDeltaTime() const { return deltaTime_; }
     // The platform calls this to draw (also while the engine is paused).

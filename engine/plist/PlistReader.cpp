@@ -5,8 +5,10 @@
 #include <cmath>
 #include <cstring>
 #include <pugixml.hpp>
+#include <type_traits>
 
 #include "engine/base/FileUtils.h"
+#include "engine/base/ParseReal.h"
 
 namespace eng {
 
@@ -92,7 +94,12 @@ struct Converter {
     static bool parseNumber(const char* text, T& out) {
         std::string_view t = trimmed(text);
         if (!t.empty() && t.front() == '+') t.remove_prefix(1);
-        auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), out);
+        std::from_chars_result r;
+        if constexpr (std::is_floating_point_v<T>)
+            r = eng::parseReal(t.data(), t.data() + t.size(), out);
+        else
+            r = std::from_chars(t.data(), t.data() + t.size(), out);
+        const auto [p, ec] = r;
         return !t.empty() && ec == std::errc() && p == t.data() + t.size();
     }
     static std::string quoted(const pugi::xml_node& node) {
@@ -136,7 +143,7 @@ bool parseNumbers(std::string_view text, float* out, int count) {
         if (n == count) return false;
         if (c == '+') ++i;
         float v = 0.f;
-        auto [p, ec] = std::from_chars(text.data() + i, text.data() + text.size(), v);
+        auto [p, ec] = eng::parseReal(text.data() + i, text.data() + text.size(), v);
         if (ec != std::errc() || p == text.data() + i || !std::isfinite(v)) return false;
         out[n++] = v;
         i = static_cast<size_t>(p - text.data());

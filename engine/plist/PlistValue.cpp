@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "engine/base/ParseReal.h"
+
 namespace eng {
 
 PlistValue PlistValue::makeString(std::string s, Type type) {
@@ -61,7 +63,7 @@ std::optional<double> PlistValue::asNumber() const {
             while (b < e && (*b == ' ' || *b == '\t' || *b == '\n' || *b == '\r')) ++b;
             if (b < e && *b == '+') ++b;
             double d = 0.0;
-            auto [p, ec] = std::from_chars(b, e, d);
+            auto [p, ec] = eng::parseReal(b, e, d);
             if (ec != std::errc() || p == b) return std::nullopt;
             return d;
         }

@@ -183,10 +183,10 @@ bool FrameDriver::start(std::string& error) {
     return true;
 }
 
-void FrameDriver::frame(float dt) {
+void FrameDriver::frame(float dt, bool draw) {
     if (frame_ == 0) dt = 0.f;
     if (input_) input_->deliver(frame_);
-    eng::Director::getInstance()->mainLoop(dt);
+    eng::Director::getInstance()->mainLoop(dt, draw);
 #ifdef QUILLOP_HAVE_AUDIO_PLATFORM
     audioFrameTick();
 #endif

@@ -37,8 +37,9 @@ public:
     // problem (the caller exits with code 2).
     bool start(std::string& error);
     // One frame: the script's events for this frame, the director's frame
-    // (the first one with delta 0), the audio tick, the trace line.
-    void frame(float dt);
+    // (the first one with delta 0), the audio tick, the trace line. `draw`
+    // false skips the drawing (a frame the display will never show).
+    void frame(float dt, bool draw = true);
     // --frames reached, the director ending, or a stop signal.
     bool finished() const;
     // Writes the dump, flushes the store, shuts audio down. Returns the

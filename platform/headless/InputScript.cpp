@@ -11,6 +11,7 @@
 
 #include "engine/Application.h"
 #include "engine/Director.h"
+#include "engine/base/ParseReal.h"
 
 namespace platform {
 
@@ -42,7 +43,7 @@ bool parseCoordinate(const std::string& token, float& out) {
     const char* end = begin + token.size();
     if (begin != end && *begin == '+') ++begin;
     double value = 0;
-    auto [stop, ec] = std::from_chars(begin, end, value);
+    auto [stop, ec] = eng::parseReal(begin, end, value);
     if (ec != std::errc() || stop != end || !std::isfinite(value)) return false;
     out = static_cast<float>(value);
     return true;

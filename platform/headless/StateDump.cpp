@@ -3,21 +3,51 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
+#include "engine/base/ParseReal.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Scene.h"
 #include "engine/store/KeyValueStore.h"
 
 namespace platform {
 
+namespace {
+
+// The shortest decimal text that reads back as `value`, as std::to_chars
+// writes it. The browser build's library has no floating-point to_chars:
+// there the fewest significant digits that read back are searched for; a
+// correctly rounded printf makes that the same text.
+char* shortestText(char* buffer, size_t size, float value) {
+#ifdef __EMSCRIPTEN__
+    int low = 1, high = 9;  // nine digits always read back
+    while (low < high) {
+        const int digits = (low + high) / 2;
+        std::snprintf(buffer, size, "%.*g", digits, static_cast<double>(value));
+        if (std::strtof(buffer, nullptr) == value)
+            high = digits;
+        else
+            low = digits + 1;
+    }
+    const int length = std::snprintf(buffer, size, "%.*g", low, static_cast<double>(value));
+    return buffer + length;
+#else
+    auto [end, ec] = std::to_chars(buffer, buffer + size, value);
+    return ec == std::errc() ? end : nullptr;
+#endif
+}
+
+}  // namespace
+
 nlohmann::json jsonFloat(float value) {
     if (!std::isfinite(value)) return nullptr;  // JSON has no spelling for these
     char buffer[64];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    if (ec != std::errc()) return static_cast<double>(value);
+    char* end = shortestText(buffer, sizeof buffer, value);
+    if (!end) return static_cast<double>(value);
     double shortest = 0;
-    std::from_chars(buffer, end, shortest);
+    eng::parseReal(buffer, end, shortest);
     return shortest;
 }
 

@@ -1,0 +1,43 @@
+#include "engine/base/ParseReal.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+namespace eng {
+
+namespace {
+
+template <class T, class Convert>
+std::from_chars_result parse(const char* first, const char* last, T& value, Convert convert) {
+    const char* digits = first != last && *first == '-' ? first + 1 : first;
+    // What strtod takes beyond from_chars: leading spaces, a sign of its own,
+    // hexadecimal.
+    const bool refused = digits == last || std::isspace(static_cast<unsigned char>(*digits)) ||
+                         *digits == '+' || *digits == '-' ||
+                         (last - digits > 1 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'));
+    if (refused) return {first, std::errc::invalid_argument};
+    const std::string text(first, last);  // strtod needs the end marked
+    char* end = nullptr;
+    errno = 0;
+    const T result = convert(text.c_str(), &end);
+    const char* stop = first + (end - text.c_str());
+    if (stop == first) return {first, std::errc::invalid_argument};
+    if (errno == ERANGE && std::isinf(result)) return {stop, std::errc::result_out_of_range};
+    value = result;
+    return {stop, std::errc()};
+}
+
+}  // namespace
+
+std::from_chars_result parseReal(const char* first, const char* last, double& value) {
+    return parse(first, last, value, [](const char* s, char** e) { return std::strtod(s, e); });
+}
+
+std::from_chars_result parseReal(const char* first, const char* last, float& value) {
+    return parse(first, last, value, [](const char* s, char** e) { return std::strtof(s, e); });
+}
+
+}  // namespace eng

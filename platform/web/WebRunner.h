@@ -1,0 +1,21 @@
+#pragma once
+// The game in the page's canvas: WebGL through the GL ES 2 renderer, the
+// fixed-step loop on the browser's animation frames, input, the page's
+// lifecycle and the store in the browser's storage.
+#include <string>
+
+#include "platform/headless/Options.h"
+
+namespace platform {
+
+// Starts the game and returns at once; the browser's animation frames drive
+// it from then on. Returns non-zero when it could not start.
+int runWeb(const Options& options);
+
+// The state dump of the page's game ("" before it runs).
+std::string webDumpState();
+
+// The page is going away or was hidden: commit the store now.
+void webPageHidden();
+
+}  // namespace platform

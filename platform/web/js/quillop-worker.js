@@ -1,0 +1,57 @@
+// window.quillop.run() in a worker: the same program as the page's game,
+// started without main(), runs headless runs one after another and answers
+// each with its dump and trace (the per-frame objects --trace writes).
+'use strict';
+
+var pending = [];
+var started = false;
+
+self.Module = {
+  noInitialRun: true,
+  locateFile: function (path) { return path; },
+  print: function (text) { console.log(text); },
+  printErr: function (text) { console.warn(text); },
+  onRuntimeInitialized: function () {
+    started = true;
+    pending.splice(0).forEach(answer);
+  },
+};
+
+function answer(message) {
+  var id = message.id;
+  try {
+    var options = message.options || {};
+    var request = {
+      seed: options.seed,
+      frames: options.frames,
+      demo: !!options.demo,
+      scene: options.scene || '',
+      store: options.store || 'memory',
+      input: options.input || '',
+    };
+    var pointer = Module.ccall('quillop_run', 'number', ['string'], [JSON.stringify(request)]);
+    var reply = JSON.parse(Module.UTF8ToString(pointer));
+    Module._free(pointer);
+    if (reply.error) {
+      self.postMessage({ id: id, error: reply.error });
+      return;
+    }
+    var trace = [];
+    var path = '/tmp/quillop-trace.jsonl';
+    var lines = Module.FS.readFile(path, { encoding: 'utf8' }).split('\n');
+    Module.FS.unlink(path);
+    for (var i = 0; i < lines.length; i++) {
+      if (lines[i]) trace.push(JSON.parse(lines[i]));
+    }
+    self.postMessage({ id: id, dump: reply.dump, trace: trace });
+  } catch (e) {
+    self.postMessage({ id: id, error: 'quillop.run: ' + (e && e.message ? e.message : String(e)) });
+  }
+}
+
+self.onmessage = function (event) {
+  if (started) answer(event.data);
+  else pending.push(event.data);
+};
+
+importScripts('quillop.js');

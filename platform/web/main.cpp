@@ -1,0 +1,50 @@
+// The browser's entry point. The same program runs in three places: the
+// page (the game in its canvas), a worker (nothing starts; the page's
+// window.quillop.run() calls quillop_run there) and node (the command line,
+// headless, for the parity test).
+#include <emscripten.h>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "platform/headless/FrameDriver.h"
+#include "platform/headless/Options.h"
+#include "platform/web/WebRunner.h"
+
+namespace {
+
+enum class Host { Page, Worker, Node };
+
+Host host() {
+    const int kind = EM_ASM_INT({
+        if (typeof window == 'object') return 0;
+        if (typeof importScripts == 'function') return 1;
+        return 2;
+    });
+    return kind == 0 ? Host::Page : kind == 1 ? Host::Worker : Host::Node;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Host where = host();
+    if (where == Host::Worker) return 0;
+    std::string error;
+    std::optional<platform::Options> options = platform::parseOptions(argc, argv, error);
+    if (!options) {
+        std::fprintf(stderr, "quillop: %s\n", error.c_str());
+        return 2;
+    }
+    if (where == Host::Node) {
+        // Relative paths on the command line are the shell's, as natively.
+        EM_ASM({ FS.chdir(process.cwd()); });
+        if (options->help) {
+            std::fputs(platform::usageText().c_str(), stdout);
+            return 0;
+        }
+        options->headless = true;
+        return platform::runHeadless(*options);
+    }
+    return platform::runWeb(*options);
+}
