@@ -18,18 +18,9 @@ struct ParseCase {
 // readers rely on its refusals (a leading '+', spaces, hexadecimal) and on
 // it stopping at the first character that is not part of the number.
 const ParseCase kCases[] = {
-    {"1.5", true, 1.5, 3},
-    {"-0.25", true, -0.25, 5},
-    {"3e2", true, 300.0, 3},
-    {"2.5px", true, 2.5, 3},
-    {"7", true, 7.0, 1},
-    {"+1", false, 0, 0},
-    {" 1", false, 0, 0},
-    {"-+1", false, 0, 0},
-    {"0x10", false, 0, 0},
-    {"abc", false, 0, 0},
-    {"", false, 0, 0},
-    {"-", false, 0, 0},
+    {"1.5", true, 1.5, 3},  {"-0.25", true, -0.25, 5}, {"3e2", true, 300.0, 3}, {"2.5px", true, 2.5, 3},
+    {"7", true, 7.0, 1},    {"+1", false, 0, 0},       {" 1", false, 0, 0},     {"-+1", false, 0, 0},
+    {"0x10", false, 0, 0},  {"abc", false, 0, 0},      {"", false, 0, 0},       {"-", false, 0, 0},
     {"1e400", false, 0, 0},
 };
 
