@@ -1,5 +1,7 @@
 #include "common/ShaderEffect.h"
 
+#include <unordered_map>
+
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
 #include "engine/render/ProgramState.h"
@@ -8,7 +10,14 @@
 eng::ProgramState* ShaderEffect::apply(eng::Sprite* sprite, const std::string& fragmentFile) {
     auto* files = eng::FileUtils::getInstance();
     const std::string fullPath = files->fullPathForFilename(fragmentFile);
-    const std::string source = fullPath.empty() ? std::string() : files->getStringFromFile(fullPath);
+    // Every flock and box applies an effect when it is made: read each file
+    // once (a missing one is looked for again next time).
+    static std::unordered_map<std::string, std::string> sources;
+    auto cached = sources.find(fullPath);
+    if (!fullPath.empty() && cached == sources.end())
+        cached = sources.emplace(fullPath, files->getStringFromFile(fullPath)).first;
+    static const std::string kNoSource;
+    const std::string& source = cached == sources.end() ? kNoSource : cached->second;
     if (source.empty()) {
         eng::logOnce("shader:" + fragmentFile,
                      "Shader file \"" + fragmentFile + "\" is missing or empty; drawing without the effect");

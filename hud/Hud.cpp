@@ -13,6 +13,7 @@
 #include "engine/scene/Sprite.h"
 #include "engine/store/KeyValueStore.h"
 #include "hud/CircularBar.h"
+#include "hud/Popup.h"
 #include "hud/RingLayout.h"
 #include "menu/MenuBox.h"
 #include "menu/MenuButtons.h"
@@ -50,6 +51,7 @@ Hud::Hud(eng::Node* layer, unsigned startLevel) : layer_(layer) {
     topBar_->setPosition(ox, H + oy);
     layer_->addChild(topBar_, 19);
 
+    Popup::prepareGlyphs();
     scoreLabel_ = eng::Label::createWithTTF("0", kFont, 10);
     scoreLabel_->setAnchorPoint({0, 0.5f});
     score_ = 0;

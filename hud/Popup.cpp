@@ -70,6 +70,14 @@ Popup::Popup(eng::Node* layer, eng::Vec2 position, unsigned kind, unsigned point
     }
 }
 
+void Popup::prepareGlyphs() {
+    // The label is made with "1000" before its outline is set.
+    eng::Label::prepareGlyphs(kFont, 6.f, 0, "10");
+    eng::Label::prepareGlyphs(kFont, 6.f, 1, "0123456789.");
+    eng::Label::prepareGlyphs(kFont, 10.f, 0, "Combo 0123456789");  // the combo label's too
+    eng::Label::prepareGlyphs(kFont, 10.f, 1, "0123456789.Got them all!Level: ");
+}
+
 void Popup::createLabel(eng::Node* layer) {
     const float size = (kind_ == PopupWaveBonus || kind_ == PopupLevel) ? 10.f : 6.f;
     label_ = eng::Label::createWithTTF("1000", kFont, size);

@@ -28,6 +28,9 @@ public:
     };
 
     Popup(eng::Node* layer, eng::Vec2 position, unsigned kind, unsigned points, unsigned level);
+    // Draws every glyph a popup can show, once per size, before play: kills
+    // in a crowd then make their popups without touching the rasterizer.
+    static void prepareGlyphs();
 
     void destroyAfterTime();
     bool destroy() const { return destroy_; }

@@ -23,9 +23,11 @@ FileUtils* FileUtils::getInstance() {
 
 void FileUtils::setSearchPaths(std::vector<std::string> paths) {
     searchPaths_ = std::move(paths);
+    found_.clear();
 }
 
 void FileUtils::addSearchPath(const std::string& path, bool front) {
+    found_.clear();
     if (front) {
         searchPaths_.insert(searchPaths_.begin(), path);
     } else {
@@ -34,6 +36,13 @@ void FileUtils::addSearchPath(const std::string& path, bool front) {
 }
 
 std::string FileUtils::fullPathForFilename(const std::string& filename) const {
+    if (auto it = found_.find(filename); it != found_.end()) return it->second;
+    std::string full = lookUp(filename);
+    if (!full.empty()) found_.emplace(filename, full);
+    return full;
+}
+
+std::string FileUtils::lookUp(const std::string& filename) const {
     if (filename.empty()) return "";
     fs::path name(filename);
     if (name.is_absolute()) return isRegularFile(name) ? filename : "";

@@ -3,6 +3,7 @@
 // search paths are tried in order.
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace eng {
@@ -16,7 +17,10 @@ public:
     const std::vector<std::string>& getSearchPaths() const { return searchPaths_; }
 
     // Full path of the first search path holding `filename`; an absolute
-    // existing path is returned as it is; "" when nothing matches.
+    // existing path is returned as it is; "" when nothing matches. A name
+    // found is remembered until the search paths change (effects ask for the
+    // same few files many times a second); a name not found is looked for
+    // again next time.
     std::string fullPathForFilename(const std::string& filename) const;
     bool isFileExist(const std::string& filename) const;
     // Empty string / empty vector when the file cannot be read.
@@ -31,7 +35,10 @@ public:
     void setWritablePath(std::string path) { writablePath_ = std::move(path); }
 
 private:
+    std::string lookUp(const std::string& filename) const;
+
     std::vector<std::string> searchPaths_;
+    mutable std::unordered_map<std::string, std::string> found_;
     std::string writablePath_;
 };
 

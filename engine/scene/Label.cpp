@@ -49,6 +49,13 @@ bool Label::initWithTTF(const std::string& text, const std::string& fontFile, fl
     return true;
 }
 
+void Label::prepareGlyphs(const std::string& fontFile, float fontSize, int outlineWidthInPoints,
+                          const std::string& text) {
+    if (auto atlas =
+            FontAtlas::get(fontFile, fontSize > 0.f ? fontSize : 1.f, std::max(0, outlineWidthInPoints)))
+        atlas->prepare(text);
+}
+
 Label::~Label() = default;
 
 void Label::reloadFont() {

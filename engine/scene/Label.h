@@ -20,6 +20,10 @@ class Label : public Node {
 public:
     // A missing font is logged once; the label then lays out with a built-in
     // fallback metric and still has a sensible size.
+    // Draws the glyphs of `text` for labels of this font, size and outline
+    // ahead of time: labels made in the middle of play then rasterize nothing.
+    static void prepareGlyphs(const std::string& fontFile, float fontSize, int outlineWidthInPoints,
+                              const std::string& text);
     static Label* createWithTTF(const std::string& text, const std::string& fontFile, float fontSize,
                                 const Size& dimensions = Size(), TextHAlignment hAlign = TextHAlignment::Left,
                                 TextVAlignment vAlign = TextVAlignment::Top);

@@ -7,6 +7,7 @@
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
 #include "engine/render/Texture2D.h"
+#include "engine/text/Utf8.h"
 
 namespace eng {
 
@@ -165,6 +166,10 @@ Rect FontAtlas::store(const GlyphRasterizer::Bitmap& bm) {
     }
     return Rect(static_cast<float>(x), static_cast<float>(y), static_cast<float>(bm.width),
                 static_cast<float>(bm.height));
+}
+
+void FontAtlas::prepare(const std::string& utf8) {
+    for (char32_t cp : decodeUtf8(utf8)) glyph(cp);
 }
 
 const FontAtlas::GlyphInfo& FontAtlas::glyph(char32_t cp) {

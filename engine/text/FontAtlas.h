@@ -40,6 +40,9 @@ public:
 
     bool isFallback() const { return !rasterizer_; }
     const GlyphInfo& glyph(char32_t codePoint);
+    // Draws the glyphs of `utf8` now, so labels made later in the middle of
+    // play find them ready.
+    void prepare(const std::string& utf8);
     // Metrics in points (descender negative).
     float ascender() const { return ascender_; }
     float descender() const { return descender_; }

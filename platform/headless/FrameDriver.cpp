@@ -1,5 +1,6 @@
 #include "platform/headless/FrameDriver.h"
 
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -56,6 +57,17 @@ int64_t virtualMilliseconds(uint64_t frame) {
 
 std::string sceneName(const eng::Scene* scene) {
     return scene ? scene->getSceneName() : "";
+}
+
+// CPU time of the game's thread: a frame's own cost, whatever else the
+// machine runs meanwhile. Where the thread clock is missing, wall time.
+int64_t cpuMicros() {
+    timespec ts{};
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts) == 0)
+        return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 bool parentFolderExists(const std::string& path) {
@@ -185,12 +197,17 @@ bool FrameDriver::start(std::string& error) {
 
 void FrameDriver::frame(float dt, bool draw) {
     if (frame_ == 0) dt = 0.f;
+    const int64_t cpuStart = trace_.is_open() ? cpuMicros() : 0;
     if (input_) input_->deliver(frame_);
     eng::Director::getInstance()->mainLoop(dt, draw);
 #ifdef QUILLOP_HAVE_AUDIO_PLATFORM
     audioFrameTick();
 #endif
-    if (trace_.is_open()) trace_ << traceLine(frame_).dump() << '\n';
+    if (trace_.is_open()) {
+        nlohmann::json line = traceLine(frame_);
+        line["perf"] = {{"frameMicros", cpuMicros() - cpuStart}};
+        trace_ << line.dump() << '\n';
+    }
     ++frame_;
 }
 

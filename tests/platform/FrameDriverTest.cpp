@@ -154,14 +154,24 @@ TEST_F(FrameDriverTest, SameSeedAndInputGiveTheSameTraceByteForByte) {
     };
     run(path("first.jsonl"));
     run(path("second.jsonl"));
-    const std::string first = read(path("first.jsonl"));
-    EXPECT_EQ(first, read(path("second.jsonl")));
+    // Everything but the frame's own CPU time repeats exactly.
+    auto game = [](const std::string& trace) {
+        std::vector<nlohmann::json> out;
+        std::istringstream lines(trace);
+        for (std::string line; std::getline(lines, line);) {
+            auto json = nlohmann::json::parse(line);
+            EXPECT_TRUE(json["perf"]["frameMicros"].is_number_integer());
+            EXPECT_GE(json["perf"]["frameMicros"].get<int64_t>(), 0);
+            json.erase("perf");
+            out.push_back(std::move(json));
+        }
+        return out;
+    };
+    const std::vector<nlohmann::json> first = game(read(path("first.jsonl")));
+    EXPECT_EQ(first, game(read(path("second.jsonl"))));
 
-    std::istringstream lines(first);
-    std::string line;
     uint64_t frame = 0;
-    while (std::getline(lines, line)) {
-        auto json = nlohmann::json::parse(line);
+    for (const auto& json : first) {
         EXPECT_EQ(json["frame"], frame);
         EXPECT_TRUE(json["scene"].is_string());
         EXPECT_TRUE(json["sounds"].is_array());

@@ -169,6 +169,21 @@ TEST_F(LabelTest, GlyphsAreRasterizedOnceIntoASharedAtlas) {
     EXPECT_NE(c->getLayout().atlas, atlas);
 }
 
+TEST_F(LabelTest, PreparedGlyphsLeaveNothingToRasterizeForLabelsMadeLater) {
+    // Outlined at a size no other test uses, so the atlas starts empty here.
+    Label::prepareGlyphs(kFont, 7.5f, 1, "0123456789.");
+    Label* first = Label::createWithTTF("0", kFont, 7.5f);
+    first->enableOutline({0, 0, 0, 255}, 1);
+    eng::Texture2D* atlas = first->getLayout().atlas;
+    ASSERT_NE(atlas, nullptr);
+    const uint32_t version = atlas->getVersion();
+    Label* later = Label::createWithTTF("", kFont, 7.5f);
+    later->enableOutline({0, 0, 0, 255}, 1);
+    later->setString("9.876.543.210");
+    EXPECT_EQ(later->getLayout().atlas, atlas);
+    EXPECT_EQ(atlas->getVersion(), version) << "no glyph was drawn into the atlas after the preparation";
+}
+
 TEST_F(LabelTest, TextIsReadAsUtf8) {
     Label* l = Label::createWithTTF("caf\xC3\xA9 \xE2\x82\xAC", kFont, 8);
     EXPECT_EQ(l->getStringLength(), 6);
