@@ -207,6 +207,7 @@ void EventDispatcher::dropTouch(int id) {
 }
 
 void EventDispatcher::dispatchTouchBegan(int id, const Vec2& location) {
+    observe(DispatchedInput::Kind::TouchBegan, id, location);
     if (!enabled_) return;
     // A new touch under an id still held replaces it: the old one's end was lost.
     dropTouch(id);
@@ -234,6 +235,7 @@ void EventDispatcher::dispatchTouchBegan(int id, const Vec2& location) {
 }
 
 void EventDispatcher::dispatchTouchMoved(int id, const Vec2& location) {
+    observe(DispatchedInput::Kind::TouchMoved, id, location);
     if (!enabled_) return;
     ActiveTouch* active = findTouch(id);
     if (!active) return;
@@ -261,6 +263,8 @@ void EventDispatcher::dispatchTouchMoved(int id, const Vec2& location) {
 }
 
 void EventDispatcher::dispatchTouchEnd(int id, const Vec2& location, bool cancelled) {
+    observe(cancelled ? DispatchedInput::Kind::TouchCancelled : DispatchedInput::Kind::TouchEnded, id,
+            location);
     if (!enabled_) return;
     ActiveTouch* found = findTouch(id);
     if (!found) return;
@@ -291,6 +295,7 @@ void EventDispatcher::dispatchTouchCancelled(int id, const Vec2& location) {
 }
 
 void EventDispatcher::dispatchKey(KeyCode code, bool pressed) {
+    observe(pressed ? DispatchedInput::Kind::KeyPressed : DispatchedInput::Kind::KeyReleased, 0, {}, code);
     if (!enabled_) return;
     ++dispatching_;
     std::vector<EventListenerKeyboard*> order;
@@ -306,6 +311,7 @@ void EventDispatcher::dispatchKey(KeyCode code, bool pressed) {
 }
 
 void EventDispatcher::dispatchMouseMove(const Vec2& location) {
+    observe(DispatchedInput::Kind::MouseMoved, 0, location);
     if (!enabled_) return;
     ++dispatching_;
     std::vector<EventListenerMouse*> order;

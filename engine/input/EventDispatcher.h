@@ -78,6 +78,23 @@ public:
     std::function<void(EventMouse*)> onMouseMove;
 };
 
+// One piece of input as the platform handed it in, for whoever records a game.
+struct DispatchedInput {
+    enum class Kind {
+        TouchBegan,
+        TouchMoved,
+        TouchEnded,
+        TouchCancelled,
+        KeyPressed,
+        KeyReleased,
+        MouseMoved
+    };
+    Kind kind = Kind::TouchBegan;
+    int id = 0;  // the touch
+    Vec2 location;
+    KeyCode key = KeyCode::None;
+};
+
 class EventDispatcher {
 public:
     ~EventDispatcher();
@@ -99,6 +116,12 @@ public:
     void dispatchMouseMove(const Vec2& location);
     size_t listenerCount() const { return listeners_.size(); }
 
+    // Sees every dispatch call before any listener does (and also those a
+    // disabled dispatcher then drops, which a replay drops the same way).
+    void setInputObserver(std::function<void(const DispatchedInput&)> observer) {
+        observer_ = std::move(observer);
+    }
+
 private:
     // A touch in progress and the listeners that claimed it, front first.
     // Claimants are retained until the touch ends.
@@ -116,6 +139,11 @@ private:
 
     std::vector<EventListener*> listeners_;
     std::vector<ActiveTouch> touches_;
+    void observe(DispatchedInput::Kind kind, int id, const Vec2& location, KeyCode key = KeyCode::None) {
+        if (observer_) observer_({kind, id, location, key});
+    }
+
+    std::function<void(const DispatchedInput&)> observer_;
     bool enabled_ = true;
     int dispatching_ = 0;
     unsigned stamp_ = 0;

@@ -128,9 +128,11 @@ public:
     const std::map<std::string, StoreValue>& entries() const { return values_; }
     std::string describeBackend() const;
 
+    // A value of whichever type it holds, as entries() hands them out.
+    void setValue(const std::string& key, StoreValue value);
+
 private:
     KeyValueStore();
-    void setValue(const std::string& key, StoreValue value);
     // A failed commit is told once; the ones after it are only counted, and
     // the count is told at the end of the run.
     void noteCommit(bool ok, const std::string& problem);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "platform/desktop/FrameStatsOverlay.h"
 #include "platform/desktop/GlWindow.h"
 #include "platform/desktop/Screenshot.h"
+#include "platform/desktop/ScriptedSdlEvents.h"
 #include "platform/desktop/SdlInput.h"
 #include "platform/headless/FrameDriver.h"
 
@@ -27,7 +29,7 @@ constexpr float kMaxFrame = 0.1f;
 
 class DesktopLoop {
 public:
-    explicit DesktopLoop(const Options& options) : options_(options), driver_(options) {}
+    explicit DesktopLoop(const Options& options) : options_(withReplaysKept(options)), driver_(options_) {}
     DesktopLoop(const DesktopLoop&) = delete;
     DesktopLoop& operator=(const DesktopLoop&) = delete;
 
@@ -56,8 +58,14 @@ public:
             std::fprintf(stderr, "quillop: %s\n", error.c_str());
             return 2;
         }
-        input_ = std::make_unique<SdlInput>(
-            SdlInput::Hooks{pixelScaleX_, pixelScaleY_, options_.mouseFollow, window_.isOffscreen()});
+        input_ = std::make_unique<SdlInput>(SdlInput::Hooks{pixelScaleX_, pixelScaleY_, options_.mouseFollow,
+                                                            window_.isOffscreen(), !driver_.isReplaying()});
+        // In a real window a script plays through the window's events, as
+        // hands would; offscreen there is no window to send them to.
+        if (!window_.isOffscreen() && !driver_.isReplaying()) {
+            if (std::optional<InputScript> script = driver_.takeInputScript())
+                scripted_ = std::make_unique<ScriptedSdlEvents>(std::move(*script));
+        }
         loop();
         int code = driver_.finish();
         if (!saveScreenshot()) code = code ? code : 1;
@@ -65,6 +73,12 @@ public:
     }
 
 private:
+    // Every game the player plays in a window is kept as a replay.
+    static Options withReplaysKept(Options options) {
+        options.keepReplays = !options.offscreen && options.replayPath.empty();
+        return options;
+    }
+
     int noGl(const std::string& why) {
         std::fprintf(stderr, "quillop: no usable OpenGL ES 2.0 window: %s\n", why.c_str());
         return 1;
@@ -86,6 +100,7 @@ private:
     // False when the window asked to close.
     bool pumpEvents() {
         auto* director = eng::Director::getInstance();
+        if (scripted_) scripted_->push(driver_.frameIndex(), *view_, pixelScaleX_, pixelScaleY_, driver_);
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             switch (input_->handle(e, *view_, *director->getEventDispatcher())) {
@@ -100,10 +115,10 @@ private:
                     break;
                 case SdlInput::Result::EnterBackground:
                     input_->cancelTouches(*director->getEventDispatcher());
-                    if (auto* app = eng::Application::getInstance()) app->applicationDidEnterBackground();
+                    driver_.enterBackground();
                     break;
                 case SdlInput::Result::EnterForeground:
-                    if (auto* app = eng::Application::getInstance()) app->applicationWillEnterForeground();
+                    driver_.enterForeground();
                     break;
                 case SdlInput::Result::None:
                     break;
@@ -137,9 +152,11 @@ private:
                 continue;
             }
             last = now;
-            // Offscreen runs have no display to keep time with: they step
-            // the fixed frame as fast as they can, like headless ones.
-            runFrame(window_.isOffscreen() ? kFixedFrame : dt, dt);
+            // Every frame steps the same 1/60 s, paced to the display: the
+            // game then goes the same way frame for frame as its replay.
+            // Offscreen runs have no display to keep time with and step as
+            // fast as they can, like headless ones.
+            runFrame(kFixedFrame, dt);
             if (driver_.finished()) captureIfAsked();
             window_.swap();
             if (!window_.isOffscreen()) pace(now, freq);
@@ -208,6 +225,7 @@ private:
     eng::View* view_ = nullptr;
     eng::Gles2Renderer* renderer_ = nullptr;
     std::unique_ptr<SdlInput> input_;
+    std::unique_ptr<ScriptedSdlEvents> scripted_;
     FrameStatsOverlay stats_;
     float pixelScaleX_ = 1.f, pixelScaleY_ = 1.f;
     bool cursorShown_ = true;

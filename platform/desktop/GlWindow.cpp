@@ -69,6 +69,8 @@ bool GlWindow::open(const Config& config, std::string& error) {
         return false;
     }
     videoInit_ = true;
+    // Controllers are welcome but not needed: without them the game plays on.
+    controllersInit_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
     const char* driver = SDL_GetCurrentVideoDriver();
     std::string driverName = driver ? driver : "";
     if (!offscreen_ && (driverName == "offscreen" || driverName == "dummy")) {
@@ -128,6 +130,8 @@ void GlWindow::close() {
     context_ = nullptr;
     if (window_) SDL_DestroyWindow(window_);
     window_ = nullptr;
+    if (controllersInit_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    controllersInit_ = false;
     if (videoInit_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     videoInit_ = false;
 }

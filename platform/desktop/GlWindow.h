@@ -46,6 +46,7 @@ private:
     bool vsync_ = false;
     bool offscreen_ = false;
     bool videoInit_ = false;
+    bool controllersInit_ = false;
 };
 
 }  // namespace platform

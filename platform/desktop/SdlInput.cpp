@@ -20,10 +20,6 @@ KeyCode SdlInput::mapKey(SDL_Keycode key) {
         case SDLK_RETURN:
         case SDLK_KP_ENTER:
             return KeyCode::Enter;
-        case SDLK_BACKSPACE:
-            return KeyCode::Backspace;
-        case SDLK_TAB:
-            return KeyCode::Tab;
         case SDLK_LEFT:
             return KeyCode::Left;
         case SDLK_RIGHT:
@@ -36,6 +32,90 @@ KeyCode SdlInput::mapKey(SDL_Keycode key) {
             return KeyCode::F11;
         default:
             return KeyCode::None;
+    }
+}
+
+namespace {
+
+constexpr KeyCode kDirections[4] = {KeyCode::Left, KeyCode::Right, KeyCode::Up, KeyCode::Down};
+constexpr int kDpad = 1, kStick = 2;
+// Past half-way the stick holds its direction; it lets go under a third, so
+// a thumb resting near the edge does not chatter.
+constexpr int kStickOn = 16384, kStickOff = 10923;
+
+}  // namespace
+
+SdlInput::~SdlInput() {
+    for (auto& [id, pad] : controllers_) SDL_GameControllerClose(pad);
+}
+
+void SdlInput::direction(int which, int source, bool on, eng::EventDispatcher& d) {
+    const bool before = held_[which] != 0;
+    held_[which] = on ? (held_[which] | source) : (held_[which] & ~source);
+    const bool after = held_[which] != 0;
+    if (before != after) d.dispatchKey(kDirections[which], after);
+}
+
+SdlInput::Result SdlInput::controller(const SDL_Event& e, eng::EventDispatcher& d) {
+    switch (e.type) {
+        case SDL_CONTROLLERDEVICEADDED:
+            // Hot-plugging: a controller joins whenever it is plugged in.
+            if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which)) {
+                SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
+                if (!controllers_.emplace(id, pad).second) SDL_GameControllerClose(pad);
+            }
+            return Result::None;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            if (auto it = controllers_.find(e.cdevice.which); it != controllers_.end()) {
+                SDL_GameControllerClose(it->second);
+                controllers_.erase(it);
+                // What the lost controller held is let go, or the hero would walk on.
+                for (int i = 0; i < 4; ++i) direction(i, kDpad | kStick, false, d);
+            }
+            return Result::None;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP: {
+            const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
+            switch (e.cbutton.button) {
+                case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+                    direction(0, kDpad, down, d);
+                    break;
+                case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+                    direction(1, kDpad, down, d);
+                    break;
+                case SDL_CONTROLLER_BUTTON_DPAD_UP:
+                    direction(2, kDpad, down, d);
+                    break;
+                case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+                    direction(3, kDpad, down, d);
+                    break;
+                case SDL_CONTROLLER_BUTTON_A:
+                    d.dispatchKey(KeyCode::Enter, down);
+                    break;
+                case SDL_CONTROLLER_BUTTON_START:
+                    d.dispatchKey(KeyCode::Escape, down);
+                    break;
+                default:
+                    break;
+            }
+            return Result::None;
+        }
+        case SDL_CONTROLLERAXISMOTION: {
+            const int v = e.caxis.value;
+            auto axis = [&](int negative, int positive) {
+                for (int which : {negative, positive}) {
+                    const int along = which == negative ? -v : v;
+                    const bool on = held_[which] & kStick ? along > kStickOff : along > kStickOn;
+                    direction(which, kStick, on, d);
+                }
+            };
+            // The stick's y grows downwards.
+            if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) axis(0, 1);
+            if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) axis(2, 3);
+            return Result::None;
+        }
+        default:
+            return Result::None;
     }
 }
 
@@ -59,7 +139,23 @@ void SdlInput::cancelTouches(eng::EventDispatcher& dispatcher) {
 }
 
 SdlInput::Result SdlInput::handle(const SDL_Event& e, const eng::View& view, eng::EventDispatcher& d) {
+    if (!hooks_.playerInput) {
+        // A replay only listens to the window itself: closing, resizing, F11.
+        const bool window =
+            e.type == SDL_QUIT ||
+            (e.type == SDL_WINDOWEVENT && e.window.event != SDL_WINDOWEVENT_FOCUS_GAINED &&
+             e.window.event != SDL_WINDOWEVENT_FOCUS_LOST && e.window.event != SDL_WINDOWEVENT_MINIMIZED &&
+             e.window.event != SDL_WINDOWEVENT_RESTORED && e.window.event != SDL_WINDOWEVENT_MAXIMIZED) ||
+            (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11);
+        if (!window) return Result::None;
+    }
     switch (e.type) {
+        case SDL_CONTROLLERDEVICEADDED:
+        case SDL_CONTROLLERDEVICEREMOVED:
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+        case SDL_CONTROLLERAXISMOTION:
+            return controller(e, d);
         case SDL_QUIT:
             return Result::Quit;
         case SDL_WINDOWEVENT:

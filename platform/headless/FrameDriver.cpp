@@ -113,8 +113,56 @@ FrameDriver::~FrameDriver() {
     eng::KeyValueStore::destroyInstance();
 }
 
+bool FrameDriver::startReplay(std::string& error) {
+    std::optional<Replay> replay = Replay::load(options_.replayPath, error);
+    if (!replay) return false;
+    input_ = std::move(replay->script());
+    replayStart_ = replay->start();
+    replaying_ = true;
+    // A replay plays on a store of its own, so it never touches the player's records.
+    options_.storePath = ":memory:";
+    options_.seed = replayStart_->seed;
+    options_.dev = replayStart_->dev;
+    options_.scene = replayStart_->scene;
+    options_.demo = replayStart_->demo;
+    if (!options_.frames) options_.frames = replayStart_->frames;
+    return true;
+}
+
+void FrameDriver::startRecording() {
+    ReplayStart start;
+    start.version = QUILLOP_VERSION;
+    start.seed = seed_;
+    start.dev = options_.dev;
+    start.scene = options_.scene;
+    start.demo = options_.demo;
+    for (const auto& [key, value] : eng::KeyValueStore::getInstance()->entries())
+        start.store.emplace_back(key, value);
+    recorder_ = std::make_unique<ReplayRecorder>(std::move(start));
+    eng::Director::getInstance()->getEventDispatcher()->setInputObserver(
+        [this](const eng::DispatchedInput& in) { recorder_->input(frame_, in); });
+}
+
+void FrameDriver::enterBackground() {
+    if (recorder_) recorder_->lifecycle(frame_, true);
+    if (auto* app = eng::Application::getInstance()) app->applicationDidEnterBackground();
+}
+
+void FrameDriver::enterForeground() {
+    if (recorder_) recorder_->lifecycle(frame_, false);
+    if (auto* app = eng::Application::getInstance()) app->applicationWillEnterForeground();
+}
+
+std::optional<InputScript> FrameDriver::takeInputScript() {
+    std::optional<InputScript> script = std::move(input_);
+    input_.reset();
+    return script;
+}
+
 bool FrameDriver::start(std::string& error) {
-    if (!options_.inputPath.empty()) {
+    if (!options_.replayPath.empty()) {
+        if (!startReplay(error)) return false;
+    } else if (!options_.inputPath.empty()) {
         input_ = InputScript::load(options_.inputPath, error);
         if (!input_) return false;
     }
@@ -124,7 +172,8 @@ bool FrameDriver::start(std::string& error) {
         error = "asset folder " + assetDir + " not found";
         return false;
     }
-    for (const std::string* path : {&options_.dumpPath, &options_.screenshotPath, &options_.audioOutPath}) {
+    for (const std::string* path :
+         {&options_.dumpPath, &options_.screenshotPath, &options_.audioOutPath, &options_.recordPath}) {
         if (!path->empty() && !parentFolderExists(*path)) {
             error = "cannot write " + *path + ": its folder does not exist";
             return false;
@@ -147,6 +196,12 @@ bool FrameDriver::start(std::string& error) {
         eng::FileUtils::getInstance()->setWritablePath(fs::path(storePath).parent_path().string());
     }
     eng::KeyValueStore::openFile(storePath);
+    if (replayStart_) {
+        auto* store = eng::KeyValueStore::getInstance();
+        for (const auto& [key, value] : replayStart_->store) {
+            store->setValue(key, value);
+        }
+    }
 
     // Headless runs must repeat exactly, so they get a fixed seed unless told
     // otherwise; play gets a fresh one.
@@ -159,9 +214,9 @@ bool FrameDriver::start(std::string& error) {
     }
     eng::setRandomSeed(seed_);
 
-    if (options_.headless) {
-        eng::setClockSource([this] { return virtualMilliseconds(frame_); });
-    }
+    // Every run keeps time by its frames, so a game played in the window
+    // lasts, to the millisecond, as long as its replay.
+    eng::setClockSource([this] { return virtualMilliseconds(frame_); });
 
 #ifdef QUILLOP_HAVE_AUDIO_PLATFORM
     audioConfigure({options_.headless, options_.audioOutPath, options_.mute});
@@ -181,6 +236,10 @@ bool FrameDriver::start(std::string& error) {
 
     // The developer keys reach the play scene only when asked for.
     setDevKeysEnabled(options_.dev);
+
+    if (!replaying_ && (options_.keepReplays || !options_.recordPath.empty())) startRecording();
+    if (input_)
+        input_->setLifecycleHandler([this](bool away) { away ? enterBackground() : enterForeground(); });
 
     app_ = createGameApplication();
     app_->initGLContextAttrs();
@@ -209,6 +268,32 @@ void FrameDriver::frame(float dt, bool draw) {
         trace_ << line.dump() << '\n';
     }
     ++frame_;
+    if (options_.keepReplays && recorder_) noteGameEnd();
+}
+
+void FrameDriver::noteGameEnd() {
+    // The score is read while the game still runs: once its scene is gone,
+    // so is the number.
+    if (std::optional<nlohmann::json> game = gameState()) {
+        inGame_ = true;
+        gameIsDemo_ = game->value("auto", false);
+        gameScore_ = game->value("score", int64_t{0});
+        return;
+    }
+    keepGame();
+}
+
+void FrameDriver::keepGame() {
+    if (!inGame_) return;
+    inGame_ = false;
+    // The demo plays itself: nothing of the player's to keep.
+    if (gameIsDemo_) return;
+    std::string error;
+    const std::string folder =
+        (fs::path(eng::KeyValueStore::defaultStorePath()).parent_path() / "replays").string();
+    constexpr int kKeptGames = 20;
+    if (keepReplay(*recorder_, frame_, folder, gameScore_, kKeptGames, error).empty())
+        std::fprintf(stderr, "quillop: %s\n", error.c_str());
 }
 
 bool FrameDriver::finished() const {
@@ -282,6 +367,16 @@ nlohmann::json FrameDriver::dumpState() const {
 int FrameDriver::finish() {
     if (finished_ || !started_) return exitCode_;
     finished_ = true;
+    if (recorder_) {
+        eng::Director::getInstance()->getEventDispatcher()->setInputObserver(nullptr);
+        // A window closed in the middle of a game still keeps that game.
+        if (options_.keepReplays) keepGame();
+        std::string error;
+        if (!options_.recordPath.empty() && !recorder_->write(options_.recordPath, frame_, error)) {
+            std::fprintf(stderr, "quillop: %s\n", error.c_str());
+            exitCode_ = 1;
+        }
+    }
     if (!options_.dumpPath.empty()) {
         std::ofstream out(options_.dumpPath, std::ios::binary | std::ios::trunc);
         out << dumpState().dump(2) << '\n';

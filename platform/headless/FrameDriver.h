@@ -17,6 +17,7 @@
 #include "engine/Application.h"
 #include "platform/headless/InputScript.h"
 #include "platform/headless/Options.h"
+#include "platform/headless/Replay.h"
 
 namespace platform {
 
@@ -45,6 +46,13 @@ public:
     // Writes the dump, flushes the store, shuts audio down. Returns the
     // process exit code. Safe to call more than once.
     int finish();
+    // The window going away and coming back: recorded, then told to the application.
+    void enterBackground();
+    void enterForeground();
+    // A window run that feeds its script through the window's own events
+    // takes it over; the driver then delivers nothing itself.
+    std::optional<InputScript> takeInputScript();
+    bool isReplaying() const { return replaying_; }
     uint64_t frameIndex() const { return frame_; }
     uint32_t seed() const { return seed_; }
     nlohmann::json dumpState() const;
@@ -52,9 +60,20 @@ public:
 private:
     nlohmann::json traceLine(uint64_t frame) const;
     std::optional<nlohmann::json> gameState() const;
+    bool startReplay(std::string& error);
+    void startRecording();
+    void noteGameEnd();
+    void keepGame();
 
     Options options_;
     std::optional<InputScript> input_;
+    std::optional<ReplayStart> replayStart_;
+    std::unique_ptr<ReplayRecorder> recorder_;
+    bool replaying_ = false;
+    // The game being played, for naming its replay when it ends.
+    bool inGame_ = false;
+    bool gameIsDemo_ = false;
+    int64_t gameScore_ = 0;
     std::unique_ptr<eng::Application> app_;
     std::ofstream trace_;
     uint64_t frame_ = 0;

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <set>
 #include <sstream>
 
 #include "engine/Application.h"
@@ -27,15 +29,25 @@ struct EventName {
     InputEvent::Kind kind;
 };
 constexpr EventName kEvents[] = {
-    {"touch-began", InputEvent::Kind::TouchBegan}, {"touch-moved", InputEvent::Kind::TouchMoved},
-    {"touch-ended", InputEvent::Kind::TouchEnded}, {"tap", InputEvent::Kind::Tap},
-    {"key-pressed", InputEvent::Kind::KeyPressed}, {"key-released", InputEvent::Kind::KeyReleased},
-    {"background", InputEvent::Kind::Background},  {"foreground", InputEvent::Kind::Foreground},
+    {"touch-began", InputEvent::Kind::TouchBegan},
+    {"touch-moved", InputEvent::Kind::TouchMoved},
+    {"touch-ended", InputEvent::Kind::TouchEnded},
+    {"touch-cancelled", InputEvent::Kind::TouchCancelled},
+    {"tap", InputEvent::Kind::Tap},
+    {"mouse-moved", InputEvent::Kind::MouseMoved},
+    {"key-pressed", InputEvent::Kind::KeyPressed},
+    {"key-released", InputEvent::Kind::KeyReleased},
+    {"background", InputEvent::Kind::Background},
+    {"foreground", InputEvent::Kind::Foreground},
 };
 
-bool isTouch(InputEvent::Kind k) {
+// Events with a place on the screen; the first four also name their finger.
+bool isFinger(InputEvent::Kind k) {
     return k == InputEvent::Kind::TouchBegan || k == InputEvent::Kind::TouchMoved ||
-           k == InputEvent::Kind::TouchEnded || k == InputEvent::Kind::Tap;
+           k == InputEvent::Kind::TouchEnded || k == InputEvent::Kind::TouchCancelled;
+}
+bool isPlaced(InputEvent::Kind k) {
+    return isFinger(k) || k == InputEvent::Kind::Tap || k == InputEvent::Kind::MouseMoved;
 }
 
 bool parseCoordinate(const std::string& token, float& out) {
@@ -102,12 +114,12 @@ std::optional<InputScript> InputScript::parse(const std::string& text, const std
         }
         if (!known) {
             return fail(lineNumber, "unknown event '" + name +
-                                        "' (touch-began, touch-moved, touch-ended, tap, key-pressed, "
-                                        "key-released, background, foreground)");
+                                        "' (touch-began, touch-moved, touch-ended, touch-cancelled, tap, "
+                                        "mouse-moved, key-pressed, key-released, background, foreground)");
         }
         event.kind = known->kind;
         size_t expected = 2;
-        if (isTouch(event.kind)) {
+        if (isPlaced(event.kind)) {
             expected = 4;
             if (tokens.size() < 4) return fail(lineNumber, name + " needs x and y");
             if (!parseCoordinate(tokens[2], event.location.x)) {
@@ -115,6 +127,14 @@ std::optional<InputScript> InputScript::parse(const std::string& text, const std
             }
             if (!parseCoordinate(tokens[3], event.location.y)) {
                 return fail(lineNumber, "'" + tokens[3] + "' is not a number");
+            }
+            if (isFinger(event.kind) && tokens.size() > 4) {
+                expected = 5;
+                const std::string& t = tokens[4];
+                auto [end, bad] = std::from_chars(t.data(), t.data() + t.size(), event.touch);
+                if (bad != std::errc() || end != t.data() + t.size() || event.touch < 0 || event.touch > 99) {
+                    return fail(lineNumber, "'" + t + "' is not a touch number from 0 to 99");
+                }
             }
         } else if (event.kind == InputEvent::Kind::KeyPressed ||
                    event.kind == InputEvent::Kind::KeyReleased) {
@@ -136,24 +156,24 @@ std::optional<InputScript> InputScript::parse(const std::string& text, const std
 
     // A move or an end without a finger down (or a second began) is a
     // mistake in the script; saying so beats a run that silently differs.
-    bool down = false;
+    std::set<int> down;
     for (const auto& e : script.events_) {
         if (e.kind == InputEvent::Kind::TouchBegan) {
-            if (down) return fail(e.line, "touch-began while a touch is already down");
-            down = true;
-        } else if (e.kind == InputEvent::Kind::TouchMoved || e.kind == InputEvent::Kind::TouchEnded) {
-            if (!down) {
-                return fail(e.line, std::string(e.kind == InputEvent::Kind::TouchMoved ? "touch-moved"
-                                                                                       : "touch-ended") +
-                                        " without a touch-began before it");
+            if (down.count(e.touch)) return fail(e.line, "touch-began while a touch is already down");
+            down.insert(e.touch);
+        } else if (isFinger(e.kind)) {
+            if (!down.count(e.touch)) {
+                const EventName* n = std::find_if(std::begin(kEvents), std::end(kEvents),
+                                                  [&](const EventName& k) { return k.kind == e.kind; });
+                return fail(e.line, std::string(n->name) + " without a touch-began before it");
             }
-            if (e.kind == InputEvent::Kind::TouchEnded) down = false;
+            if (e.kind != InputEvent::Kind::TouchMoved) down.erase(e.touch);
         }
     }
     return script;
 }
 
-std::optional<InputScript> InputScript::load(const std::string& path, std::string& error) {
+std::optional<std::string> InputScript::readText(const std::string& path, std::string& error) {
     // A folder opens as a stream that reads nothing: an empty script.
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) {
@@ -171,7 +191,13 @@ std::optional<InputScript> InputScript::load(const std::string& path, std::strin
         error = "cannot read input file " + path;
         return std::nullopt;
     }
-    return parse(text.str(), path, error);
+    return text.str();
+}
+
+std::optional<InputScript> InputScript::load(const std::string& path, std::string& error) {
+    std::optional<std::string> text = readText(path, error);
+    if (!text) return std::nullopt;
+    return parse(*text, path, error);
 }
 
 void InputScript::deliver(uint64_t frame) {
@@ -183,15 +209,23 @@ void InputScript::deliver(uint64_t frame) {
         const InputEvent& e = events_[next_++];
         switch (e.kind) {
             case InputEvent::Kind::TouchBegan:
-                touchDown_ = true;
-                dispatcher->dispatchTouchBegan(kScriptTouch, e.location);
+                if (e.touch == kScriptTouch) touchDown_ = true;
+                dispatcher->dispatchTouchBegan(e.touch, e.location);
                 break;
             case InputEvent::Kind::TouchMoved:
-                dispatcher->dispatchTouchMoved(kScriptTouch, e.location);
+                dispatcher->dispatchTouchMoved(e.touch, e.location);
                 break;
             case InputEvent::Kind::TouchEnded:
-                touchDown_ = false;
-                dispatcher->dispatchTouchEnded(kScriptTouch, e.location);
+            case InputEvent::Kind::TouchCancelled:
+                if (e.touch == kScriptTouch) touchDown_ = false;
+                if (e.kind == InputEvent::Kind::TouchEnded) {
+                    dispatcher->dispatchTouchEnded(e.touch, e.location);
+                } else {
+                    dispatcher->dispatchTouchCancelled(e.touch, e.location);
+                }
+                break;
+            case InputEvent::Kind::MouseMoved:
+                dispatcher->dispatchMouseMove(e.location);
                 break;
             case InputEvent::Kind::Tap: {
                 const int id = touchDown_ ? kTapOverTouch : kScriptTouch;
@@ -206,11 +240,15 @@ void InputScript::deliver(uint64_t frame) {
                 dispatcher->dispatchKey(e.key, false);
                 break;
             case InputEvent::Kind::Background:
-                if (auto* app = eng::Application::getInstance()) app->applicationDidEnterBackground();
+            case InputEvent::Kind::Foreground: {
+                const bool away = e.kind == InputEvent::Kind::Background;
+                if (lifecycle_) {
+                    lifecycle_(away);
+                } else if (auto* app = eng::Application::getInstance()) {
+                    away ? app->applicationDidEnterBackground() : app->applicationWillEnterForeground();
+                }
                 break;
-            case InputEvent::Kind::Foreground:
-                if (auto* app = eng::Application::getInstance()) app->applicationWillEnterForeground();
-                break;
+            }
         }
     }
 }

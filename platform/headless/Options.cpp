@@ -72,6 +72,7 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
             {"--fullscreen", &Options::fullscreen, true},
             {"--mute", &Options::mute, true},
             {"--show-fps", &Options::showFps, true},
+            {"--reduce-motion", &Options::reduceMotion, true},
             {"--no-mouse-follow", &Options::mouseFollow, false},
             {"--help", &Options::help, true},
             {"--version", &Options::version, true},
@@ -104,6 +105,8 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
             {"--screenshot", &Options::screenshotPath},
             {"--audio-out", &Options::audioOutPath},
             {"--assets", &Options::assetDir},
+            {"--record", &Options::recordPath},
+            {"--replay", &Options::replayPath},
         };
         const Text* text = nullptr;
         for (const auto& t : texts) {
@@ -154,6 +157,13 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
             o.scene = value;
         }
     }
+    if (!o.replayPath.empty() &&
+        (!o.inputPath.empty() || !o.recordPath.empty() || !o.scene.empty() || o.demo)) {
+        error =
+            "option --replay plays the recorded input from its own start: leave out --input, --record, "
+            "--scene and --demo";
+        return std::nullopt;
+    }
     return o;
 }
 
@@ -174,6 +184,10 @@ std::string usageText() {
            "  --trace FILE        write one JSON line of game state per frame\n"
            "  --screenshot FILE   save the last rendered frame as PNG\n"
            "  --audio-out FILE    also write the mixed audio to a WAV file\n"
+           "  --record FILE       also write this run's replay to FILE\n"
+           "  --replay FILE       play a recorded game again (in the window, or with\n"
+           "                      --headless for --dump and --trace)\n"
+           "  --reduce-motion     no screen shakes, gentler flashes (kept for later runs)\n"
            "  --scene NAME        start in home, game, intro, gameover or endgame\n"
            "  --demo              start the self-playing demo at once\n"
            "  --dev               attach the keyboard developer keys\n"

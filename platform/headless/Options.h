@@ -17,14 +17,19 @@ struct Options {
     std::string tracePath;
     std::string screenshotPath;
     std::string audioOutPath;
-    std::string assetDir;  // "" = the build's asset folder
-    std::string scene;     // "", "home", "game", "intro", "gameover", "endgame"
+    std::string recordPath;  // write this run's replay here
+    std::string replayPath;  // play a recorded game again
+    std::string assetDir;    // "" = the build's asset folder
+    std::string scene;       // "", "home", "game", "intro", "gameover", "endgame"
     bool demo = false;
     bool dev = false;
     bool fullscreen = false;
     bool mute = false;
     bool mouseFollow = true;
     bool showFps = false;
+    bool reduceMotion = false;
+    // A window run keeps the player's last games in the data folder.
+    bool keepReplays = false;
     int width = 450, height = 800;  // window size in pixels
     bool help = false;
     bool version = false;

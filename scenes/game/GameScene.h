@@ -26,6 +26,7 @@
 #include "entities/player/GumBomb.h"
 #include "hud/Combo.h"
 #include "hud/Popup.h"
+#include "scenes/game/KeyboardFinger.h"
 
 namespace eng {
 class Event;
@@ -225,4 +226,5 @@ private:
     bool autoMode_ = false;
     int sparkleCount_ = 0;
     bool testFlocksRequested_ = false;
+    KeyboardFinger keyboardFinger_;
 };

@@ -58,6 +58,7 @@ void GameScene::attachInput() {
 
 bool GameScene::onTouchBegan(eng::Touch* touch, eng::Event*) {
     const eng::Vec2 p = touch->getLocation();
+    keyboardFinger_.letGo();
     if (autoMode_) autoModeGoBackToHomeScene();
     const bool onPauseButton = inside(hud_->getPauseButton(), p);
     if (!hud_->heroIsDead() && onPauseButton && !hud_->isGamePaused()) {
@@ -150,6 +151,7 @@ void GameScene::onTouchEnded(eng::Touch* touch, eng::Event*) {
 }
 
 void GameScene::onMouseMove(eng::EventMouse* event) {
+    keyboardFinger_.letGo();
     if (autoMode_ || hud_->heroIsDead() || hud_->isGamePaused() || eng::Director::getInstance()->isPaused())
         return;
     hero_->touchMove(event->getLocation(), panels::getFingerDistance(*hud_));
@@ -157,11 +159,20 @@ void GameScene::onMouseMove(eng::EventMouse* event) {
 
 void GameScene::onKeyPressed(eng::KeyCode key, eng::Event*) {
     if (autoMode_) autoModeGoBackToHomeScene();
+    // WASD steer and stay developer keys as well.
+    keyboardFinger_.press(key);
     if (hud_->heroIsDead()) {
         developerKey(key);
         return;
     }
-    if (key == eng::KeyCode::Escape) {
+    MenuBox* box = hud_->getMenuBox();
+    const bool touchButton = (key == eng::KeyCode::Space || key == eng::KeyCode::Enter) &&
+                             hud_->isGamePaused() && !(box && box->isOpen());
+    if (touchButton) {
+        // Space and Enter are the touch button: they resume where it would.
+        hud_->resumeGame();
+        resumeGame();
+    } else if (key == eng::KeyCode::Escape) {
         if (!hud_->isGamePaused()) {
             hud_->pauseGame(heroPosition(), heroSize(), false);
             pauseGame();
@@ -180,7 +191,8 @@ void GameScene::onKeyPressed(eng::KeyCode key, eng::Event*) {
     }
 }
 
-void GameScene::onKeyReleased(eng::KeyCode, eng::Event*) {
+void GameScene::onKeyReleased(eng::KeyCode key, eng::Event*) {
+    keyboardFinger_.release(key);
     testFlocksRequested_ = false;
 }
 

@@ -115,6 +115,14 @@ void GameScene::stepSpawning() {
 // Phase 3 ---------------------------------------------------------------------
 
 void GameScene::stepHero() {
+    // The keys' finger moves with the frames, so a held key gives the same
+    // path on every machine; the hero follows it as it follows a finger.
+    if (keyboardFinger_.isDriving() && !autoMode_) {
+        const eng::Vec2 at = hero_->getSprite()->getPosition();
+        const eng::Vec2 step = keyboardFinger_.step();
+        hero_->setTouchOffset(at);
+        hero_->touchMoveOffset({at.x + step.x, at.y + step.y});
+    }
     hero_->update();
     if (hero_->shoot()) fireVolley();
     if (!panels::isInvincible(*hud_) && !hero_->isHoldingGumBomb()) heroCollisions();

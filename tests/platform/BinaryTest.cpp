@@ -1,45 +1,18 @@
 // Runs build/quillop itself: the exit codes and messages a caller sees.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <vector>
 
 #include "tests/engine/store/TempFolderTest.h"
+#include "tests/support/RunQuillop.h"
 
 namespace {
 
-struct Result {
-    int exitCode = -1;
-    std::string output;  // stdout and stderr together
-};
-
-std::string quoted(const std::string& arg) {
-    std::string q = "'";
-    for (char c : arg) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
+using Result = RunResult;
 
 Result runQuillop(const std::vector<std::string>& args) {
-    std::string command = quoted(QUILLOP_BINARY);
-    for (const auto& a : args) command += " " + quoted(a);
-    command += " 2>&1";
-    Result result;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return result;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
-    int status = pclose(pipe);
-    if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-    return result;
-}
-
-size_t lineCount(const std::string& text) {
-    size_t lines = 0;
-    for (char c : text) lines += c == '\n';
-    return lines;
+    return runProgram(QUILLOP_BINARY, args);
 }
 
 using BinaryTest = TempFolderTest;

@@ -84,13 +84,11 @@ TEST(InputScriptTest, MalformedLinesAreReportedWithFileAndLine) {
         {"1.5 tap 1 2", "in.txt:1: '1.5' is not a frame number"},
         {"# header\n\n12", "in.txt:3: missing event after frame 12"},
         {"1 jump",
-         "in.txt:1: unknown event 'jump' (touch-began, touch-moved, touch-ended, tap, key-pressed, "
-         "key-released, "
-         "background, foreground)"},
+         "in.txt:1: unknown event 'jump' (touch-began, touch-moved, touch-ended, touch-cancelled, tap, "
+         "mouse-moved, key-pressed, key-released, background, foreground)"},
         {"1 TAP 1 2",
-         "in.txt:1: unknown event 'TAP' (touch-began, touch-moved, touch-ended, tap, key-pressed, "
-         "key-released, "
-         "background, foreground)"},
+         "in.txt:1: unknown event 'TAP' (touch-began, touch-moved, touch-ended, touch-cancelled, tap, "
+         "mouse-moved, key-pressed, key-released, background, foreground)"},
         {"1 tap 5", "in.txt:1: tap needs x and y"},
         {"1 touch-began", "in.txt:1: touch-began needs x and y"},
         {"1 tap x 5", "in.txt:1: 'x' is not a number"},
@@ -98,6 +96,13 @@ TEST(InputScriptTest, MalformedLinesAreReportedWithFileAndLine) {
         {"1 tap nan 5", "in.txt:1: 'nan' is not a number"},
         {"1 tap 5 inf", "in.txt:1: 'inf' is not a number"},
         {"1 tap 1 2 3", "in.txt:1: unexpected '3' after tap"},
+        {"1 mouse-moved 1 2 3", "in.txt:1: unexpected '3' after mouse-moved"},
+        {"1 touch-began 1 2 x", "in.txt:1: 'x' is not a touch number from 0 to 99"},
+        {"1 touch-began 1 2 100", "in.txt:1: '100' is not a touch number from 0 to 99"},
+        {"1 touch-began 1 2 3 4", "in.txt:1: unexpected '4' after touch-began"},
+        // Fingers are told apart: the second one's end does not end the first.
+        {"1 touch-began 1 2\n2 touch-began 3 4 1\n3 touch-ended 3 4 1\n4 touch-cancelled 1 2 1",
+         "in.txt:4: touch-cancelled without a touch-began before it"},
         {"1 key-pressed", "in.txt:1: key-pressed needs a key"},
         {"1 key-pressed F11",
          "in.txt:1: unknown key 'F11' (LEFT, RIGHT, UP, DOWN, ENTER, SPACE, ESCAPE, A..Z, 0..9)"},

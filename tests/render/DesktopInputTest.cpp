@@ -221,3 +221,81 @@ TEST(DesktopWindow, TheWindowShrinksToFitTheScreenKeepingItsShape) {
 }
 
 }  // namespace
+
+// A controller SDL makes up: it arrives, is used and leaves as a real one
+// would, through SDL's own event queue.
+class DesktopController : public DesktopInput {
+protected:
+    void SetUp() override {
+        DesktopInput::SetUp();
+        if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) GTEST_SKIP() << SDL_GetError();
+        inited_ = true;
+    }
+    void TearDown() override {
+        if (joystick_) SDL_JoystickClose(joystick_);
+        if (index_ >= 0) SDL_JoystickDetachVirtual(index_);
+        if (inited_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+        DesktopInput::TearDown();
+    }
+    bool plugIn() {
+        SDL_VirtualJoystickDesc desc{};
+        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+        desc.name = "test pad";
+        index_ = SDL_JoystickAttachVirtualEx(&desc);
+        if (index_ < 0) return false;
+        joystick_ = SDL_JoystickOpen(index_);
+        return joystick_ != nullptr;
+    }
+    void pump(SdlInput& in) {
+        SDL_JoystickUpdate();
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) send(in, e);
+    }
+    std::vector<std::string> keys() const {
+        std::vector<std::string> out;
+        for (const auto& s : seen_) out.push_back(s.what);
+        return out;
+    }
+    bool inited_ = false;
+    int index_ = -1;
+    SDL_Joystick* joystick_ = nullptr;
+};
+
+TEST_F(DesktopController, DpadAndStickAreTheArrowsAIsEnterStartIsEscapeAndUnpluggingLetsGo) {
+    SdlInput in({1.f, 1.f, false, false});
+    ASSERT_TRUE(plugIn()) << SDL_GetError();
+    pump(in);  // the controller arrives and is opened
+    ASSERT_TRUE(SDL_IsGameController(index_));
+    auto button = [&](SDL_GameControllerButton b, bool down) {
+        SDL_JoystickSetVirtualButton(joystick_, b, down ? 1 : 0);
+        pump(in);
+    };
+    auto axis = [&](SDL_GameControllerAxis a, int value) {
+        SDL_JoystickSetVirtualAxis(joystick_, a, static_cast<Sint16>(value));
+        pump(in);
+    };
+    button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, true);
+    axis(SDL_CONTROLLER_AXIS_LEFTX, -30000);  // the same way as the d-pad: still one key held
+    button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, false);
+    axis(SDL_CONTROLLER_AXIS_LEFTX, -12000);  // between the two thresholds: still held
+    axis(SDL_CONTROLLER_AXIS_LEFTX, 0);
+    axis(SDL_CONTROLLER_AXIS_LEFTY, -30000);  // stick up
+    axis(SDL_CONTROLLER_AXIS_LEFTY, 30000);   // straight down
+    button(SDL_CONTROLLER_BUTTON_A, true);
+    button(SDL_CONTROLLER_BUTTON_A, false);
+    button(SDL_CONTROLLER_BUTTON_START, true);
+    button(SDL_CONTROLLER_BUTTON_START, false);
+    EXPECT_EQ(keys(), (std::vector<std::string>{"down LEFT", "up LEFT", "down UP", "up UP", "down DOWN",
+                                                "down ENTER", "up ENTER", "down ESCAPE", "up ESCAPE"}));
+    // Pulled out with the stick still down: the hero must not walk on.
+    seen_.clear();
+    SDL_JoystickClose(joystick_);
+    joystick_ = nullptr;
+    SDL_JoystickDetachVirtual(index_);
+    index_ = -1;
+    pump(in);
+    EXPECT_EQ(keys(), (std::vector<std::string>{"up DOWN"}));
+}

@@ -33,18 +33,7 @@ protected:
             eng::KeyValueStore::openFile(storePath_);
             auto* store = eng::KeyValueStore::getInstance();
             for (const auto& [key, value] : keys) {
-                std::visit(
-                    [&, &k = key](auto v) {
-                        using T = decltype(v);
-                        if constexpr (std::is_same_v<T, bool>) {
-                            store->setBoolForKey(k, v);
-                        } else if constexpr (std::is_same_v<T, int32_t>) {
-                            store->setIntegerForKey(k, v);
-                        } else {
-                            store->setFloatForKey(k, v);
-                        }
-                    },
-                    value);
+                store->setValue(key, value);
             }
             store->flush();
             eng::KeyValueStore::destroyInstance();

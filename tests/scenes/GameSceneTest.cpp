@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "audio/FMODAudioEngine.h"
 #include "engine/scene/Label.h"
@@ -281,6 +282,73 @@ TEST_F(GameSceneTest, PFreezesQuietlyAndEscapeShowsTheOverlay) {
     EXPECT_TRUE(hud->getTouchButton()->isVisible());
     press(eng::KeyCode::Escape);
     EXPECT_TRUE(hud->isGamePaused());
+}
+
+TEST_F(GameSceneTest, SpaceAndEnterAreTheTouchButtonButNotWhileTheMenuBoxIsOpen) {
+    GameScene* game = startGame();
+    Hud* hud = game->getHud();
+    auto* dispatcher = eng::Director::getInstance()->getEventDispatcher();
+    for (eng::KeyCode key : {eng::KeyCode::Enter, eng::KeyCode::Space}) {
+        ASSERT_TRUE(hud->isGamePaused());
+        dispatcher->dispatchKey(key, true);
+        dispatcher->dispatchKey(key, false);
+        step();
+        EXPECT_FALSE(hud->isGamePaused()) << eng::keyCodeName(key);
+        dispatcher->dispatchKey(eng::KeyCode::Escape, true);
+        step();
+    }
+    hud->getMenuBox()->show();
+    dispatcher->dispatchKey(eng::KeyCode::Enter, true);
+    step();
+    EXPECT_TRUE(hud->isGamePaused());
+}
+
+TEST_F(GameSceneTest, ArrowKeysAndWasdSteerTheHeroAtASteadySpeedAndItFiresAsItMoves) {
+    GameScene* game = startGame();
+    resume(game);
+    step();
+    auto* dispatcher = eng::Director::getInstance()->getEventDispatcher();
+    eng::Sprite* hero = game->getHero()->getSprite();
+    const float perStep = KeyboardFinger::kSpeed * 0.01666f;
+    struct Case {
+        std::vector<eng::KeyCode> keys;
+        float dx, dy;
+    } cases[] = {
+        {{eng::KeyCode::Left}, -1, 0},
+        {{eng::KeyCode::D}, 1, 0},
+        {{eng::KeyCode::Up}, 0, 1},
+        {{eng::KeyCode::S}, 0, -1},
+        {{eng::KeyCode::Up, eng::KeyCode::Right}, 0.70710678f, 0.70710678f},
+        {{eng::KeyCode::Left, eng::KeyCode::Right}, 0, 0},  // both ways at once: standing still
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dx * 10 + c.dy);
+        hero->setPosition({84.5f, 120.f});
+        step();
+        const eng::Vec2 from = hero->getPosition();
+        for (auto k : c.keys) dispatcher->dispatchKey(k, true);
+        step(10);
+        const eng::Vec2 to = hero->getPosition();
+        EXPECT_NEAR(to.x - from.x, 10 * perStep * c.dx, 0.01f);
+        EXPECT_NEAR(to.y - from.y, 10 * perStep * c.dy, 0.01f);
+        for (auto k : c.keys) dispatcher->dispatchKey(k, false);
+        step();
+        EXPECT_EQ(hero->getPosition(), to);  // let go, it stays
+    }
+    // Held long enough the hero fires, as a moving finger makes it.
+    dispatcher->dispatchKey(eng::KeyCode::Right, true);
+    step(30);
+    EXPECT_GT(game->getCounts().bullets, 0u);
+    // The mouse used while the key is still down takes over; the next press hands back.
+    dispatcher->dispatchMouseMove({40.f, 60.f});
+    step();
+    const eng::Vec2 mouseAt = hero->getPosition();
+    step(5);
+    EXPECT_EQ(hero->getPosition(), mouseAt);
+    dispatcher->dispatchKey(eng::KeyCode::Up, true);
+    step(5);
+    EXPECT_GT(hero->getPosition().x, mouseAt.x);
+    EXPECT_GT(hero->getPosition().y, mouseAt.y);
 }
 
 TEST_F(GameSceneTest, PauseMenuButtonsFireOnlyWhenTheTouchBeginsAndEndsOnThem) {
