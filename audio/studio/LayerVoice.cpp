@@ -36,6 +36,17 @@ inline float polyBlep(float t, float dt, float invDt) {
     return t > 1.0f - dt ? late : r;
 }
 
+// The same for a corner (a step in the slope), the integral of polyBlep:
+// the correction per unit of slope change per sample.
+inline float polyBlamp(float t, float dt, float invDt) {
+    const float a = 1.0f - t * invDt;           // 1 - samples since the corner
+    const float b = 1.0f + (t - 1.0f) * invDt;  // 1 - samples until the next one
+    const float early = a * a * a * (1.0f / 6.0f);
+    const float late = b * b * b * (1.0f / 6.0f);
+    const float r = t < dt ? early : 0.0f;
+    return t > 1.0f - dt ? late : r;
+}
+
 inline float fastSin(float phase) {  // phase in [0, 1)
     float x = phase * 2.0f - 1.0f;   // [-1, 1) -> -sin(pi x) after the sign flip below
     float y = 4.0f * x * (1.0f - std::fabs(x));
@@ -81,6 +92,85 @@ inline void onePole(float* v, int n, float a, float& state) {
 
 constexpr float kPhaseToUnit = 1.0f / 16777216.0f;  // top 24 bits of the phase word
 
+// One of the pitched waves into `out`: `count` samples `step` apart in phase,
+// `inc` the same step in cycles. The phase of each sample is worked out from
+// the start so the loops vectorise.
+void tone(Wave wave, float* __restrict out, int count, uint32_t ph0, uint32_t step, float inc, float duty) {
+    const float invInc = inc > 0.0f ? 1.0f / inc : 0.0f;
+    switch (wave) {
+        case Wave::Square: {
+            const float dcOffset = 2.0f * duty - 1.0f;  // a narrow pulse sits off centre
+            const uint32_t dutyWord = static_cast<uint32_t>(static_cast<double>(duty) * 4294967296.0);
+            for (int i = 0; i < count; ++i) {
+                const uint32_t ph = ph0 + step * static_cast<uint32_t>(i);
+                const float t = static_cast<float>(ph >> 8) * kPhaseToUnit;
+                const float t2 = static_cast<float>((ph - dutyWord) >> 8) * kPhaseToUnit;
+                const float level = ph < dutyWord ? 1.0f : -1.0f;
+                out[i] = level + polyBlep(t, inc, invInc) - polyBlep(t2, inc, invInc) - dcOffset;
+            }
+            break;
+        }
+        case Wave::Saw:
+            for (int i = 0; i < count; ++i) {
+                const float t =
+                    static_cast<float>((ph0 + step * static_cast<uint32_t>(i)) >> 8) * kPhaseToUnit;
+                out[i] = 2.0f * t - 1.0f - polyBlep(t, inc, invInc);
+            }
+            break;
+        case Wave::Triangle:
+            for (int i = 0; i < count; ++i) {
+                const float t =
+                    static_cast<float>((ph0 + step * static_cast<uint32_t>(i)) >> 8) * kPhaseToUnit;
+                // The top corner turns the slope by -8 per cycle, the bottom one by +8.
+                const float t2 = t < 0.5f ? t + 0.5f : t - 0.5f;
+                const float bend = 8.0f * inc * (polyBlamp(t2, inc, invInc) - polyBlamp(t, inc, invInc));
+                out[i] = 4.0f * std::fabs(t - 0.5f) - 1.0f + bend;
+            }
+            break;
+        default:
+            for (int i = 0; i < count; ++i) {
+                const float t =
+                    static_cast<float>((ph0 + step * static_cast<uint32_t>(i)) >> 8) * kPhaseToUnit;
+                out[i] = fastSin(t);
+            }
+            break;
+    }
+}
+
+double besselI0(double x) {
+    double sum = 1.0, term = 1.0;
+    for (int k = 1; k < 30; ++k) {
+        term *= (x / (2.0 * k)) * (x / (2.0 * k));
+        sum += term;
+    }
+    return sum;
+}
+
+// The low-pass that brings an oversampled wave back to the output rate:
+// flat to 17 kHz, 70 dB down from 30 kHz, so what would fold back under
+// 16 kHz is gone (twice the rate with half the taps leaves narrow pulses
+// 6 dB short of that). Stored reversed, for a forward dot product.
+const std::array<float, LayerVoice::kDecimatorTaps>& decimatorTaps() {
+    static const std::array<float, LayerVoice::kDecimatorTaps> taps = [] {
+        constexpr int n = LayerVoice::kDecimatorTaps;
+        constexpr double beta = 7.0, cutoff = 0.5 / LayerVoice::kOversampling;  // of the oversampled rate
+        std::array<double, n> h{};
+        double sum = 0.0;
+        for (int k = 0; k < n; ++k) {
+            const double t = k - (n - 1) / 2.0;
+            const double x = 2.0 * cutoff * t;
+            const double sinc = x == 0.0 ? 1.0 : std::sin(M_PI * x) / (M_PI * x);
+            const double r = 2.0 * k / (n - 1) - 1.0;
+            h[k] = sinc * besselI0(beta * std::sqrt(std::max(0.0, 1.0 - r * r))) / besselI0(beta);
+            sum += h[k];
+        }
+        std::array<float, n> out{};
+        for (int k = 0; k < n; ++k) out[k] = static_cast<float>(h[n - 1 - k] / sum);
+        return out;
+    }();
+    return taps;
+}
+
 }  // namespace
 
 float LayerVoice::envelopeAt(const Envelope& env, float t, float length, float attackFrom) {
@@ -107,10 +197,15 @@ void LayerVoice::trigger(const LayerRecipe& recipe, float baseFreq, float length
     // one (ghost notes in a fill) starts above its own peak and falls to it.
     attackFrom_ = 0.0f;
     if (active_ && velocity > 0.0f) attackFrom_ = std::clamp(lastEnv_ * velocity_ / velocity, 0.0f, 8.0f);
-    if (!active_) {
+    const bool noise = recipe.wave == Wave::Noise || recipe.wave == Wave::MetalNoise;
+    const bool oversampled = !noise && (recipe.wave != Wave::Sine || recipe.crush > 0);
+    if (!active_ || oversampled != oversampled_) {
         phase_ = randomPhase ? seed * 2654435761u : 0u;
         lp1_ = lp2_ = hpState_ = 0.0f;
+        decimatorHistory_.fill(0.0f);
+        crushRaw_ = crushLevel_ = 0.0f;
     }
+    oversampled_ = oversampled;
     r_ = &recipe;
     active_ = true;
     pos_ = 0;
@@ -134,6 +229,32 @@ void LayerVoice::trigger(const LayerRecipe& recipe, float baseFreq, float length
     envPos_ = -1;
     lastSemis_ = std::numeric_limits<float>::quiet_NaN();
     hpCoef_ = recipe.hp > 0.0f ? 1.0f - std::exp(-kTwoPi * recipe.hp * kInvRate) : 0.0f;
+}
+
+void LayerVoice::crushSmoothly(float* w, int m) {
+    // Rounds to multiples of 1/k. An edge between two samples is placed where
+    // the wave crosses the middle of the two levels, and the two samples
+    // around it get the 2-point polyBLEP correction for a step of that height.
+    const float k = static_cast<float>(r_->crush) * 0.5f;
+    const float invK = 1.0f / k;
+    float raw = crushRaw_, level = crushLevel_;
+    for (int i = 0; i < m; ++i) {
+        const float x = w[i];
+        const float q = (static_cast<float>(static_cast<int>(x * k + 64.5f)) - 64.0f) * invK;
+        float out = q;
+        if (q != level) {
+            const float h = q - level;
+            const float mid = 0.5f * (q + level);
+            const float tau = x != raw ? std::clamp((mid - raw) / (x - raw), 0.0f, 1.0f) : 1.0f;
+            w[i - 1] += h * 0.5f * (1.0f - tau) * (1.0f - tau);
+            out -= h * 0.5f * tau * tau;
+        }
+        w[i] = out;
+        raw = x;
+        level = q;
+    }
+    crushRaw_ = raw;
+    crushLevel_ = level;
 }
 
 void LayerVoice::advance(int n) {
@@ -236,67 +357,53 @@ bool LayerVoice::render(float* __restrict left, float* __restrict right, int n, 
     if (r.dutyTime > 0.0f) duty += (r.dutyEnd - r.duty) * std::min(t0 / r.dutyTime, 1.0f);
     duty = std::clamp(duty + mods.duty, 0.02f, 0.98f);
 
-    // 1. Oscillator. The phase is a 32-bit word that wraps by itself; each
-    // sample's phase is computed from the block start so the loops vectorise.
+    // 1. Oscillator. The phase is a 32-bit word that wraps by itself.
     float v[kBlock];
     const uint32_t ph0 = phase_;
-    const float invInc = inc > 0.0f ? 1.0f / inc : 0.0f;
-    switch (r.wave) {
-        case Wave::Square: {
-            const float dcOffset = 2.0f * duty - 1.0f;  // a narrow pulse sits off centre
-            const uint32_t dutyWord = static_cast<uint32_t>(static_cast<double>(duty) * 4294967296.0);
-            for (int i = 0; i < n; ++i) {
-                const uint32_t ph = ph0 + dPhase * static_cast<uint32_t>(i);
-                const float t = static_cast<float>(ph >> 8) * kPhaseToUnit;
-                const float t2 = static_cast<float>((ph - dutyWord) >> 8) * kPhaseToUnit;
-                const float level = ph < dutyWord ? 1.0f : -1.0f;
-                v[i] = level + polyBlep(t, inc, invInc) - polyBlep(t2, inc, invInc) - dcOffset;
+    const bool crushed = r.crush > 0;
+    if (oversampled_) {
+        // Steps (edges, a crush's stairs) and corners have harmonics past the
+        // Nyquist frequency that would fold back as grit: the wave is made at
+        // four times the rate, its stairs band-limited, and filtered down.
+        float buf[kDecimatorTaps + kOversampling * kBlock];
+        std::copy(decimatorHistory_.begin(), decimatorHistory_.end(), buf);
+        float* w = buf + kDecimatorTaps;
+        const int m = kOversampling * n;
+        tone(r.wave, w, m, ph0, dPhase / kOversampling, inc / kOversampling, duty);
+        if (crushed) crushSmoothly(w, m);
+        const auto& taps = decimatorTaps();
+        for (int i = 0; i < n; ++i) {
+            const float* x = w + kOversampling * i + kOversampling - kDecimatorTaps;
+            // Eight sums side by side, added in a fixed order: the loop
+            // vectorises without letting the compiler reorder the maths.
+            float acc[8] = {};
+            for (int k = 0; k < kDecimatorTaps; k += 8) {
+                for (int j = 0; j < 8; ++j) acc[j] += taps[k + j] * x[k + j];
             }
-            break;
+            v[i] = ((acc[0] + acc[1]) + (acc[2] + acc[3])) + ((acc[4] + acc[5]) + (acc[6] + acc[7]));
         }
-        case Wave::Saw:
-            for (int i = 0; i < n; ++i) {
-                const float t =
-                    static_cast<float>((ph0 + dPhase * static_cast<uint32_t>(i)) >> 8) * kPhaseToUnit;
-                v[i] = 2.0f * t - 1.0f - polyBlep(t, inc, invInc);
-            }
-            break;
-        case Wave::Triangle:
-            for (int i = 0; i < n; ++i) {
-                const float t =
-                    static_cast<float>((ph0 + dPhase * static_cast<uint32_t>(i)) >> 8) * kPhaseToUnit;
-                v[i] = 4.0f * std::fabs(t - 0.5f) - 1.0f;
-            }
-            break;
-        case Wave::Sine:
-            for (int i = 0; i < n; ++i) {
-                const float t =
-                    static_cast<float>((ph0 + dPhase * static_cast<uint32_t>(i)) >> 8) * kPhaseToUnit;
-                v[i] = fastSin(t);
-            }
-            break;
-        case Wave::Noise:
-        case Wave::MetalNoise: {
-            // The noise register steps each time the phase word wraps; done
-            // without branches, as those wraps come at unpredictable moments.
-            const unsigned tap = r.wave == Wave::MetalNoise ? 6u : 1u;
-            uint32_t lfsr = lfsr_;
-            uint32_t ph = ph0;
-            for (int i = 0; i < n; ++i) {
-                v[i] = static_cast<float>(static_cast<int>(lfsr & 1u) * 2 - 1);
-                const uint32_t next = ph + dPhase;
-                const uint32_t stepped = (lfsr >> 1) | (((lfsr ^ (lfsr >> tap)) & 1u) << 14);
-                lfsr = next < ph ? stepped : lfsr;
-                ph = next;
-            }
-            lfsr_ = lfsr;
-            break;
+        std::copy(w + m - kDecimatorTaps, w + m, decimatorHistory_.begin());
+    } else if (r.wave == Wave::Noise || r.wave == Wave::MetalNoise) {
+        // The noise register steps each time the phase word wraps; done
+        // without branches, as those wraps come at unpredictable moments.
+        const unsigned tap = r.wave == Wave::MetalNoise ? 6u : 1u;
+        uint32_t lfsr = lfsr_;
+        uint32_t ph = ph0;
+        for (int i = 0; i < n; ++i) {
+            v[i] = static_cast<float>(static_cast<int>(lfsr & 1u) * 2 - 1);
+            const uint32_t next = ph + dPhase;
+            const uint32_t stepped = (lfsr >> 1) | (((lfsr ^ (lfsr >> tap)) & 1u) << 14);
+            lfsr = next < ph ? stepped : lfsr;
+            ph = next;
         }
+        lfsr_ = lfsr;
+    } else {
+        tone(r.wave, v, n, ph0, dPhase, inc, duty);
     }
     phase_ = ph0 + dPhase * static_cast<uint32_t>(n);
 
     // 2. Shaping: bit crush, low-pass, high-pass, each only when asked for.
-    if (r.crush > 0) {
+    if (crushed && !oversampled_) {
         const float k = static_cast<float>(r.crush) * 0.5f;
         const float invK = 1.0f / k;
         // floor() by truncating a value shifted above zero, which vectorises.

@@ -1,5 +1,6 @@
 #pragma once
 // One sounding oscillator: the inner loop of every effect and instrument.
+#include <array>
 #include <cstdint>
 
 #include "audio/studio/Recipe.h"
@@ -19,6 +20,9 @@ struct LayerMods {
 
 class LayerVoice {
 public:
+    static constexpr int kOversampling = 4;    // for waves with edges, corners or a crush
+    static constexpr int kDecimatorTaps = 64;  // the low-pass back to the output rate
+
     // Starts (or restarts) the layer. `baseFreq` is the recipe's own pitch for
     // effects and the note's pitch times the recipe ratio for instruments;
     // `length` < 0 keeps the recipe's own note length.
@@ -53,6 +57,9 @@ private:
     enum { kBlockEnded, kBlockWaiting, kBlockQuiet, kBlockSounding };
     // The bookkeeping of one block that render() and skip() share.
     int beginBlock(int n, const LayerMods& mods, BlockStart& b);
+    // The crush on the oversampled wave, each stair's edge band-limited where
+    // it falls between two samples.
+    void crushSmoothly(float* w, int m);
 
     const LayerRecipe* r_ = nullptr;
     bool active_ = false;
@@ -73,6 +80,9 @@ private:
     float envNext_ = 0.0f;
     float lastSemis_ = 0.0f;
     float hpCoef_ = 0.0f;
+    bool oversampled_ = false;
+    std::array<float, kDecimatorTaps> decimatorHistory_{};
+    float crushRaw_ = 0.0f, crushLevel_ = 0.0f;  // the last oversampled sample before and after the crush
 };
 
 }  // namespace studio
