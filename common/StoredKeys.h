@@ -6,5 +6,9 @@
 // Store key (and display text) of goal `index` (0..13); "" above 13.
 std::string getGoalsKeyString(unsigned index);
 
+// The gentler-motion choice (no screen shakes, calmer flashes), set from the
+// command line and kept; not a game record, so the full reset leaves it.
+inline constexpr const char* kReduceMotionKey = "reduceMotion";
+
 // Every key the full reset deletes, in the order it deletes them.
 std::vector<std::string> allStoredKeysInResetOrder();

@@ -3,6 +3,7 @@
 #include "common/FrameStep.h"
 #include "engine/Director.h"
 #include "engine/action/Actions.h"
+#include "engine/base/Clock.h"
 #include "engine/scene/Sprite.h"
 
 eng::Sprite* Background::makeScreenSquare(eng::Node* layer, int z) {
@@ -60,22 +61,37 @@ void Background::changeImage(unsigned stage) {
     }
 }
 
+bool Background::mayFlash(int64_t& lastMs) const {
+    if (!reduceMotion_) return true;
+    // A third of a second and a little more between two, so never a fourth
+    // within one second; the one running meanwhile just fades on.
+    constexpr int64_t kGapMs = 334;
+    const int64_t now = eng::nowMilliseconds();
+    if (lastMs >= 0 && now - lastMs < kGapMs) return false;
+    lastMs = now;
+    return true;
+}
+
 void Background::flashSmall() {
+    if (!mayFlash(lastFlashMs_)) return;
     flashLayer_->stopAllActions();
     flashLayer_->runAction(
-        eng::Sequence::create(eng::FadeTo::create(0.01f, 10), eng::FadeTo::create(0.25f, 0)));
+        eng::Sequence::create(eng::FadeTo::create(0.01f, strength(10)), eng::FadeTo::create(0.25f, 0)));
 }
 
 void Background::flashBig() {
+    if (!mayFlash(lastFlashMs_)) return;
     flashLayer_->stopAllActions();
     flashLayer_->runAction(
-        eng::Sequence::create(eng::FadeTo::create(0.01f, 100), eng::FadeTo::create(0.5f, 0)));
+        eng::Sequence::create(eng::FadeTo::create(0.01f, strength(100)), eng::FadeTo::create(0.5f, 0)));
 }
 
 void Background::blinkRed() {
+    if (!mayFlash(lastRedBlinkMs_)) return;
     redBlinkLayer_->stopAllActions();
-    redBlinkLayer_->runAction(eng::Sequence::create(
-        eng::FadeTo::create(0.01f, 255), eng::DelayTime::create(0.5f), eng::FadeTo::create(2.0f, 0)));
+    redBlinkLayer_->runAction(eng::Sequence::create(eng::FadeTo::create(0.01f, strength(255)),
+                                                    eng::DelayTime::create(0.5f),
+                                                    eng::FadeTo::create(2.0f, 0)));
 }
 
 void Background::showRedBorder() {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "engine/base/Types.h"
@@ -20,6 +21,9 @@ public:
     void flashSmall();
     void flashBig();
     void blinkRed();
+    // For players sensitive to flashing: the white flash and the red blink
+    // come at most three times a second, at half their opacity.
+    void setReduceMotion(bool on) { reduceMotion_ = on; }
     void showRedBorder();
     void hideRedBorder();
     bool isRedBorderVisible() const;
@@ -56,4 +60,9 @@ private:
     bool deathAnimating_ = false;
     bool deathHold_ = false;
     float deathHoldTimer_ = 0.f;
+    bool reduceMotion_ = false;
+    int64_t lastFlashMs_ = -1, lastRedBlinkMs_ = -1;
+
+    bool mayFlash(int64_t& lastMs) const;
+    uint8_t strength(uint8_t opacity) const { return reduceMotion_ ? opacity / 2 : opacity; }
 };

@@ -11,6 +11,7 @@
 
 #include "app/GameApplicationFactory.h"
 #include "app/SceneSelect.h"
+#include "common/StoredKeys.h"
 #include "engine/Director.h"
 #include "engine/DumpHook.h"
 #include "engine/base/Clock.h"
@@ -201,6 +202,15 @@ bool FrameDriver::start(std::string& error) {
         for (const auto& [key, value] : replayStart_->store) {
             store->setValue(key, value);
         }
+    }
+    if (options_.reduceMotion || options_.noReduceMotion) {
+        auto* store = eng::KeyValueStore::getInstance();
+        if (options_.reduceMotion) {
+            store->setBoolForKey(kReduceMotionKey, true);
+        } else {
+            store->deleteValueForKey(kReduceMotionKey);
+        }
+        store->flush();
     }
 
     // Headless runs must repeat exactly, so they get a fixed seed unless told

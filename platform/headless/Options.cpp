@@ -73,6 +73,7 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
             {"--mute", &Options::mute, true},
             {"--show-fps", &Options::showFps, true},
             {"--reduce-motion", &Options::reduceMotion, true},
+            {"--no-reduce-motion", &Options::noReduceMotion, true},
             {"--no-mouse-follow", &Options::mouseFollow, false},
             {"--help", &Options::help, true},
             {"--version", &Options::version, true},
@@ -187,7 +188,8 @@ std::string usageText() {
            "  --record FILE       also write this run's replay to FILE\n"
            "  --replay FILE       play a recorded game again (in the window, or with\n"
            "                      --headless for --dump and --trace)\n"
-           "  --reduce-motion     no screen shakes, gentler flashes (kept for later runs)\n"
+           "  --reduce-motion     no screen shakes, fewer and fainter flashes; kept for later\n"
+           "                      runs until --no-reduce-motion\n"
            "  --scene NAME        start in home, game, intro, gameover or endgame\n"
            "  --demo              start the self-playing demo at once\n"
            "  --dev               attach the keyboard developer keys\n"

@@ -27,7 +27,9 @@ struct Options {
     bool mute = false;
     bool mouseFollow = true;
     bool showFps = false;
+    // Set or clear the stored gentler-motion choice for this and later runs.
     bool reduceMotion = false;
+    bool noReduceMotion = false;
     // A window run keeps the player's last games in the data folder.
     bool keepReplays = false;
     int width = 450, height = 800;  // window size in pixels

@@ -1,6 +1,7 @@
 #include "scenes/game/GameScene.h"
 
 #include "audio/FMODAudioEngine.h"
+#include "common/StoredKeys.h"
 #include "engine/Director.h"
 #include "engine/action/Actions.h"
 #include "engine/base/Random.h"
@@ -52,6 +53,8 @@ bool GameScene::init() {
     autoMode_ = eng::KeyValueStore::getInstance()->getBoolForKey("isItAutoMode");
     hero_ = std::make_unique<Hero>(gameLayer_, autoMode_);
     background_ = std::make_unique<Background>(gameLayer_, spawner_->getStage());
+    reduceMotion_ = eng::KeyValueStore::getInstance()->getBoolForKey(kReduceMotionKey);
+    background_->setReduceMotion(reduceMotion_);
     hud_ = std::make_unique<Hud>(hudLayer_, spawner_->getLevel());
     addChild(hudLayer_, 0);
     pointsToAdd_ = std::make_unique<PointsToAdd>(hudLayer_);

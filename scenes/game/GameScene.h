@@ -226,5 +226,8 @@ private:
     bool autoMode_ = false;
     int sparkleCount_ = 0;
     bool testFlocksRequested_ = false;
+    // The player asked for no shaking (the shakes still draw their random
+    // numbers, so the game itself goes exactly the same way).
+    bool reduceMotion_ = false;
     KeyboardFinger keyboardFinger_;
 };

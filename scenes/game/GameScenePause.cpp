@@ -80,10 +80,11 @@ namespace {
 
 // One frame of a shake: the game layer jumps to a random offset; once the
 // shake's time passes its limit the layer returns to rest and the shake ends.
-void shakeFrame(eng::Node* layer, float amplitude, float limit, float& time, bool& running) {
+// With reduced motion the offset is drawn all the same but the layer stays.
+void shakeFrame(eng::Node* layer, float amplitude, float limit, float& time, bool& running, bool still) {
     const float x = eng::randomReal(-amplitude, amplitude);
     const float y = eng::randomReal(-amplitude, amplitude);
-    layer->setPosition(x, y);
+    if (!still) layer->setPosition(x, y);
     time += kFrameStep;
     if (time > limit) {
         layer->setPosition(0, 0);
@@ -95,11 +96,11 @@ void shakeFrame(eng::Node* layer, float amplitude, float limit, float& time, boo
 }  // namespace
 
 void GameScene::screenShake_SMALL() {
-    shakeFrame(gameLayer_, 0.0025f * visibleSize_.width, 0.05f, smallShakeTime_, smallShake_);
+    shakeFrame(gameLayer_, 0.0025f * visibleSize_.width, 0.05f, smallShakeTime_, smallShake_, reduceMotion_);
 }
 
 void GameScene::screenShake_BIG() {
-    shakeFrame(gameLayer_, 0.025f * visibleSize_.width, 0.5f, bigShakeTime_, bigShake_);
+    shakeFrame(gameLayer_, 0.025f * visibleSize_.width, 0.5f, bigShakeTime_, bigShake_, reduceMotion_);
 }
 
 void GameScene::autoModeGoBackToHomeScene() {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "engine/scene/Sprite.h"
 #include "entities/bonus/Animations.h"
@@ -81,4 +83,32 @@ TEST_F(EffectsTest, StartingAtStageThreeShowsTheThirdBackdrop) {
     Background background(layer_, 3);
     EXPECT_EQ(background.getBackdropA()->getSpriteFrameName(), "Background3.png");
     EXPECT_EQ(background.getBackdropA()->getOpacity(), 255);
+}
+
+TEST_F(EffectsTest, ReducedMotionFlashesAtMostThreeTimesASecondAtHalfStrength) {
+    struct Case {
+        bool reduced;
+        int whitePeak, redPeak;
+        int flashesInOneSecond;
+    } cases[] = {{false, 100, 255, 60}, {true, 50, 127, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reduced ? "reduced" : "as designed");
+        Background background(layer_, 1);
+        background.setReduceMotion(c.reduced);
+        // A big flash asked for on every frame of a second; a frame shows a
+        // flash begun in it at (nearly) full strength, since the fade-in
+        // takes less than a frame.
+        std::vector<int> opacity;
+        for (int frame = 0; frame < 60; ++frame) {
+            background.flashBig();
+            step();
+            opacity.push_back(background.getFlashLayer()->getOpacity());
+        }
+        const int peak = *std::max_element(opacity.begin(), opacity.end());
+        EXPECT_NEAR(peak, c.whitePeak, 2);
+        EXPECT_EQ(std::count(opacity.begin(), opacity.end(), peak), c.flashesInOneSecond);
+        background.blinkRed();
+        step();
+        EXPECT_NEAR(background.getRedBlinkLayer()->getOpacity(), c.redPeak, 1);
+    }
 }

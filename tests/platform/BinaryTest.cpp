@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <vector>
 
 #include "tests/engine/store/TempFolderTest.h"
@@ -63,6 +64,48 @@ TEST_F(BinaryTest, HeadlessRunWritesTheDump) {
     auto dump = nlohmann::json::parse(read(path("d.json")));
     EXPECT_EQ(dump["frame"], 10);
     EXPECT_EQ(dump["scene"], "HomeScene");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BinaryTest, ReduceMotionSticksInTheStoreAndLeavesTheGameAsItIs) {
+    const std::string calm = path("calm.sqlite"), usual = path("usual.sqlite");
+    auto demo = [&](const std::string& store, const std::string& option, const std::string& trace) {
+        std::vector<std::string> args = {"--headless", "--demo", "--frames", "1500", "--store", store};
+        if (!option.empty()) args.push_back(option);
+        if (!trace.empty()) args.insert(args.end(), {"--trace", path(trace)});
+        return runQuillop(args).exitCode;
+    };
+    ASSERT_EQ(demo(calm, "--reduce-motion", "calm.jsonl"), 0);
+    ASSERT_EQ(demo(usual, "", "usual.jsonl"), 0);
+    // The shakes are gone from the picture, not from the game (the frames'
+    // CPU times aside, which differ run to run).
+    auto frames = [&](const std::string& trace) {
+        std::vector<nlohmann::json> lines;
+        std::istringstream in(read(path(trace)));
+        for (std::string line; std::getline(in, line);) {
+            lines.push_back(nlohmann::json::parse(line));
+            lines.back().erase("perf");
+        }
+        return lines;
+    };
+    const auto calmFrames = frames("calm.jsonl"), usualFrames = frames("usual.jsonl");
+    ASSERT_EQ(calmFrames.size(), 1500u);
+    ASSERT_EQ(usualFrames.size(), 1500u);
+    for (size_t i = 0; i < calmFrames.size(); ++i) ASSERT_EQ(calmFrames[i], usualFrames[i]) << "frame " << i;
+    ASSERT_EQ(demo(calm, "", ""), 0);
+    auto stored = [&](const std::string& store) {
+        EXPECT_EQ(
+            runQuillop({"--headless", "--frames", "1", "--store", store, "--dump", path("d.json")}).exitCode,
+            0);
+        return nlohmann::json::parse(read(path("d.json")))["store"].value("reduceMotion", false);
+    };
+    EXPECT_TRUE(stored(calm));
+    EXPECT_FALSE(stored(usual));
+    ASSERT_EQ(demo(calm, "--no-reduce-motion", ""), 0);
+    EXPECT_FALSE(stored(calm));
 }
 
 }  // namespace

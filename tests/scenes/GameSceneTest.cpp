@@ -154,6 +154,26 @@ TEST_F(GameSceneTest, ShakesShowTheirFramesThenReturnTheLayerToRest) {
     EXPECT_FALSE(game->isBigShakeOn());
 }
 
+TEST_F(GameSceneTest, WithReducedMotionTheLayerNeverShakesAndTheGameDrawsTheSameNumbers) {
+    int32_t next[2] = {};
+    for (bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced" : "as designed");
+        store()->setBoolForKey("reduceMotion", reduced);
+        eng::setRandomSeed(5);
+        GameScene* game = startGame();
+        bool moved = false;
+        for (int i = 0; i < 31; ++i) {
+            game->screenShake_SMALL();
+            game->screenShake_BIG();
+            moved = moved || game->getGameLayer()->getPosition() != eng::Vec2::zero();
+        }
+        EXPECT_EQ(moved, !reduced);
+        EXPECT_EQ(game->getGameLayer()->getPosition(), eng::Vec2::zero());
+        next[reduced] = eng::randomInt(0, 1 << 30);
+    }
+    EXPECT_EQ(next[0], next[1]);
+}
+
 TEST_F(GameSceneTest, ThirdHitKillsTheHero) {
     GameScene* game = startGame();
     resume(game);
