@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/base/PortableMath.h"
 #include "engine/scene/Sprite.h"
 
 std::array<RingTick, 100> ringTickLayout(float radius) {
@@ -10,10 +11,11 @@ std::array<RingTick, 100> ringTickLayout(float radius) {
     const double r = radius;
     for (int i = 0; i < 100; ++i) {
         const double a = static_cast<double>(angle) + M_PI / 2.0;
-        const double dx = r * std::cos(a);
-        const double dy = r * std::sin(a);
+        const double dx = r * eng::portable::cos(a);
+        const double dy = r * eng::portable::sin(a);
         ticks[static_cast<size_t>(i)].offset = {static_cast<float>(dx), static_cast<float>(dy)};
-        ticks[static_cast<size_t>(i)].rotation = static_cast<float>(std::atan2(dx, dy) * 180.0 / M_PI);
+        ticks[static_cast<size_t>(i)].rotation =
+            static_cast<float>(eng::portable::atan2(dx, dy) * 180.0 / M_PI);
         angle -= 0.06283186f;
     }
     return ticks;

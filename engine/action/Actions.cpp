@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/base/Log.h"
+#include "engine/base/PortableMath.h"
 #include "engine/scene/Node.h"
 
 namespace eng {
@@ -637,7 +638,7 @@ EaseElasticOut* EaseElasticOut::create(ActionInterval* action, float period) {
 }
 float EaseElasticOut::value(float t, float period) {
     if (t == 0.f || t == 1.f) return t;
-    return std::pow(2.f, -10.f * t) * std::sin((t - period / 4.f) * 2.f * kPi / period) + 1.f;
+    return portable::exp2(-10.f * t) * portable::sin((t - period / 4.f) * 2.f * kPi / period) + 1.f;
 }
 float EaseElasticOut::ease(float t) const {
     return value(t, period_);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "engine/base/PortableMath.h"
+
 namespace eng {
 
 struct Vec2 {
@@ -42,7 +44,7 @@ struct Vec2 {
         return l > 0.f ? Vec2{x / l, y / l} : Vec2{};
     }
     // Angle of the vector in radians, counter-clockwise from +x.
-    float getAngle() const { return std::atan2(y, x); }
+    float getAngle() const { return portable::atan2(y, x); }
     static constexpr Vec2 zero() { return {0.f, 0.f}; }
 };
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/base/PortableMath.h"
 #include "engine/render/BatchingRenderer.h"
 #include "engine/render/ProgramState.h"
 #include "engine/render/Renderer.h"
@@ -187,7 +188,7 @@ void ParticleSystem::draw(Renderer& renderer, const AffineTransform& nodeToWorld
         if (p.rotation != 0.f) {
             // Clockwise degrees, as everywhere in the scene graph.
             float rad = -p.rotation * 3.14159265358979f / 180.f;
-            float cs = std::cos(rad), sn = std::sin(rad);
+            float cs = portable::cos(rad), sn = portable::sin(rad);
             auto corner = [&](float dx, float dy) {
                 return toWorld.apply({p.pos.x + dx * cs - dy * sn, p.pos.y + dx * sn + dy * cs});
             };

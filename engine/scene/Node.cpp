@@ -5,6 +5,7 @@
 
 #include "engine/Director.h"
 #include "engine/base/Log.h"
+#include "engine/base/PortableMath.h"
 #include "engine/render/ProgramState.h"
 #include "engine/scene/Scene.h"
 
@@ -94,16 +95,16 @@ const AffineTransform& Node::getNodeToParentTransform() const {
     float cr = 1.f, sr = 0.f;
     if (rotation_ != 0.f) {
         float radians = -rotation_ * kDegreesToRadians;
-        cr = std::cos(radians);
-        sr = std::sin(radians);
+        cr = portable::cos(radians);
+        sr = portable::sin(radians);
     }
     float a = cr * scaleX_;
     float b = sr * scaleX_;
     float c = -sr * scaleY_;
     float d = cr * scaleY_;
     if (skewX_ != 0.f || skewY_ != 0.f) {
-        float tx = std::tan(skewX_ * kDegreesToRadians);
-        float ty = std::tan(skewY_ * kDegreesToRadians);
+        float tx = portable::tan(skewX_ * kDegreesToRadians);
+        float ty = portable::tan(skewY_ * kDegreesToRadians);
         float na = a + c * ty, nb = b + d * ty, nc = a * tx + c, nd = b * tx + d;
         a = na;
         b = nb;

@@ -7,6 +7,7 @@
 
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
+#include "engine/base/PortableMath.h"
 #include "engine/plist/PlistReader.h"
 #include "engine/render/Texture2D.h"
 #include "engine/scene/SpriteFrame.h"
@@ -241,7 +242,7 @@ void ParticleSystem::addParticle() {
     float a = degToRad(angle_ + angleVar_ * random11());
     if (mode_ == Mode::Gravity) {
         float speed = speed_ + speedVar_ * random11();
-        p.dir = Vec2(std::cos(a), std::sin(a)) * speed;
+        p.dir = Vec2(portable::cos(a), portable::sin(a)) * speed;
         p.radialAccel = radialAccel_ + radialAccelVar_ * random11();
         p.tangentialAccel = tangentialAccel_ + tangentialAccelVar_ * random11();
     } else {
@@ -264,7 +265,7 @@ void ParticleSystem::updateParticle(Particle& p, float dt) {
     } else {
         p.angle += p.degreesPerSecond * dt;
         p.radius += p.deltaRadius * dt;
-        p.pos = p.startPos + Vec2(-std::cos(p.angle) * p.radius, -std::sin(p.angle) * p.radius);
+        p.pos = p.startPos + Vec2(-portable::cos(p.angle) * p.radius, -portable::sin(p.angle) * p.radius);
     }
     p.color.r += p.deltaColor.r * dt;
     p.color.g += p.deltaColor.g * dt;

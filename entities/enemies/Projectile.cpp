@@ -8,6 +8,7 @@
 #include "common/ShaderEffect.h"
 #include "engine/Director.h"
 #include "engine/action/Actions.h"
+#include "engine/base/PortableMath.h"
 #include "engine/base/Random.h"
 #include "engine/render/ProgramState.h"
 #include "engine/scene/ParticleSystem.h"
@@ -65,7 +66,7 @@ Projectile::Projectile(eng::Node* layer, eng::Vec2 spawnPoint, eng::Vec2 target,
 
     // 7. Aimed from the spawn point, not the placed body.
     position_ = body_->getPosition();
-    angle_ = std::atan2(target.y - spawnPoint.y, target.x - spawnPoint.x);
+    angle_ = eng::portable::atan2(target.y - spawnPoint.y, target.x - spawnPoint.x);
 
     // 8. Acceleration and the tail's particle life.
     float tailLife;
@@ -105,7 +106,8 @@ Projectile::Projectile(eng::Node* layer, eng::Vec2 spawnPoint, eng::Vec2 target,
     aimingLine_->setColor({255, 0, 0});
     body_->addChild(aimingLine_, -2);
     const eng::Vec2 b = body_->getPosition();
-    aimingLine_->setRotation(std::atan2(b.x - target.x, b.y - target.y) * 180.f / static_cast<float>(M_PI));
+    aimingLine_->setRotation(eng::portable::atan2(b.x - target.x, b.y - target.y) * 180.f /
+                             static_cast<float>(M_PI));
     aimingLine_->runAction(eng::FadeOut::create(0.5f));
 
     // 12.
@@ -148,8 +150,10 @@ void Projectile::wait() {
 
 void Projectile::move() {
     if (kind_ == ProjectileFast) speed_ += acceleration_;
-    const double dx = static_cast<double>(speed_) * std::cos(static_cast<double>(angle_)) * kFrameStepPrecise;
-    const double dy = static_cast<double>(speed_) * std::sin(static_cast<double>(angle_)) * kFrameStepPrecise;
+    const double dx =
+        static_cast<double>(speed_) * eng::portable::cos(static_cast<double>(angle_)) * kFrameStepPrecise;
+    const double dy =
+        static_cast<double>(speed_) * eng::portable::sin(static_cast<double>(angle_)) * kFrameStepPrecise;
     position_.x += static_cast<float>(dx);
     position_.y += static_cast<float>(dy);
     body_->setPosition(position_);

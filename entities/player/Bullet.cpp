@@ -7,6 +7,7 @@
 #include "common/Helpers.h"
 #include "engine/Director.h"
 #include "engine/action/Actions.h"
+#include "engine/base/PortableMath.h"
 #include "engine/base/Random.h"
 #include "engine/scene/Sprite.h"
 
@@ -55,8 +56,10 @@ void Bullet::grow() {
 }
 
 void Bullet::update() {
-    position_.x += static_cast<float>(std::cos(static_cast<double>(angle_)) * kSpeed * kFrameStepPrecise);
-    position_.y += static_cast<float>(std::sin(static_cast<double>(angle_)) * kSpeed * kFrameStepPrecise);
+    position_.x +=
+        static_cast<float>(eng::portable::cos(static_cast<double>(angle_)) * kSpeed * kFrameStepPrecise);
+    position_.y +=
+        static_cast<float>(eng::portable::sin(static_cast<double>(angle_)) * kSpeed * kFrameStepPrecise);
     sprite_->setPosition(position_);
 
     const float H = visibleSize_.height;
