@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/base/ParseReal.h"
+
 #ifndef QUILLOP_VERSION
 #define QUILLOP_VERSION "unknown"
 #endif
@@ -70,7 +72,7 @@ std::optional<eng::StoreValue> storeValue(const std::string& type, const std::st
     if (type == "int" && whole(text, i)) return eng::StoreValue{i};
     if (type == "float") {
         double d = 0;
-        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), d);
+        auto [end, ec] = eng::parseReal(text.data(), text.data() + text.size(), d);
         if (ec == std::errc() && end == text.data() + text.size())
             return eng::StoreValue{static_cast<float>(d)};
     }

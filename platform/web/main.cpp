@@ -5,6 +5,7 @@
 #include <emscripten.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -39,6 +40,11 @@ int main(int argc, char** argv) {
     if (where == Host::Node) {
         // Relative paths on the command line are the shell's, as natively.
         EM_ASM({ FS.chdir(process.cwd()); });
+        // The asset search path is joined to names by the engine; make it
+        // absolute so it does not depend on what the runtime thinks the
+        // current folder is later.
+        if (!options->assetDir.empty())
+            options->assetDir = std::filesystem::absolute(options->assetDir).string();
         if (options->help) {
             std::fputs(platform::usageText().c_str(), stdout);
             return 0;
