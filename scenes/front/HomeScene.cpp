@@ -261,8 +261,9 @@ void HomeScene::setSliderPos(float x) {
     if (ballMinX_ >= sliderBall_->getPositionX()) sliderBall_->setPositionX(ballMinX_);
     if (ballMaxX_ <= sliderBall_->getPositionX()) sliderBall_->setPositionX(ballMaxX_);
     auto* store = eng::KeyValueStore::getInstance();
+    // The ball and the start level it gives are saved together, by the
+    // flush after the level below.
     store->setFloatForKey("levelSlider_ball_posX", sliderBall_->getPositionX());
-    store->flush();
     updateSliderValues(sliderBall_->getPositionX());
 }
 
