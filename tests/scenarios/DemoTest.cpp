@@ -1,6 +1,7 @@
 // The self-playing demo through the real binary: two minutes of game time,
 // the same under the same seed.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -13,8 +14,10 @@ namespace {
 // A seed of 0 leaves the binary's own default.
 nlohmann::json runDemo(const std::string& name, unsigned seed, int frames) {
     const std::string dir = ::testing::TempDir();
-    const std::string dumpPath = dir + "quillop-demo-" + name + ".json";
-    const std::string storePath = dir + "quillop-demo-" + name + ".sqlite";
+    // The process id keeps runs from other build trees off these files.
+    const std::string stem = dir + "quillop-demo-" + name + "-" + std::to_string(getpid());
+    const std::string dumpPath = stem + ".json";
+    const std::string storePath = stem + ".sqlite";
     std::filesystem::remove(storePath);
     const std::string command = std::string(QUILLOP_BINARY) + " --headless --demo --frames " +
                                 std::to_string(frames) + " --seed " + std::to_string(seed) + " --store " +
@@ -23,6 +26,7 @@ nlohmann::json runDemo(const std::string& name, unsigned seed, int frames) {
     std::ifstream in(dumpPath);
     nlohmann::json dump = nlohmann::json::parse(in, nullptr, false);
     std::filesystem::remove(storePath);
+    std::filesystem::remove(storePath + ".lock");
     std::filesystem::remove(dumpPath);
     return dump;
 }

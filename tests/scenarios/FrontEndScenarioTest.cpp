@@ -424,5 +424,6 @@ TEST_F(FrontEndScenario, StoredRecordsSurviveAKilledGame) {
     expected["offsetControlsOn"] = true;
     EXPECT_EQ(stored, expected) << "stored: " << describe(stored) << "\nexpected: " << describe(expected);
     std::filesystem::remove(storePath);
+    std::filesystem::remove(storePath + ".lock");
     std::filesystem::remove(scriptPath);
 }

@@ -22,6 +22,7 @@ protected:
         if (driver_) driver_->finish();
         driver_.reset();
         std::filesystem::remove(storePath_);
+        std::filesystem::remove(storePath_ + ".lock");
     }
 
     // Starts an infinity-mode game at `startLevel` and runs its first frame.
