@@ -37,7 +37,6 @@ void WebInput::attach(const char* canvasSelector) {
     emscripten_set_touchend_callback(target_, this, 0, &WebInput::onTouch);
     emscripten_set_touchcancel_callback(target_, this, 0, &WebInput::onTouch);
     emscripten_set_mousedown_callback(target_, this, 0, &WebInput::onMouse);
-    // A drag that leaves the canvas still ends (and moves) where it is.
     emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, 0, &WebInput::onMouse);
     emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, 0, &WebInput::onMouse);
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, 0, &WebInput::onKey);
@@ -93,7 +92,12 @@ EM_BOOL WebInput::onTouch(int type, const EmscriptenTouchEvent* e, void* user) {
 
 EM_BOOL WebInput::onMouse(int type, const EmscriptenMouseEvent* e, void* user) {
     auto* self = static_cast<WebInput*>(user);
-    const eng::Vec2 p = self->toDesign(static_cast<double>(e->targetX), static_cast<double>(e->targetY));
+    // Only the press is the canvas's own event; releases and moves are the
+    // window's, so a drag that leaves the canvas still ends.
+    const eng::Vec2 p = type == EMSCRIPTEN_EVENT_MOUSEDOWN
+                            ? self->toDesign(static_cast<double>(e->targetX), static_cast<double>(e->targetY))
+                            : self->toDesign(static_cast<double>(e->clientX) - self->canvasLeft_,
+                                             static_cast<double>(e->clientY) - self->canvasTop_);
     switch (type) {
         case EMSCRIPTEN_EVENT_MOUSEDOWN:
             if (e->button != 0 || self->mouseDown_) return EM_FALSE;

@@ -31,8 +31,14 @@ public:
 
     // Registers the callbacks on the canvas (touch, mouse) and the window (keys).
     void attach(const char* canvasSelector);
-    // Drawing-buffer pixels per CSS pixel of the canvas.
+    // Drawing-buffer pixels per CSS pixel of the canvas, and where its
+    // top-left corner is in the page's viewport (window-wide mouse events
+    // come in viewport coordinates).
     void setPixelScale(float scale) { pixelScale_ = scale; }
+    void setCanvasOrigin(double left, double top) {
+        canvasLeft_ = left;
+        canvasTop_ = top;
+    }
     // Ends every live touch (the page was hidden mid-drag).
     void cancelTouches();
 
@@ -48,6 +54,7 @@ private:
     Hooks hooks_;
     const char* target_ = nullptr;
     float pixelScale_ = 1.f;
+    double canvasLeft_ = 0, canvasTop_ = 0;
     bool mouseDown_ = false;
     std::map<int, int> fingers_;  // DOM touch identifier -> touch id (the mouse is 0)
     std::map<int, eng::Vec2> touchLast_;

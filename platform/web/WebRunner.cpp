@@ -53,6 +53,13 @@ EM_JS(void, webWatchPageHide, (), {
         'pagehide', function() { _quillop_page_hidden(); });
 });
 
+EM_JS(void, webCanvasOrigin, (double* left, double* top), {
+    var canvas = Module.canvas || document.getElementById('canvas');
+    var rect = canvas ? canvas.getBoundingClientRect() : {left : 0, top : 0};
+    HEAPF64[left >> 3] = rect.left;
+    HEAPF64[top >> 3] = rect.top;
+});
+
 EM_JS(void, webToggleFullscreen, (), {
     var root = document.documentElement;
     if (document.fullscreenElement) {
@@ -121,6 +128,7 @@ public:
         input_ = std::make_unique<WebInput>(
             WebInput::Hooks{[] { WebAudioOutput::userGesture(); }, [] { webToggleFullscreen(); }});
         input_->setPixelScale(pixelScale_);
+        input_->setCanvasOrigin(canvasLeft_, canvasTop_);
         input_->attach(kCanvas);
         emscripten_set_visibilitychange_callback(this, EM_FALSE, &WebGame::onVisibility);
         webWatchPageHide();
@@ -152,7 +160,11 @@ private:
         height_ = h;
         emscripten_set_canvas_element_size(kCanvas, w, h);
         pixelScale_ = static_cast<float>(w / cssW);
-        if (input_) input_->setPixelScale(pixelScale_);
+        webCanvasOrigin(&canvasLeft_, &canvasTop_);
+        if (input_) {
+            input_->setPixelScale(pixelScale_);
+            input_->setCanvasOrigin(canvasLeft_, canvasTop_);
+        }
         view_->setFrameSize(static_cast<float>(w), static_cast<float>(h));
         return true;
     }
@@ -226,6 +238,7 @@ private:
     std::unique_ptr<WebInput> input_;
     int width_ = 0, height_ = 0;
     float pixelScale_ = 1.f;
+    double canvasLeft_ = 0, canvasTop_ = 0;
     double lastMs_ = -1;
     double owedMs_ = 0;
     bool running_ = false;

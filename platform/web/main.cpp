@@ -35,6 +35,9 @@ int main(int argc, char** argv) {
     std::optional<platform::Options> options = platform::parseOptions(argc, argv, error);
     if (!options) {
         std::fprintf(stderr, "quillop: %s\n", error.c_str());
+        // The page keeps its runtime alive; only a real exit tells it the
+        // game will not start (it shows this line instead).
+        if (where == Host::Page) emscripten_force_exit(2);
         return 2;
     }
     if (where == Host::Node) {

@@ -12,7 +12,7 @@
 'use strict';
 
 if (typeof window == 'object') {
-  Module.quillopStore = { available: false, syncing: false, again: false, written: 0 };
+  Module.quillopStore = { available: false, syncing: false, again: false, written: 0, warned: false };
   Module.preRun = [].concat(Module.preRun || []);
   Module.preRun.push(function () {
     var store = Module.quillopStore;
@@ -69,8 +69,14 @@ if (typeof window == 'object') {
     store.again = false;
     FS.syncfs(false, function (error) {
       store.syncing = false;
-      if (error) console.warn('quillop: saving to the browser\'s storage failed: ' + (error.message || error));
-      else store.written = changed;
+      if (!error) {
+        store.written = changed;
+      } else if (!store.warned) {
+        // Once: a full quota fails every later write the same way.
+        store.warned = true;
+        console.warn('quillop: saving to the browser\'s storage failed (' + (error.message || error) +
+                     '); the game goes on, and tries again at the next save');
+      }
       if (store.again) Module.quillopStoreSync(false);
     });
   };
