@@ -5,6 +5,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/base/PortableMath.h"
+#include "engine/render/ProgramState.h"
 #include "engine/scene/Node.h"
 
 namespace eng {
@@ -237,6 +238,29 @@ void TintTo::update(float t) {
 }
 Action* TintTo::clone() const {
     return create(duration_, end_);
+}
+
+UniformTo* UniformTo::create(float duration, ProgramState* state, const std::string& name, float value) {
+    auto* a = make<UniformTo>();
+    a->initWithDuration(duration);
+    a->state_ = state;
+    if (state) state->retain();
+    a->name_ = name;
+    a->end_ = value;
+    return a;
+}
+UniformTo::~UniformTo() {
+    if (state_) state_->release();
+}
+void UniformTo::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    start_ = state_ ? state_->getUniformFloat(name_) : 0.f;
+}
+void UniformTo::update(float t) {
+    if (state_) state_->setUniformFloat(name_, start_ + (end_ - start_) * t);
+}
+Action* UniformTo::clone() const {
+    return create(duration_, state_, name_, end_);
 }
 
 // --- Blink and delay -----------------------------------------------------------

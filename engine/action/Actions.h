@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -22,6 +23,7 @@
 namespace eng {
 
 class Node;
+class ProgramState;
 
 class Action : public Ref {
 public:
@@ -155,6 +157,23 @@ public:
 
 protected:
     Color3B start_, end_;
+};
+
+// A float uniform of a program state, from its value at the start to
+// `value`: a picture-wide effect animated like a fade, whatever node the
+// action runs on. The state is kept alive while the action lasts.
+class UniformTo : public ActionInterval {
+public:
+    static UniformTo* create(float duration, ProgramState* state, const std::string& name, float value);
+    ~UniformTo() override;
+    void startWithTarget(Node* target) override;
+    void update(float t) override;
+    Action* clone() const override;
+
+protected:
+    ProgramState* state_ = nullptr;
+    std::string name_;
+    float start_ = 0.f, end_ = 0.f;
 };
 
 // n blinks over d seconds: visible while fmod(t, 1/n) > 1/(2n); the node's

@@ -1,10 +1,17 @@
 #include "entities/bonus/Background.h"
 
 #include "common/FrameStep.h"
+#include "common/ShaderEffect.h"
 #include "engine/Director.h"
 #include "engine/action/Actions.h"
 #include "engine/base/Clock.h"
+#include "engine/render/ProgramState.h"
 #include "engine/scene/Sprite.h"
+
+namespace {
+constexpr const char* kFlash = "flash";
+constexpr const char* kRedBlink = "redBlink";
+}  // namespace
 
 eng::Sprite* Background::makeScreenSquare(eng::Node* layer, int z) {
     auto* square = eng::Sprite::create("Images/square1px.png");
@@ -23,17 +30,20 @@ Background::Background(eng::Node* layer, unsigned stage) {
 
     backdropA_ = eng::Sprite::createWithSpriteFrameName("Background1.png");
     backdropA_->setPosition(centre_);
+    backdropA_->setOpaque(true);
     layer->addChild(backdropA_, 1);
     backdropB_ = eng::Sprite::createWithSpriteFrameName("Background2.png");
     backdropB_->setPosition(centre_);
     backdropB_->setOpacity(0);
+    backdropB_->setOpaque(true);
     layer->addChild(backdropB_, 1);
+    tintState_ = ShaderEffect::apply(backdropA_, "Shaders/backdropTint.fsh");
+    if (tintState_) backdropB_->setProgramState(tintState_);
 
-    flashLayer_ = makeScreenSquare(layer, 1);
-    flashLayer_->setOpacity(0);
-    redBlinkLayer_ = makeScreenSquare(layer, 1);
-    redBlinkLayer_->setColor({255, 0, 0});
-    redBlinkLayer_->setOpacity(0);
+    flashCarrier_ = eng::Node::create();
+    layer->addChild(flashCarrier_, 1);
+    redBlinkCarrier_ = eng::Node::create();
+    layer->addChild(redBlinkCarrier_, 1);
     deadLayer_ = makeScreenSquare(layer, 26);
     deadLayer_->setColor({255, 0, 0});
     deadLayer_->setVisible(false);
@@ -72,26 +82,38 @@ bool Background::mayFlash(int64_t& lastMs) const {
     return true;
 }
 
+void Background::tint(eng::Node* carrier, eng::Action* fade) {
+    carrier->stopAllActions();
+    if (tintState_) carrier->runAction(fade);
+}
+
 void Background::flashSmall() {
     if (!mayFlash(lastFlashMs_)) return;
-    flashLayer_->stopAllActions();
-    flashLayer_->runAction(
-        eng::Sequence::create(eng::FadeTo::create(0.01f, strength(10)), eng::FadeTo::create(0.25f, 0)));
+    tint(flashCarrier_, eng::Sequence::create(eng::UniformTo::create(0.01f, tintState_, kFlash, strength(10)),
+                                              eng::UniformTo::create(0.25f, tintState_, kFlash, 0.f)));
 }
 
 void Background::flashBig() {
     if (!mayFlash(lastFlashMs_)) return;
-    flashLayer_->stopAllActions();
-    flashLayer_->runAction(
-        eng::Sequence::create(eng::FadeTo::create(0.01f, strength(100)), eng::FadeTo::create(0.5f, 0)));
+    tint(flashCarrier_,
+         eng::Sequence::create(eng::UniformTo::create(0.01f, tintState_, kFlash, strength(100)),
+                               eng::UniformTo::create(0.5f, tintState_, kFlash, 0.f)));
 }
 
 void Background::blinkRed() {
     if (!mayFlash(lastRedBlinkMs_)) return;
-    redBlinkLayer_->stopAllActions();
-    redBlinkLayer_->runAction(eng::Sequence::create(eng::FadeTo::create(0.01f, strength(255)),
-                                                    eng::DelayTime::create(0.5f),
-                                                    eng::FadeTo::create(2.0f, 0)));
+    tint(redBlinkCarrier_,
+         eng::Sequence::create(eng::UniformTo::create(0.01f, tintState_, kRedBlink, strength(255)),
+                               eng::DelayTime::create(0.5f),
+                               eng::UniformTo::create(2.0f, tintState_, kRedBlink, 0.f)));
+}
+
+float Background::getFlash() const {
+    return tintState_ ? tintState_->getUniformFloat(kFlash) : 0.f;
+}
+
+float Background::getRedBlink() const {
+    return tintState_ ? tintState_->getUniformFloat(kRedBlink) : 0.f;
 }
 
 void Background::showRedBorder() {

@@ -102,13 +102,44 @@ TEST_F(EffectsTest, ReducedMotionFlashesAtMostThreeTimesASecondAtHalfStrength) {
         for (int frame = 0; frame < 60; ++frame) {
             background.flashBig();
             step();
-            opacity.push_back(background.getFlashLayer()->getOpacity());
+            opacity.push_back(static_cast<int>(std::lround(background.getFlash() * 255)));
         }
         const int peak = *std::max_element(opacity.begin(), opacity.end());
         EXPECT_NEAR(peak, c.whitePeak, 2);
         EXPECT_EQ(std::count(opacity.begin(), opacity.end(), peak), c.flashesInOneSecond);
         background.blinkRed();
         step();
-        EXPECT_NEAR(background.getRedBlinkLayer()->getOpacity(), c.redPeak, 1);
+        EXPECT_NEAR(background.getRedBlink() * 255, c.redPeak, 1);
+    }
+}
+
+// The flashes and the red blink tint the backdrop: they rise at once, fade
+// over their time, and leave the stage
+// cross-fade running.
+TEST_F(EffectsTest, FlashesTintTheBackdropAndFadeOut) {
+    struct Case {
+        const char* what;
+        void (Background::*start)();
+        float (Background::*read)() const;
+        float peak;
+        int fadeFrames;
+    } cases[] = {
+        {"small flash", &Background::flashSmall, &Background::getFlash, 10 / 255.f, 16},
+        {"big flash", &Background::flashBig, &Background::getFlash, 100 / 255.f, 31},
+        {"red blink", &Background::blinkRed, &Background::getRedBlink, 1.f, 151},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Background background(layer_, 2);
+        (background.*c.start)();
+        step(2);
+        EXPECT_NEAR((background.*c.read)(), c.peak, 0.02f);
+        step(c.fadeFrames);
+        EXPECT_FLOAT_EQ((background.*c.read)(), 0.f);
+        // Both backdrops carry the tint; the cross-fade to stage 2 goes on.
+        EXPECT_EQ(background.getBackdropA()->getProgramState(), background.getBackdropB()->getProgramState());
+        EXPECT_GT(background.getBackdropB()->getOpacity(), 0);
+        EXPECT_LT(background.getBackdropA()->getOpacity(), 255);
+        EXPECT_TRUE(background.getBackdropA()->isOpaque());
     }
 }

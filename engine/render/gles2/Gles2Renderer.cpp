@@ -3,6 +3,7 @@
 #include <GLES2/gl2.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 #include "engine/base/Log.h"
@@ -112,6 +113,7 @@ Gles2Renderer::~Gles2Renderer() {
         t.texture->release();
     }
     for (Program& p : programs_) glDeleteProgram(p.id);
+    for (ScreenCopy& c : screenCopies_) glDeleteTextures(1, &c.texture);
     if (whiteTexture_) glDeleteTextures(1, &whiteTexture_);
     if (vertexBuffer_) glDeleteBuffers(1, &vertexBuffer_);
     if (indexBuffer_) glDeleteBuffers(1, &indexBuffer_);
@@ -357,7 +359,10 @@ void Gles2Renderer::resetState() {
 
 void Gles2Renderer::onBeginFrame() {
     if (!ready_) return;
-    if (++frames_ % 60 == 0) releaseUnusedTextures();
+    if (++frames_ % 60 == 0) {
+        releaseUnusedTextures();
+        releaseOldScreenCopies();
+    }
     const Size& frame = getFramePixels();
     glDisable(GL_SCISSOR_TEST);
     glViewport(0, 0, static_cast<GLsizei>(frame.width), static_cast<GLsizei>(frame.height));
@@ -373,6 +378,18 @@ void Gles2Renderer::onBeginOverlay() {
 void Gles2Renderer::onFlush(const Batch& batch) {
     if (!ready_) return;
     size_t pi = programFor(batch.state);
+    GLuint tex = textureFor(batch.texture);
+    Vertex remapped[4];
+    const Vertex* vertices = batch.vertices;
+    if (batch.opaque && vertices) {
+        bool baked = false;
+        if (GLuint copy = screenCopyFor(batch, tex, pi, remapped, baked)) {
+            tex = copy;
+            vertices = remapped;
+            // The copy holds the picture with its effect already applied.
+            if (baked) pi = 0;
+        }
+    }
     Program& prog = programs_[pi];
     if (boundProgram_ != pi) {
         glUseProgram(prog.id);
@@ -405,7 +422,6 @@ void Gles2Renderer::onFlush(const Batch& batch) {
                 glUniform1i(u.location, i);
         }
     }
-    GLuint tex = textureFor(batch.texture);
     if (boundTexture_ != tex) {
         glBindTexture(GL_TEXTURE_2D, tex);
         boundTexture_ = tex;
@@ -413,23 +429,176 @@ void Gles2Renderer::onFlush(const Batch& batch) {
     BlendFactors blend = batch.blend;
     if (!isBlendFactor(blend.src) || !isBlendFactor(blend.dst)) blend = BlendFactors{};
     if (!(blend == boundBlend_)) {
+        // Source over nothing is no blend at all: said so, the rasteriser
+        // need not read the frame back.
+        const bool replace = blend.src == GL_ONE && blend.dst == GL_ZERO;
+        const bool wasReplace = boundBlend_.src == GL_ONE && boundBlend_.dst == GL_ZERO;
+        if (replace != wasReplace || boundBlend_.src == 0) replace ? glDisable(GL_BLEND) : glEnable(GL_BLEND);
         glBlendFunc(blend.src, blend.dst);
         boundBlend_ = blend;
     }
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch.quadCount * 4 * sizeof(Vertex)),
-                 batch.vertices, GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch.quadCount * 4 * sizeof(Vertex)), vertices,
+                 GL_STREAM_DRAW);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batch.quadCount * 6), GL_UNSIGNED_SHORT, nullptr);
 }
 
 void Gles2Renderer::onClipChanged(const Rect* px) {
     if (!ready_) return;
+    scissorOn_ = px != nullptr;
     if (!px) {
         glDisable(GL_SCISSOR_TEST);
         return;
     }
+    scissor_[0] = static_cast<int>(px->origin.x);
+    scissor_[1] = static_cast<int>(px->origin.y);
+    scissor_[2] = static_cast<int>(px->size.width);
+    scissor_[3] = static_cast<int>(px->size.height);
     glEnable(GL_SCISSOR_TEST);
-    glScissor(static_cast<GLint>(px->origin.x), static_cast<GLint>(px->origin.y),
-              static_cast<GLsizei>(px->size.width), static_cast<GLsizei>(px->size.height));
+    glScissor(scissor_[0], scissor_[1], scissor_[2], scissor_[3]);
+}
+
+uint32_t Gles2Renderer::screenCopyFor(const Batch& batch, uint32_t source, size_t program, Vertex* remapped,
+                                      bool& baked) {
+    const Vertex* v = batch.vertices;
+    // Upright and unturned in the texture too (bl, br, tl, tr).
+    if (v[0].y != v[1].y || v[2].y != v[3].y || v[0].x != v[2].x || v[1].x != v[3].x) return 0;
+    if (v[0].v != v[1].v || v[2].v != v[3].v || v[0].u != v[2].u || v[1].u != v[3].u) return 0;
+    if (source == whiteTexture_ || !batch.texture) return 0;
+    const Rect& vp = getViewportPixels();
+    const Size& d = getDesignSize();
+    int w = static_cast<int>(std::lround(std::abs(v[1].x - v[0].x) * vp.size.width / d.width));
+    int h = static_cast<int>(std::lround(std::abs(v[2].y - v[0].y) * vp.size.height / d.height));
+    float texelsWide = std::abs(v[1].u - v[0].u) * static_cast<float>(batch.texture->getPixelsWide());
+    float texelsHigh = std::abs(v[2].v - v[0].v) * static_cast<float>(batch.texture->getPixelsHigh());
+    // Only a picture shown smaller than it is gains from a copy.
+    if (w <= 0 || h <= 0 || texelsWide * texelsHigh < 1.2f * static_cast<float>(w) * static_cast<float>(h))
+        return 0;
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    if (w > maxSize || h > maxSize) return 0;
+    ScreenCopy want;
+    want.source = source;
+    want.sourceVersion = batch.texture->getVersion();
+    want.u0 = std::min(v[0].u, v[1].u);
+    want.u1 = std::max(v[0].u, v[1].u);
+    want.v0 = std::min(v[0].v, v[2].v);
+    want.v1 = std::max(v[0].v, v[2].v);
+    want.width = w;
+    want.height = h;
+    // A shaded picture whose effect rides on white vertices looks the same
+    // wherever it is drawn: its few looks (the steps of a fading tint) are
+    // kept as copies of their own and then drawn plainly.
+    bool white = true;
+    for (int i = 0; i < 4; ++i)
+        white = white && v[i].r == 255 && v[i].g == 255 && v[i].b == 255 && v[i].a == 255;
+    const bool bakeable = program != 0 && white && programs_[program].uniforms.empty();
+    auto find = [&](size_t prog, const uint8_t* effect) -> ScreenCopy* {
+        for (ScreenCopy& c : screenCopies_)
+            if (c.source == want.source && c.sourceVersion == want.sourceVersion && c.u0 == want.u0 &&
+                c.v0 == want.v0 && c.u1 == want.u1 && c.v1 == want.v1 && c.width == w && c.height == h &&
+                c.program == prog && std::equal(effect, effect + 4, c.effect))
+                return &c;
+        return nullptr;
+    };
+    const uint8_t none[4] = {0, 0, 0, 0};
+    ScreenCopy* copy = nullptr;
+    if (bakeable) {
+        copy = find(program, v[0].effect);
+        if (!copy && screenCopies_.size() < kMaxScreenCopies) {
+            ScreenCopy fresh = want;
+            fresh.program = program;
+            std::copy(v[0].effect, v[0].effect + 4, fresh.effect);
+            if (makeScreenCopy(fresh)) {
+                screenCopies_.push_back(fresh);
+                copy = &screenCopies_.back();
+            }
+        }
+    }
+    baked = copy != nullptr;
+    if (!copy) copy = find(0, none);
+    if (!copy) {
+        if (screenCopies_.size() >= kMaxScreenCopies) {
+            // Room for the plain copy, which every frame without a tint needs.
+            auto oldest = std::min_element(
+                screenCopies_.begin(), screenCopies_.end(),
+                [](const ScreenCopy& a, const ScreenCopy& b) { return a.lastUsed < b.lastUsed; });
+            glDeleteTextures(1, &oldest->texture);
+            screenCopies_.erase(oldest);
+        }
+        if (!makeScreenCopy(want)) return 0;
+        screenCopies_.push_back(want);
+        copy = &screenCopies_.back();
+    }
+    copy->lastUsed = frames_;
+    // The copy's texture coordinates: the source rectangle stretched to 0..1.
+    for (int i = 0; i < 4; ++i) {
+        remapped[i] = v[i];
+        remapped[i].u = (v[i].u - want.u0) / (want.u1 - want.u0);
+        remapped[i].v = (v[i].v - want.v0) / (want.v1 - want.v0);
+    }
+    return copy->texture;
+}
+
+bool Gles2Renderer::makeScreenCopy(ScreenCopy& copy) {
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    GLuint tex = 0, fbo = 0;
+    glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    // Drawn one texel a pixel, so the nearest texel is the right one.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, copy.width, copy.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
+    bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (ok) {
+        // Row 0 of the copy holds the picture's top row, as uploaded
+        // textures do, so the same texture coordinates read it upright.
+        Vertex v[4] = {{-1, -1, 255, 255, 255, 255, copy.u0, copy.v0},
+                       {1, -1, 255, 255, 255, 255, copy.u1, copy.v0},
+                       {-1, 1, 255, 255, 255, 255, copy.u0, copy.v1},
+                       {1, 1, 255, 255, 255, 255, copy.u1, copy.v1}};
+        for (Vertex& corner : v) std::copy(copy.effect, copy.effect + 4, corner.effect);
+        glDisable(GL_SCISSOR_TEST);
+        glDisable(GL_BLEND);
+        glViewport(0, 0, copy.width, copy.height);
+        const Program& prog = programs_[copy.program];
+        glUseProgram(prog.id);
+        glUniform4f(prog.projection, 1.f, 1.f, 0.f, 0.f);
+        glUniform1i(prog.texture, 0);
+        glBindTexture(GL_TEXTURE_2D, copy.source);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof v), v, GL_STREAM_DRAW);
+        glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+    glDeleteFramebuffers(1, &fbo);
+    // Back to the frame's own state.
+    if (!(boundBlend_.src == GL_ONE && boundBlend_.dst == GL_ZERO)) glEnable(GL_BLEND);
+    const Rect& vp = getViewportPixels();
+    glViewport(static_cast<GLint>(vp.origin.x), static_cast<GLint>(vp.origin.y),
+               static_cast<GLsizei>(vp.size.width), static_cast<GLsizei>(vp.size.height));
+    if (scissorOn_) glEnable(GL_SCISSOR_TEST);
+    boundProgram_ = SIZE_MAX;
+    boundTexture_ = UINT32_MAX;
+    if (!ok || glGetError() != GL_NO_ERROR) {
+        glDeleteTextures(1, &tex);
+        return false;
+    }
+    copy.texture = tex;
+    return true;
+}
+
+void Gles2Renderer::releaseOldScreenCopies() {
+    // A copy not drawn for ten seconds belongs to a picture gone, resized
+    // or no longer tinted that way.
+    auto old = [this](const ScreenCopy& c) { return frames_ - c.lastUsed > 600; };
+    for (ScreenCopy& c : screenCopies_)
+        if (old(c)) glDeleteTextures(1, &c.texture);
+    screenCopies_.erase(std::remove_if(screenCopies_.begin(), screenCopies_.end(), old), screenCopies_.end());
 }
 
 void Gles2Renderer::onEndFrame() {}

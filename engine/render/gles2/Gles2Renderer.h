@@ -63,6 +63,28 @@ private:
         int width = 0, height = 0;
     };
 
+    // A copy of an opaque picture at its size on screen, so that drawing it
+    // reads one texel a pixel instead of minifying the sheet every frame.
+    struct ScreenCopy {
+        uint32_t source = 0, sourceVersion = 0;
+        float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
+        int width = 0, height = 0;
+        size_t program = 0;  // drawn with it into the copy (0: plainly)
+        uint8_t effect[4] = {0, 0, 0, 0};
+        uint32_t texture = 0;
+        uint64_t lastUsed = 0;
+    };
+    // Enough for every step of the small hit flash (about 1.4 MB each in a
+    // 450 x 800 window).
+    static constexpr size_t kMaxScreenCopies = 12;
+    // The copy for an opaque quad, or 0 where the quad is drawn as it is
+    // (turned, not minified, or no copy could be made). `baked`: the copy
+    // already holds the program's effect, so it is drawn plainly.
+    uint32_t screenCopyFor(const Batch& batch, uint32_t source, size_t program, Vertex* remapped,
+                           bool& baked);
+    bool makeScreenCopy(ScreenCopy& copy);
+    void releaseOldScreenCopies();
+
     // Index into programs_ for the state's program (0 = default).
     size_t programFor(ProgramState* state);
     bool buildProgram(const std::string& fragment, const std::string& name, Program& out, std::string& log);
@@ -81,6 +103,9 @@ private:
     uint32_t indexBuffer_ = 0;
     bool ready_ = false;
     uint64_t frames_ = 0;
+    std::vector<ScreenCopy> screenCopies_;
+    bool scissorOn_ = false;
+    int scissor_[4] = {0, 0, 0, 0};
 
     // GL state cache (reset at the start of each frame).
     size_t boundProgram_ = SIZE_MAX;

@@ -1,0 +1,82 @@
+// Opaque pictures (the stage backdrops): drawn without blending from a copy
+// at their size on screen, with a tint baked into copies of their own. The
+// picture must be the one the plain path draws, and the frame stays opaque.
+#include <cmath>
+
+#include "RenderFixture.h"
+
+namespace rendertest {
+namespace {
+
+class OpaquePicture : public RenderFixture {};
+
+// Stripes four texels wide, so a texel picked from the wrong place shows.
+eng::Texture2D* stripes(int w, int h) {
+    std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = &px[(static_cast<size_t>(y) * w + x) * 4];
+            p[0] = static_cast<uint8_t>((x / 4) % 2 ? 200 : 40);
+            p[1] = static_cast<uint8_t>(y * 255 / (h - 1));
+            p[2] = 90;
+            p[3] = 255;
+        }
+    return eng::Texture2D::createFromPixels(w, h, std::move(px), true);
+}
+
+void screenQuad(eng::Vertex v[4], const eng::ProgramState* state) {
+    const float pos[4][2] = {{0, 0}, {169, 0}, {0, 300}, {169, 300}};
+    const float uv[4][2] = {{0, 1}, {1, 1}, {0, 0}, {1, 0}};
+    for (int i = 0; i < 4; ++i) {
+        v[i] = {pos[i][0], pos[i][1], 255, 255, 255, 255, uv[i][0], uv[i][1]};
+        if (state) std::copy(state->getVertexEffect().begin(), state->getVertexEffect().end(), v[i].effect);
+    }
+}
+
+TEST_F(OpaquePicture, LooksLikeThePlainPathAndKeepsTheFrameOpaque) {
+    // A picture twice the screen's size, as the backdrops are on a small window.
+    eng::Texture2D* picture = stripes(338, 600);
+    struct Case {
+        const char* what;
+        float flash, redBlink;
+    } cases[] = {
+        {"untinted", 0, 0}, {"small flash", 10 / 255.f, 0}, {"red blink", 0, 0.5f}, {"both", 0.4f, 0.5f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        eng::ProgramState* tint = stateFor("backdropTint.fsh");
+        tint->setUniformFloat("flash", c.flash);
+        tint->setUniformFloat("redBlink", c.redBlink);
+        eng::Vertex v[4];
+        screenQuad(v, tint);
+        std::vector<OffscreenGl::Rgba> plain, copied;
+        for (int pass = 0; pass < 2; ++pass) {
+            begin();
+            if (pass == 0)
+                renderer().drawQuads(picture, tint, eng::BlendFactors{}, v, 1);
+            else
+                renderer().drawOpaqueQuad(picture, tint, v);
+            end();
+            auto& out = pass == 0 ? plain : copied;
+            for (float y = 5; y < 300; y += 37)
+                for (float x = 3; x < 169; x += 11) out.push_back(gl_->at(x, y));
+        }
+        for (size_t i = 0; i < plain.size(); ++i) {
+            EXPECT_NEAR(copied[i].r, plain[i].r, 3) << i;
+            EXPECT_NEAR(copied[i].g, plain[i].g, 3) << i;
+            EXPECT_NEAR(copied[i].b, plain[i].b, 3) << i;
+            EXPECT_EQ(copied[i].a, 255) << i;
+        }
+        // The tint itself: a layer of white at `flash`, then red at `redBlink`.
+        const OffscreenGl::Rgba& p = copied[0];
+        // (3, 5) is on a light stripe (texel column 6).
+        float r = 200, b = 90;
+        r = r + (255 - r) * c.flash, b = b + (255 - b) * c.flash;
+        r = r + (255 - r) * c.redBlink, b = b * (1 - c.redBlink);
+        EXPECT_NEAR(p.r, r, 4);
+        EXPECT_NEAR(p.b, b, 4);
+    }
+    EXPECT_EQ(renderer().getLastFrameStats().drawCalls, 1u);
+}
+
+}  // namespace
+}  // namespace rendertest
