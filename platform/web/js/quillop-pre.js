@@ -2,7 +2,8 @@
 //
 // In the page: the store's folder /store is the browser's IndexedDB (IDBFS),
 // read in before main() so the game opens its records as they were; after
-// each commit the game asks for it to be written back (quillopStoreSync).
+// each commit the game asks for it to be written back (quillopStoreSync),
+// in the one tab that holds the store's lock.
 // Where IndexedDB is refused (private windows, blocked storage, no quota)
 // the game runs on a memory store and says so on the console once.
 //
@@ -12,7 +13,7 @@
 'use strict';
 
 if (typeof window == 'object') {
-  Module.quillopStore = { available: false, syncing: false, again: false, written: 0, warned: false };
+  Module.quillopStore = { available: false, writer: false, syncing: false, again: false, written: 0, warned: false };
   Module.preRun = [].concat(Module.preRun || []);
   Module.preRun.push(function () {
     var store = Module.quillopStore;
@@ -38,10 +39,35 @@ if (typeof window == 'object') {
       else store.available = true;
       removeRunDependency('quillop-store');
     };
-    try {
-      FS.syncfs(true, finish);
-    } catch (e) {
-      finish(e);
+    var load = function () {
+      try {
+        FS.syncfs(true, finish);
+      } catch (e) {
+        finish(e);
+      }
+    };
+    // Each tab has its own copy of the file and writes all of it back, so two
+    // tabs saving would lose each other's records. The first tab holds a lock
+    // for as long as it is open and is the only one that saves; a second
+    // tab reads the records as they were and keeps its own changes to itself.
+    if (typeof navigator == 'object' && navigator.locks && navigator.locks.request) {
+      navigator.locks.request('quillop-store', { ifAvailable: true }, function (lock) {
+        if (lock) {
+          store.writer = true;
+          load();
+          return new Promise(function () {});  // held until the page goes
+        }
+        console.warn('quillop: the game is open in another tab, which keeps the records; ' +
+                     'this tab\'s scores and settings are not saved');
+        load();
+        return null;
+      }).catch(function (e) {
+        store.writer = true;
+        load();
+      });
+    } else {
+      store.writer = true;
+      load();
     }
   });
 
@@ -50,7 +76,7 @@ if (typeof window == 'object') {
   // while one is running is written right after it.
   Module.quillopStoreSync = function (force) {
     var store = Module.quillopStore;
-    if (!store.available) return;
+    if (!store.available || !store.writer) return;
     if (store.syncing) {
       store.again = true;
       return;
