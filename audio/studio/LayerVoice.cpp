@@ -1,6 +1,7 @@
 #include "audio/studio/LayerVoice.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -61,7 +62,8 @@ inline float fastExp2(float x) {
     const float f = x - fl;
     const float p =
         1.0f + f * (0.693147f + f * (0.240227f + f * (0.0555041f + f * (0.00961813f + f * 0.00133336f))));
-    return std::ldexp(p, static_cast<int>(fl));
+    // Scaling by 2^fl through the exponent bits: exact, and no library call.
+    return p * std::bit_cast<float>(static_cast<uint32_t>(static_cast<int>(fl) + 127) << 23);
 }
 
 // One-pole low-pass over a block, in place. Four samples at a time so the
@@ -195,6 +197,9 @@ void LayerVoice::trigger(const LayerRecipe& recipe, float baseFreq, float length
     // rapid retriggers (loops, fast notes) do not click. "Where it is" is the
     // level heard, not the envelope's own 0..1: a softer note after a loud
     // one (ghost notes in a fill) starts above its own peak and falls to it.
+    if (active_) settleEnvelope();
+    envPending_ = false;
+    steady_ = false;
     attackFrom_ = 0.0f;
     if (active_ && velocity > 0.0f) attackFrom_ = std::clamp(lastEnv_ * velocity_ / velocity, 0.0f, 8.0f);
     const bool noise = recipe.wave == Wave::Noise || recipe.wave == Wave::MetalNoise;
@@ -260,31 +265,13 @@ void LayerVoice::crushSmoothly(float* w, int m) {
 void LayerVoice::advance(int n) {
     if (!active_) return;
     pos_ += n;
+    envPending_ = false;
     lastAmp_ = lastEnv_ = 0.0f;
     if (static_cast<float>(pos_) * kInvRate >= end_) active_ = false;
 }
 
-int LayerVoice::beginBlock(int n, const LayerMods& mods, BlockStart& b) {
-    if (!active_) return kBlockEnded;
+uint32_t LayerVoice::phaseStep(float t0, const LayerMods& mods, float& inc) {
     const LayerRecipe& r = *r_;
-    const float t0 = static_cast<float>(pos_) * kInvRate - r.delay;
-    const int64_t startPos = pos_;
-    pos_ += n;
-    if (t0 < -1e-6f) return kBlockWaiting;  // still waiting for its delay
-    const float t1 = t0 + static_cast<float>(n) * kInvRate;
-    if (t0 + r.delay >= end_) {
-        active_ = false;
-        lastAmp_ = lastEnv_ = 0.0f;
-        return kBlockEnded;
-    }
-
-    // Blocks follow each other, so this block's start is the last one's end.
-    const float e0 = envPos_ == startPos ? envNext_ : envelopeAt(r.env, t0, length_, attackFrom_);
-    const float e1 = envelopeAt(r.env, t1, length_, attackFrom_);
-    envPos_ = pos_;
-    envNext_ = e1;
-    lastEnv_ = e1;
-
     // Pitch for this block.
     float semis = mods.semis + r.detuneCents * 0.01f;
     if (r.slideTime > 0.0f) {
@@ -309,11 +296,35 @@ int LayerVoice::beginBlock(int n, const LayerMods& mods, BlockStart& b) {
         lastFreq_ = baseFreq_ * fastExp2(semis * (1.0f / 12.0f));
     }
     const bool noise = r.wave == Wave::Noise || r.wave == Wave::MetalNoise;
-    b.inc = std::clamp(lastFreq_ * kInvRate, 0.0f, noise ? 1.0f : 0.45f);
+    inc = std::clamp(lastFreq_ * kInvRate, 0.0f, noise ? 1.0f : 0.45f);
+    return static_cast<uint32_t>(static_cast<double>(inc) * 4294967296.0 * 0.999999);
+}
 
+int LayerVoice::beginBlock(int n, const LayerMods& mods, BlockStart& b) {
+    if (!active_) return kBlockEnded;
+    const LayerRecipe& r = *r_;
+    const float t0 = static_cast<float>(pos_) * kInvRate - r.delay;
+    const int64_t startPos = pos_;
+    pos_ += n;
+    if (t0 < -1e-6f) return kBlockWaiting;  // still waiting for its delay
+    const float t1 = t0 + static_cast<float>(n) * kInvRate;
+    if (t0 + r.delay >= end_) {
+        active_ = false;
+        lastAmp_ = lastEnv_ = 0.0f;
+        return kBlockEnded;
+    }
+
+    // Blocks follow each other, so this block's start is the last one's end.
+    settleEnvelope();
+    const float e0 = envPos_ == startPos ? envNext_ : envelopeAt(r.env, t0, length_, attackFrom_);
+    const float e1 = envelopeAt(r.env, t1, length_, attackFrom_);
+    envPos_ = pos_;
+    envNext_ = e1;
+    lastEnv_ = e1;
+
+    b.dPhase = phaseStep(t0, mods, b.inc);
     b.g = r.gain * velocity_ * mods.gain;
     lastAmp_ = e1 * b.g;
-    b.dPhase = static_cast<uint32_t>(static_cast<double>(b.inc) * 4294967296.0 * 0.999999);
     b.t0 = t0;
     b.e0 = e0;
     b.e1 = e1;
@@ -325,23 +336,50 @@ int LayerVoice::beginBlock(int n, const LayerMods& mods, BlockStart& b) {
     return kBlockSounding;
 }
 
-bool LayerVoice::skip(int n, const LayerMods& mods) {
-    BlockStart b;
-    const int state = beginBlock(n, mods, b);
-    if (state != kBlockSounding) return state != kBlockEnded;
+bool LayerVoice::pitchHoldsAt(float t0) const {
     const LayerRecipe& r = *r_;
-    if (r.wave == Wave::Noise || r.wave == Wave::MetalNoise) {
-        // The noise register steps once per wrap of the phase word, and a
-        // block wraps as often as its phase sum overflows 32 bits.
-        const unsigned tap = r.wave == Wave::MetalNoise ? 6u : 1u;
-        const uint64_t wraps =
-            (static_cast<uint64_t>(phase_) + static_cast<uint64_t>(b.dPhase) * static_cast<uint64_t>(n)) >>
-            32;
-        uint32_t lfsr = lfsr_;
-        for (uint64_t k = 0; k < wraps; ++k) lfsr = (lfsr >> 1) | (((lfsr ^ (lfsr >> tap)) & 1u) << 14);
-        lfsr_ = lfsr;
+    return (r.slideTime <= 0.0f || t0 >= r.slideTime) && (r.arp.empty() || r.arpRate <= 0.0f) &&
+           r.vibDepth == 0.0f && (glideTime_ <= 0.0f || t0 >= glideTime_);
+}
+
+void LayerVoice::settleEnvelope() {
+    if (!envPending_) return;
+    envPending_ = false;
+    envNext_ = lastEnv_ = envelopeAt(r_->env, pendingT1_, length_, attackFrom_);
+}
+
+bool LayerVoice::skip(int n, const LayerMods& mods) {
+    // The same bookkeeping as beginBlock() and render(), minus what only the
+    // samples need: the envelope waits until someone asks for it (a
+    // retrigger, the bus coming back), and a pitch that has stopped moving
+    // is not worked out again.
+    if (!active_) return false;
+    const LayerRecipe& r = *r_;
+    const float t0 = static_cast<float>(pos_) * kInvRate - r.delay;
+    pos_ += n;
+    if (t0 < -1e-6f) return true;
+    if (t0 + r.delay >= end_) {
+        active_ = false;
+        envPending_ = false;
+        lastAmp_ = lastEnv_ = 0.0f;
+        return false;
     }
-    phase_ += b.dPhase * static_cast<uint32_t>(n);
+    const float t1 = t0 + static_cast<float>(n) * kInvRate;
+    if ((!steady_ || mods.semis != steadyModSemis_) && pitchHoldsAt(t0)) {
+        float inc = 0.0f;
+        steadyPhaseStep_ = phaseStep(t0, mods, inc);
+        steadyModSemis_ = mods.semis;
+        steady_ = true;
+    }
+    // While the pitch still glides nobody could tell where the phase of an
+    // unheard wave should be, so it is left where it is; once the pitch holds
+    // the phase keeps step exactly. The noise register of an unheard layer
+    // stands still for the same reason: any state of it sounds the same.
+    const uint32_t dPhase = steady_ ? steadyPhaseStep_ : 0u;
+    envPending_ = true;
+    pendingT1_ = t1;
+    envPos_ = pos_;
+    phase_ += dPhase * static_cast<uint32_t>(n);
     return true;
 }
 

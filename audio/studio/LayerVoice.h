@@ -35,12 +35,14 @@ public:
     bool render(float* __restrict left, float* __restrict right, int n, const LayerMods& mods);
     // Moves time on without sound (a layer muted by a parameter).
     void advance(int n);
-    // Moves on exactly as render() would (position, envelope, pitch, phase,
-    // noise register, ending) without making the samples: for a layer whose
-    // bus nobody hears. The filter memories keep their last values.
+    // Moves on as render() would without making the samples, for a layer
+    // whose bus nobody hears: position, ending and envelope exactly, the
+    // phase exactly once the pitch holds (a glide and the noise register
+    // only matter to the samples). The filter memories keep their values.
     bool skip(int n, const LayerMods& mods);
     void stop() {
         active_ = false;
+        envPending_ = false;
         lastAmp_ = lastEnv_ = 0.0f;
     }
     bool active() const { return active_; }
@@ -60,6 +62,12 @@ private:
     // The crush on the oversampled wave, each stair's edge band-limited where
     // it falls between two samples.
     void crushSmoothly(float* w, int m);
+    // The phase word's step per sample at `t0`, and the same in cycles.
+    uint32_t phaseStep(float t0, const LayerMods& mods, float& inc);
+    // True when nothing in the recipe moves the pitch from `t0` on.
+    bool pitchHoldsAt(float t0) const;
+    // Works out the envelope skip() left for later.
+    void settleEnvelope();
 
     const LayerRecipe* r_ = nullptr;
     bool active_ = false;
@@ -81,6 +89,13 @@ private:
     float lastSemis_ = 0.0f;
     float hpCoef_ = 0.0f;
     bool oversampled_ = false;
+    // skip(): the pitch has stopped moving (for these mods) and steps the
+    // phase by steadyPhaseStep_ a sample; the envelope at pendingT1_ waits.
+    bool steady_ = false;
+    float steadyModSemis_ = 0.0f;
+    uint32_t steadyPhaseStep_ = 0;
+    bool envPending_ = false;
+    float pendingT1_ = 0.0f;
     std::array<float, kDecimatorTaps> decimatorHistory_{};
     float crushRaw_ = 0.0f, crushLevel_ = 0.0f;  // the last oversampled sample before and after the crush
 };

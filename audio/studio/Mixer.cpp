@@ -295,9 +295,12 @@ bool Mixer::busSilent(int bus) const {
 
 void Mixer::renderBlock(float* out, int n) {
     float bus[kBusCount][2][kBlock];
-    std::memset(bus, 0, sizeof(bus));
     bool silent[kBusCount];
-    for (int b = 0; b < kBusCount; ++b) silent[b] = busSilent(b);
+    for (int b = 0; b < kBusCount; ++b) {
+        silent[b] = busSilent(b);
+        // Voices on a silent bus add nothing; it is cleared if it is mixed.
+        if (!silent[b]) std::memset(bus[b], 0, sizeof(bus[b]));
+    }
     for (auto& s : *music_) {
         if (s.active) mixSlot(s, bus[s.bus][0], bus[s.bus][1], n, silent[s.bus]);
     }
@@ -307,9 +310,7 @@ void Mixer::renderBlock(float* out, int n) {
     for (auto& s : tails_) {
         if (s.active) mixSlot(s, bus[s.bus][0], bus[s.bus][1], n, silent[s.bus]);
     }
-    if (silent[kBusMusic]) std::memset(bus[kBusMusic], 0, sizeof(bus[kBusMusic]));
     if (silent[kBusSfx]) {
-        std::memset(bus[kBusSfx], 0, sizeof(bus[kBusSfx]));
         sfxCompressor_.processSilence(n);
     } else {
         sfxCompressor_.process(bus[kBusSfx][0], bus[kBusSfx][1], n);
@@ -323,6 +324,9 @@ void Mixer::renderBlock(float* out, int n) {
             for (auto& b : tap_->bus) b.insert(b.end(), 2 * static_cast<size_t>(n), 0.0f);
         }
         return;
+    }
+    for (int b = 0; b < kBusCount; ++b) {
+        if (silent[b]) std::memset(bus[b], 0, sizeof(bus[b]));
     }
     float g0[kBusCount], dg[kBusCount];
     const float maxStep = static_cast<float>(n) / (kBusRampSeconds * kSampleRate);

@@ -117,6 +117,24 @@ void MusicVoice::render(float* left, float* right, int n, bool silent) {
     }
 }
 
+void MusicVoice::renderEcho(float* outL, float* outR, const float* send, int n) {
+    // Ping-pong echo: the send enters on the left, each repeat swaps sides.
+    const Song& s = *song_;
+    const float fb = s.echoFeedback;
+    const float lpA = 1.0f - std::exp(-6.2831853f * s.echoLowpass / kSampleRate);
+    for (int i = 0; i < n; ++i) {
+        const float dl = echoL_[echoPos_];
+        const float dr = echoR_[echoPos_];
+        echoLpL_ += lpA * (dl - echoLpL_);
+        echoLpR_ += lpA * (dr - echoLpR_);
+        echoL_[echoPos_] = send[i] + fb * echoLpR_;
+        echoR_[echoPos_] = fb * echoLpL_;
+        outL[i] += echoLpL_;
+        outR[i] += echoLpR_;
+        if (++echoPos_ >= echoLen_) echoPos_ = 0;
+    }
+}
+
 void MusicVoice::renderSpan(float* left, float* right, int n, bool silent) {
     const Song& s = *song_;
     float outL[kBlock] = {}, outR[kBlock] = {}, send[kBlock] = {};
@@ -158,27 +176,21 @@ void MusicVoice::renderSpan(float* left, float* right, int n, bool silent) {
             for (int i = 0; i < n; ++i) send[i] += (tl[i] + tr[i]) * 0.5f * t.echo;
         }
     }
-    // Ping-pong echo: the send enters on the left, each repeat swaps sides.
-    const float fb = s.echoFeedback;
-    const float lpA = 1.0f - std::exp(-6.2831853f * s.echoLowpass / kSampleRate);
-    for (int i = 0; i < n; ++i) {
-        const float dl = echoL_[echoPos_];
-        const float dr = echoR_[echoPos_];
-        echoLpL_ += lpA * (dl - echoLpL_);
-        echoLpR_ += lpA * (dr - echoLpR_);
-        echoL_[echoPos_] = send[i] + fb * echoLpR_;
-        echoR_[echoPos_] = fb * echoLpL_;
-        outL[i] += echoLpL_;
-        outR[i] += echoLpR_;
-        if (++echoPos_ >= echoLen_) echoPos_ = 0;
-    }
-    // Nobody hears the room of a silent bus: it empties once and waits.
-    if (!silent) {
+    if (silent) {
+        // Nobody hears the echo and the room of a silent bus: they empty
+        // once and wait, the echo keeping its place.
+        if (!roomEmpty_) {
+            std::fill(echoL_.begin(), echoL_.end(), 0.0f);
+            std::fill(echoR_.begin(), echoR_.end(), 0.0f);
+            echoLpL_ = echoLpR_ = 0.0f;
+            room_.clear();
+            roomEmpty_ = true;
+        }
+        echoPos_ = (echoPos_ + n) % echoLen_;
+    } else {
+        renderEcho(outL, outR, send, n);
         room_.process(outL, outR, n, kRoomWet);
         roomEmpty_ = false;
-    } else if (!roomEmpty_) {
-        room_.clear();
-        roomEmpty_ = true;
     }
     const float fadeTarget =
         s.fadeParam >= 0 ? std::pow(std::clamp(params_[s.fadeParam] / 100.0f, 0.0f, 1.0f), 2.0f) : 1.0f;

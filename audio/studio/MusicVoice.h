@@ -33,6 +33,7 @@ private:
     };
     void fireStep();
     void renderSpan(float* left, float* right, int n, bool silent);
+    void renderEcho(float* outL, float* outR, const float* send, int n);
     float targetGain(int track) const;
 
     const Song* song_ = nullptr;
@@ -49,7 +50,7 @@ private:
     int echoLen_ = 1;
     float echoLpL_ = 0.0f, echoLpR_ = 0.0f;
     StereoRoom room_;
-    bool roomEmpty_ = true;
+    bool roomEmpty_ = true;  // the echo and the room hold nothing
 };
 
 }  // namespace studio

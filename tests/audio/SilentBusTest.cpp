@@ -5,6 +5,7 @@
 
 using audiotest::AudioTest;
 using audiotest::peak;
+using audiotest::rms;
 
 namespace {
 
@@ -87,14 +88,20 @@ TEST_F(SilentBusTest, SkippingSilentBusesKeepsEveryVoiceOnTime) {
     EXPECT_EQ(fast.stolen, full.stolen) << "voice stealing decides the same";
     ASSERT_GT(peak(full.after), 0.05f);
     ASSERT_EQ(fast.after.size(), full.after.size());
-    // Positions, envelopes, pitches and phases carried on exactly: once the
+    // Positions, envelopes and held pitches carried on exactly: once the
     // memories of the unheard samples have died away, not one sample differs.
     const size_t settled = static_cast<size_t>(kSettleFrames) * 2 * kFrame;
     const std::vector<float> fullTail(full.after.begin() + settled, full.after.end());
     const std::vector<float> fastTail(fast.after.begin() + settled, fast.after.end());
     EXPECT_EQ(fastTail, fullTail);
+    // Before that a wave that was gliding or a noise that was running while
+    // nobody heard them may come back at another point of their cycle, at
+    // the same level.
     double worst = 0.0;
-    for (size_t i = 0; i < settled; ++i)
-        worst = std::max(worst, std::fabs(double(fast.after[i]) - full.after[i]));
-    EXPECT_LT(worst, 0.15) << "the first moments after unmuting differ only by those fading memories";
+    for (size_t f = 0; f < static_cast<size_t>(kSettleFrames); ++f) {
+        const size_t from = f * 2 * kFrame, to = from + 2 * kFrame;
+        const double a = rms(full.after, from, to), b = rms(fast.after, from, to);
+        if (a > 1e-3) worst = std::max(worst, std::fabs(20.0 * std::log10(std::max(b, 1e-9) / a)));
+    }
+    EXPECT_LT(worst, 3.0) << "the first moments after unmuting keep each frame's level";
 }
