@@ -71,6 +71,19 @@ int64_t cpuMicros() {
         .count();
 }
 
+// The assets travel with the game's binary, so an installed tree can move:
+// beside it in a build tree, in ../share/quillop/assets under an install
+// prefix. Test and benchmark programs live elsewhere in the build tree and
+// take the build's own folder.
+std::string defaultAssetDir() {
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec || exe.filename() != "quillop") return QUILLOP_DEFAULT_ASSET_DIR;
+    const fs::path beside = exe.parent_path() / "assets";
+    const fs::path installed = exe.parent_path().parent_path() / "share" / "quillop" / "assets";
+    return fs::is_directory(beside, ec) ? beside.string() : installed.string();
+}
+
 bool parentFolderExists(const std::string& path) {
     std::error_code ec;
     fs::path parent = fs::path(path).parent_path();
@@ -167,7 +180,7 @@ bool FrameDriver::start(std::string& error) {
         input_ = InputScript::load(options_.inputPath, error);
         if (!input_) return false;
     }
-    const std::string assetDir = options_.assetDir.empty() ? QUILLOP_DEFAULT_ASSET_DIR : options_.assetDir;
+    const std::string assetDir = options_.assetDir.empty() ? defaultAssetDir() : options_.assetDir;
     std::error_code ec;
     if (!fs::is_directory(assetDir, ec)) {
         error = "asset folder " + assetDir + " not found";
