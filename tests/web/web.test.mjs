@@ -179,8 +179,8 @@ describe('a story game in a phone browser, by touch', () => {
 
     const startX = game.hero.x;
     const path = [];
-    for (let x = startX; x > 30; x -= 2) path.push([x, 60]);
-    for (let x = 30; x < 140; x += 2) path.push([x, 60]);
+    for (let x = startX; x > 30; x -= 3) path.push([x, 60]);
+    for (let x = 30; x <= 140; x += 3) path.push([x, 60]);
     const listening = page.evaluate(() => window.__quillopAudio.peak(3000));
     let fired = 0;
     const xs = [];
@@ -320,10 +320,10 @@ describe('the browser plays the same game as the native build, frame by frame', 
                          `the browser's game first differs from the native one on frame ${first}`);
       }
       if (c.input) {
-        const last = nativeFrames[nativeFrames.length - 1];
-        assert.equal(last.scene, 'GameScene', 'the script reaches the game');
-        assert.ok(last.game.counts.bullets > 0 || last.game.score > 0 || last.game.enemiesKilled > 0,
-                  'and the hero fired in it');
+        // The script must have played, or the agreement says little.
+        const played = nativeFrames.filter((f) => f.scene === 'GameScene');
+        assert.ok(played.length > 1000, `the script plays a game (${played.length} frames of it)`);
+        assert.ok(played.some((f) => f.game.counts.bullets > 0), 'in which the hero fires');
       }
     });
   }
