@@ -108,17 +108,25 @@ try {
   // natively, both tracing every frame.
   {
     const frames = 36000;
-    const context = await browser.newContext();
+    // A small page, so its own game's drawing (on the CPU here) takes
+    // little from the worker.
+    const context = await browser.newContext({ viewport: { width: 180, height: 320 } });
     const page = await context.newPage();
     await page.goto(url);
     await page.waitForFunction(() => window.quillop && window.quillop.ready, null, { timeout: 60000 });
-    // A short run first, so the worker's start-up is not counted.
-    await page.evaluate(() => window.quillop.run({ seed: 1, frames: 10, demo: true }));
-    const browserMs = await page.evaluate(async (n) => {
-      const t = performance.now();
-      await window.quillop.run({ seed: 1, frames: n, demo: true });
-      return performance.now() - t;
-    }, frames);
+    // A run first, so neither the worker's start-up nor the browser's first,
+    // quick compile of the program is counted: the native binary comes
+    // compiled for good.
+    await page.evaluate(() => window.quillop.run({ seed: 1, frames: 6000, demo: true }));
+    const browserRuns = [];
+    for (let i = 0; i < loads; ++i) {
+      browserRuns.push(await page.evaluate(async (n) => {
+        const t = performance.now();
+        await window.quillop.run({ seed: 1, frames: n, demo: true });
+        return performance.now() - t;
+      }, frames));
+    }
+    const browserMs = median(browserRuns);
     await context.close();
     const nativeRuns = [];
     for (let i = 0; i < loads; ++i) {
