@@ -14,6 +14,7 @@
 #include "engine/scene/ScrollView.h"
 #include "engine/scene/Sprite.h"
 #include "engine/store/KeyValueStore.h"
+#include "menu/DefaultKey.h"
 
 namespace {
 
@@ -62,6 +63,7 @@ bool EndGameScene::init() {
     listener->onTouchBegan = [](eng::Touch*, eng::Event*) { return true; };
     listener->onTouchEnded = [this](eng::Touch* t, eng::Event* e) { onTouchEnded(t, e); };
     director->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, this);
+    attachDefaultKey(this, [this] { next(); });
 
     // 2-4. Picture, congratulations, dimmer.
     auto* picture = eng::Sprite::createWithSpriteFrameName("OutroScreen.png");
@@ -142,27 +144,30 @@ float EndGameScene::getScrollTime() const {
     return position.distance(bottom) / 10.f;
 }
 
+bool EndGameScene::next() {
+    if (page_ == 1) {
+        congratulationsLabel_->runAction(eng::FadeOut::create(1.0f));
+        creditsLabel_->runAction(eng::FadeIn::create(1.0f));
+        page_ = 2;
+        scrollView_->scrollToBottom(getScrollTime(), false);
+        backLabel_->setOpacity(255);
+        dimmer_->runAction(eng::FadeTo::create(1.0f, 100));
+    } else if (page_ == 2) {
+        creditsLabel_->runAction(eng::FadeOut::create(1.0f));
+        infinityLabel_->runAction(eng::FadeIn::create(1.0f));
+        page_ = 3;
+        scrollView_->stopAutoScroll();
+    } else if (page_ == 3) {
+        FMODAudioEngine::stopBackgroundMusic();
+        eng::Director::getInstance()->replaceScene(makeGameOverScene());
+        return true;
+    }
+    return false;
+}
+
 void EndGameScene::onTouchEnded(eng::Touch* touch, eng::Event*) {
     const eng::Vec2 p = touch->getLocation();
-    if (nextLabel_->getBoundingBox().containsPoint(p)) {
-        if (page_ == 1) {
-            congratulationsLabel_->runAction(eng::FadeOut::create(1.0f));
-            creditsLabel_->runAction(eng::FadeIn::create(1.0f));
-            page_ = 2;
-            scrollView_->scrollToBottom(getScrollTime(), false);
-            backLabel_->setOpacity(255);
-            dimmer_->runAction(eng::FadeTo::create(1.0f, 100));
-        } else if (page_ == 2) {
-            creditsLabel_->runAction(eng::FadeOut::create(1.0f));
-            infinityLabel_->runAction(eng::FadeIn::create(1.0f));
-            page_ = 3;
-            scrollView_->stopAutoScroll();
-        } else if (page_ == 3) {
-            FMODAudioEngine::stopBackgroundMusic();
-            eng::Director::getInstance()->replaceScene(makeGameOverScene());
-            return;
-        }
-    }
+    if (nextLabel_->getBoundingBox().containsPoint(p) && next()) return;
     if (backLabel_->getBoundingBox().containsPoint(p)) {
         if (page_ == 2) {
             creditsLabel_->runAction(eng::FadeOut::create(1.0f));

@@ -35,6 +35,8 @@ public:
 
 private:
     void onTouchEnded(eng::Touch* touch, eng::Event* event);
+    // The next page; true when it left the scene.
+    bool next();
 
     eng::Layer* layer_ = nullptr;
     eng::Size visibleSize_;

@@ -13,6 +13,7 @@
 #include "engine/scene/Layer.h"
 #include "engine/scene/Sprite.h"
 #include "engine/store/KeyValueStore.h"
+#include "menu/DefaultKey.h"
 #include "menu/MenuBox.h"
 #include "menu/MenuBox_HighScoreList.h"
 #include "menu/MenuButtons.h"
@@ -70,6 +71,9 @@ bool GameOverScene::init() {
     listener->onTouchMoved = [this](eng::Touch* t, eng::Event* e) { onTouchMoved(t, e); };
     listener->onTouchEnded = [this](eng::Touch* t, eng::Event* e) { onTouchEnded(t, e); };
     director->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, this);
+    attachDefaultKey(this, [this] {
+        if (!menuBox_->isOpen()) eng::Director::getInstance()->replaceScene(makeGameScene());
+    });
 
     // 3. Background.
     auto* background = eng::Sprite::createWithSpriteFrameName("Background1.png");

@@ -17,6 +17,7 @@
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteFrame.h"
 #include "engine/store/KeyValueStore.h"
+#include "menu/DefaultKey.h"
 #include "menu/MenuBox.h"
 #include "menu/MenuButtons.h"
 
@@ -58,6 +59,10 @@ bool HomeScene::init() {
     listener->onTouchMoved = [this](eng::Touch* t, eng::Event* e) { onTouchMoved(t, e); };
     listener->onTouchEnded = [this](eng::Touch* t, eng::Event* e) { onTouchEnded(t, e); };
     director->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, this);
+    attachDefaultKey(this, [this] {
+        idleTime_ = 0.f;
+        if (!menuBox_->isOpen()) play();
+    });
 
     // 2. The sprite sheets every later scene uses (their sizes now, their
     // pixels when first drawn).
@@ -281,6 +286,14 @@ void HomeScene::updateStartLevelValue() {
     store->flush();
 }
 
+void HomeScene::play() {
+    if (mode_ == 0) {
+        goToIntroScene();
+    } else {
+        goToGameScene();
+    }
+}
+
 bool HomeScene::onTouchBegan(eng::Touch* touch, eng::Event*) {
     const eng::Vec2 p = touch->getLocation();
     idleTime_ = 0.f;
@@ -315,13 +328,7 @@ void HomeScene::onTouchEnded(eng::Touch* touch, eng::Event*) {
         auto releasedOn = [&](int i) {
             return buttons_->getTouchHasBegun(i) && buttons_->getButton(i)->getBoundingBox().containsPoint(p);
         };
-        if (releasedOn(MenuButtons::Play)) {
-            if (mode_ == 0) {
-                goToIntroScene();
-            } else {
-                goToGameScene();
-            }
-        }
+        if (releasedOn(MenuButtons::Play)) play();
         if (releasedOn(MenuButtons::Settings)) menuBox_->show();
         for (int i = 0; i < MenuButtons::kCount; ++i) {
             buttons_->setTouchHasBegun(false, i);

@@ -40,6 +40,8 @@ public:
     void updateStartLevelValue();
 
     bool onTouchBegan(eng::Touch* touch, eng::Event* event);
+    // The play button: the intro in story mode, the game in infinity mode.
+    void play();
     void onTouchMoved(eng::Touch* touch, eng::Event* event);
     void onTouchEnded(eng::Touch* touch, eng::Event* event);
 

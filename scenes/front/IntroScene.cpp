@@ -7,6 +7,7 @@
 #include "engine/scene/Label.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Sprite.h"
+#include "menu/DefaultKey.h"
 
 eng::Scene* IntroScene::createScene() {
     return create();
@@ -35,6 +36,7 @@ bool IntroScene::init() {
         }
     };
     director->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, this);
+    attachDefaultKey(this, [] { eng::Director::getInstance()->replaceScene(makeGameScene()); });
 
     auto* picture = eng::Sprite::createWithSpriteFrameName("IntroScreen.png");
     picture->setPosition(origin.x + 0.5f * W, origin.y + 0.5f * H);

@@ -109,3 +109,36 @@ TEST_F(BinaryTest, ReduceMotionSticksInTheStoreAndLeavesTheGameAsItIs) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BinaryTest, SpaceAndEnterPressTheFrontScenesDefaultButtons) {
+    struct Case {
+        std::string scene, keys;
+        std::vector<std::string> scenes;  // the scenes passed through, in order
+    };
+    const Case cases[] = {
+        // Story mode: play leads to the intro, whose Next starts the game.
+        {"home", "30 key-pressed ENTER\n90 key-pressed SPACE\n", {"HomeScene", "IntroScene", "GameScene"}},
+        // Three pages of Next, then the game over scene's play.
+        {"endgame",
+         "30 key-pressed SPACE\n60 key-pressed ENTER\n90 key-pressed SPACE\n150 key-pressed ENTER\n",
+         {"EndGameScene", "GameOverScene", "GameScene"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scene);
+        const std::string script = write("keys.txt", c.keys);
+        RunResult r = runQuillop({"--headless", "--scene", c.scene, "--frames", "200", "--store",
+                                  ":memory:", "--input", script, "--trace", path("t.jsonl")});
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        std::vector<std::string> seen;
+        std::istringstream in(read(path("t.jsonl")));
+        for (std::string line; std::getline(in, line);) {
+            const std::string scene = nlohmann::json::parse(line)["scene"];
+            if (seen.empty() || seen.back() != scene) seen.push_back(scene);
+        }
+        EXPECT_EQ(seen, c.scenes);
+    }
+}
+
+}  // namespace
