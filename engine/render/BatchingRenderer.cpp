@@ -167,7 +167,7 @@ void BatchingRenderer::countRun(Texture2D* texture, ProgramState* state, const B
 }
 
 void BatchingRenderer::countFill(const Vertex* vertices, size_t quadCount) {
-    if (!vertices) return;
+    if (!vertices || !countFill_) return;
     double area = 0.0;
     for (size_t q = 0; q < quadCount; ++q) area += clippedArea(vertices + q * 4, fillClip_);
     stats_.fill += area;

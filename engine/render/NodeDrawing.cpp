@@ -89,6 +89,10 @@ void Sprite::draw(Renderer& renderer, const AffineTransform& nodeToWorld, uint8_
     if (!texture_ && !useTextureRect_) return;
     BlendFactors blend = forPremultiplied(blend_);
     if (invisible(displayedOpacity, blend)) return;
+    if (!renderer.needsVertices() && !renderer.countsFill()) {
+        renderer.drawQuads(texture_, programState_, blend, nullptr, 1);
+        return;
+    }
     Quad q = getQuad();
     Vertex v[4];
     if (!renderer.needsVertices()) {
@@ -119,7 +123,9 @@ void Label::draw(Renderer& renderer, const AffineTransform& nodeToWorld, uint8_t
                        textColor_.b / 255.f * node.b / 255.f * letter.b / 255.f,
                        textColor_.a / 255.f * opacity);
     };
-    if (!layout.glyphs.empty() && !renderer.needsVertices()) {
+    if (!layout.glyphs.empty() && !renderer.needsVertices() && !renderer.countsFill()) {
+        renderer.drawQuads(layout.atlas, programState_, BlendFactors{}, nullptr, layout.glyphs.size());
+    } else if (!layout.glyphs.empty() && !renderer.needsVertices()) {
         std::vector<Vertex> v(layout.glyphs.size() * 4);
         for (size_t i = 0; i < layout.glyphs.size(); ++i)
             rectQuad(&v[i * 4], nodeToWorld, layout.glyphs[i].quad, {}, {});
@@ -170,10 +176,17 @@ void ParticleSystem::draw(Renderer& renderer, const AffineTransform& nodeToWorld
     // Free particles live in the emitter's parent space; relative ones move
     // with the emitter.
     const bool full = renderer.needsVertices();
+    const float opacity = displayedOpacity / 255.f;
+    if (!full && !renderer.countsFill()) {
+        size_t n = 0;
+        for (const Particle& p : particles_)
+            n += p.size > 0.f && !invisible(toByte(p.color.a * opacity), blend) ? 1 : 0;
+        if (n) renderer.drawQuads(texture_, programState_, blend, nullptr, n);
+        return;
+    }
     AffineTransform toWorld = nodeToWorld;
     if (positionType_ == PositionType::Free)
         toWorld = nodeToWorld.concat(getNodeToParentTransform().inverse());
-    float opacity = displayedOpacity / 255.f;
     const Rect& uv = uv_;
     std::vector<Vertex> v(particles_.size() * 4);
     size_t n = 0;

@@ -51,8 +51,8 @@ public:
     virtual void beginFrame(const View& view) = 0;
     // 4 vertices per quad: bottom-left, bottom-right, top-left, top-right.
     // False when the backend only counts (headless): nodes then fill in the
-    // positions alone, which the fill counter reads, and may leave colours
-    // and texture coordinates unset.
+    // positions alone, for the fill counter, and may leave colours and
+    // texture coordinates unset.
     virtual bool needsVertices() const { return true; }
     virtual void drawQuads(Texture2D* texture, ProgramState* state, const BlendFactors& blend,
                            const Vertex* vertices, size_t quadCount) = 0;
@@ -77,6 +77,11 @@ public:
         (void)height;
         return false;
     }
+    // Counting the fill costs a little for every quad, so it is on only
+    // where someone reads it (the dump); counting backends then read the
+    // positions, otherwise nodes may send none (vertices == nullptr).
+    void setCountFill(bool on) { countFill_ = on; }
+    bool countsFill() const { return countFill_; }
     const FrameStats& getLastFrameStats() const { return lastStats_; }
     const RunStats& getRunStats() const { return runStats_; }
 
@@ -84,6 +89,7 @@ protected:
     FrameStats stats_;
     FrameStats lastStats_;
     RunStats runStats_;
+    bool countFill_ = true;
 };
 
 }  // namespace eng

@@ -256,6 +256,8 @@ bool FrameDriver::start(std::string& error) {
         director->setRenderer(std::make_unique<eng::NullRenderer>());
 #endif
     director->setDisplayStats(options_.showFps);
+    // Only the dump shows the fill.
+    if (eng::Renderer* renderer = director->getRenderer()) renderer->setCountFill(!options_.dumpPath.empty());
 
     // The developer keys reach the play scene only when asked for.
     setDevKeysEnabled(options_.dev);

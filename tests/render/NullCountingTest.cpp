@@ -93,6 +93,15 @@ TEST_F(NullCounting, EveryKindOfNodeBatchesAsOnTheGpu) {
     EXPECT_EQ(counted.runs, gpu.runs);
     EXPECT_EQ(counted.fill, gpu.fill);
     EXPECT_GT(gpu.fill, 0.0);
+    // Without the fill counter nodes send no positions at all; the rest
+    // is counted the same.
+    eng::NullRenderer quick;
+    quick.setCountFill(false);
+    const eng::FrameStats bare = drawWith(quick, gl_->view(), scene);
+    EXPECT_EQ(bare.drawCalls, gpu.drawCalls);
+    EXPECT_EQ(bare.sprites, gpu.sprites);
+    EXPECT_EQ(bare.runs, gpu.runs);
+    EXPECT_EQ(bare.fill, 0.0);
     EXPECT_GT(gpu.sprites, static_cast<unsigned>(ps->getParticleCount()) + 7);
     scene->release();
 }
