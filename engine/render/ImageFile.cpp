@@ -1,5 +1,6 @@
 #include "engine/render/ImageFile.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -102,13 +103,34 @@ std::optional<ImageFile> ImageFile::probe(const std::string& fullPath, std::stri
     return ImageFile(fullPath, false, w, h);
 }
 
+std::optional<std::vector<uint8_t>> ImageFile::readRegion(int x, int y, int w, int h) const {
+    if (!raw_ || x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > width_ || y + h > height_) return std::nullopt;
+    FileUtils* files = FileUtils::getInstance();
+    const size_t row = static_cast<size_t>(width_) * 4;
+    auto rowsAt = [&](int first, int count) {
+        const size_t bytes = row * static_cast<size_t>(count);
+        auto px = files->getDataFromFile(path_, kRawHeaderBytes + row * static_cast<size_t>(first), bytes);
+        return px && px->size() == bytes ? px : std::nullopt;
+    };
+    // Whole rows go straight into the buffer with one read.
+    if (x == 0 && w == width_) return rowsAt(y, h);
+    std::vector<uint8_t> out(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    const size_t outRow = static_cast<size_t>(w) * 4;
+    const int band = std::max(1, static_cast<int>((1u << 20) / row));
+    for (int done = 0; done < h; done += band) {
+        const int count = std::min(band, h - done);
+        auto px = rowsAt(y + done, count);
+        if (!px) return std::nullopt;
+        for (int r = 0; r < count; ++r)
+            std::copy_n(px->data() + static_cast<size_t>(r) * row + static_cast<size_t>(x) * 4, outRow,
+                        out.data() + static_cast<size_t>(done + r) * outRow);
+    }
+    return out;
+}
+
 std::optional<std::vector<uint8_t>> ImageFile::readPixels() const {
     const size_t bytes = static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4;
-    if (raw_) {
-        auto pixels = FileUtils::getInstance()->getDataFromFile(path_, kRawHeaderBytes, bytes);
-        if (!pixels || pixels->size() != bytes) return std::nullopt;
-        return pixels;
-    }
+    if (raw_) return readRegion(0, 0, width_, height_);
     auto file = FileUtils::getInstance()->getDataFromFile(path_);
     if (!file || file->empty()) return std::nullopt;
     int w = 0, h = 0, channels = 0;

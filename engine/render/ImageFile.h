@@ -39,6 +39,11 @@ public:
     // Premultiplied RGBA8, width * height * 4 bytes; nullopt when the file
     // no longer reads as the image probed.
     std::optional<std::vector<uint8_t>> readPixels() const;
+    // Raw form only: the pixels of a rectangle (top-left origin), read a
+    // band of rows at a time, so that a large picture can go to the GPU in
+    // bands and a frame of a sheet can be read without the rest; nullopt for
+    // a PNG, a rectangle outside the image or a short file.
+    std::optional<std::vector<uint8_t>> readRegion(int x, int y, int w, int h) const;
 
 private:
     ImageFile(std::string path, bool raw, int width, int height)

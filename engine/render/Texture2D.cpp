@@ -45,9 +45,26 @@ Texture2D* Texture2D::createFromFile(const std::string& fullPath) {
     return t;
 }
 
+Texture2D* Texture2D::createFromRegion(const Texture2D& sheet, int x, int y, int width, int height) {
+    if (!sheet.source_ || !sheet.source_->isRaw() || x < 0 || y < 0 || width <= 0 || height <= 0 ||
+        x + width > sheet.width_ || y + height > sheet.height_)
+        return nullptr;
+    auto* t = new Texture2D();
+    t->width_ = width;
+    t->height_ = height;
+    t->path_ = sheet.path_ + "#" + std::to_string(x) + "," + std::to_string(y);
+    t->source_ = sheet.source_;
+    t->regionX_ = x;
+    t->regionY_ = y;
+    t->autorelease();
+    return t;
+}
+
 const std::vector<uint8_t>& Texture2D::getPixels() const {
     if (!pixels_.empty() || !source_) return pixels_;
-    if (auto px = source_->readPixels()) {
+    auto px =
+        source_->isRaw() ? source_->readRegion(regionX_, regionY_, width_, height_) : source_->readPixels();
+    if (px) {
         pixels_ = std::move(*px);
     } else {
         logOnce("image-pixels:" + path_, "image " + source_->path() + " no longer reads: drawing it magenta");

@@ -39,6 +39,18 @@ public:
     // Frees the CPU-side pixels when the file can give them again; the
     // backend calls it once its copy is uploaded.
     void releasePixels();
+    // True when the pixels are not held and the file gives them a band of
+    // rows at a time: the backend then uploads them so, never holding the
+    // whole picture beside its own copy.
+    bool readsInBands() const { return pixels_.empty() && source_ && source_->isRaw(); }
+    std::optional<std::vector<uint8_t>> readRows(int firstRow, int rows) const {
+        if (!source_) return std::nullopt;
+        return source_->readRegion(regionX_, regionY_ + firstRow, width_, rows);
+    }
+    // A texture of its own for a rectangle of `sheet` (pixels, top-left
+    // origin), read from the sheet's file when first drawn; nullptr unless
+    // the sheet comes from a file in the raw form.
+    static Texture2D* createFromRegion(const Texture2D& sheet, int x, int y, int width, int height);
     // Bumped whenever the pixels change, so the backend re-uploads.
     uint32_t getVersion() const { return version_; }
     const std::string& getPath() const { return path_; }
@@ -57,6 +69,8 @@ private:
     mutable std::vector<uint8_t> pixels_;
     // Set while the pixels are those of the file and can be read again.
     std::optional<ImageFile> source_;
+    // Where this texture's pixels start in the file (a frame of a sheet).
+    int regionX_ = 0, regionY_ = 0;
     uint32_t version_ = 1;
     std::string path_;
 };

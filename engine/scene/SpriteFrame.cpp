@@ -105,6 +105,26 @@ bool readFrame(const PlistValue& d, int format, FrameEntry& e, std::string& why)
     return true;
 }
 
+// Frames as large as the screen (backgrounds, overlays, story pictures) are
+// drawn alone anyway: each gets a texture of its own, cut from the sheet's
+// raw file when first drawn, so a scene holds the pictures it shows and not
+// the whole sheet they were packed in. The pixel beyond each edge comes
+// along, so filtering at the edges samples what it did in the sheet. Moves
+// `e.rect` into the new texture; nullptr leaves the frame on the sheet.
+Texture2D* ownTextureFor(const Texture2D& sheet, FrameEntry& e) {
+    constexpr float kOwnTextureArea = 512.f * 512.f;
+    if (e.rotated || e.rect.size.width * e.rect.size.height < kOwnTextureArea) return nullptr;
+    const int x0 = std::max(0, static_cast<int>(e.rect.origin.x) - 1);
+    const int y0 = std::max(0, static_cast<int>(e.rect.origin.y) - 1);
+    const int x1 = std::min(sheet.getPixelsWide(), static_cast<int>(e.rect.getMaxX()) + 1);
+    const int y1 = std::min(sheet.getPixelsHigh(), static_cast<int>(e.rect.getMaxY()) + 1);
+    Texture2D* own = Texture2D::createFromRegion(sheet, x0, y0, x1 - x0, y1 - y0);
+    if (own)
+        e.rect.origin =
+            Vec2(e.rect.origin.x - static_cast<float>(x0), e.rect.origin.y - static_cast<float>(y0));
+    return own;
+}
+
 }  // namespace
 
 SpriteFrameCache* SpriteFrameCache::getInstance() {
@@ -172,7 +192,12 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plistName) {
                 "sprite sheet " + plistName + ": frame \"" + name + "\" lies outside its texture; skipped");
             continue;
         }
-        SpriteFrame* frame = SpriteFrame::create(texture, e.rect, e.rotated, e.offset, e.sourceSize);
+        SpriteFrame* frame = nullptr;
+        if (Texture2D* own = ownTextureFor(*texture, e)) {
+            frame = SpriteFrame::create(own, e.rect, false, e.offset, e.sourceSize);
+        } else {
+            frame = SpriteFrame::create(texture, e.rect, e.rotated, e.offset, e.sourceSize);
+        }
         auto put = [&](const std::string& key) {
             frame->retain();
             auto [it, inserted] = data.frames.try_emplace(key, frame);

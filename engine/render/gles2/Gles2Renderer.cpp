@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <optional>
+#include <vector>
 
 #include "engine/base/Log.h"
 #include "engine/render/ProgramState.h"
@@ -264,8 +266,9 @@ uint32_t Gles2Renderer::textureFor(Texture2D* texture) {
         }
     }
     // Asked once per texture and context: file textures read their pixels here.
-    if (texture->getPixels().size() <
-        static_cast<size_t>(texture->getPixelsWide()) * texture->getPixelsHigh() * 4)
+    if (!texture->readsInBands() &&
+        texture->getPixels().size() <
+            static_cast<size_t>(texture->getPixelsWide()) * texture->getPixelsHigh() * 4)
         return whiteTexture_;
     size_t slot;
     if (!freeTextureSlots_.empty()) {
@@ -298,7 +301,9 @@ void Gles2Renderer::upload(Texture& t) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, tex->getPixels().data());
+        if (!uploadInBands(*tex))
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         tex->getPixels().data());
         t.width = w;
         t.height = h;
     }
@@ -307,6 +312,23 @@ void Gles2Renderer::upload(Texture& t) {
     // The GPU has its copy; a texture from a file reads it again if the
     // context is ever lost.
     tex->releasePixels();
+}
+
+bool Gles2Renderer::uploadInBands(const Texture2D& tex) {
+    if (!tex.readsInBands()) return false;
+    const int w = tex.getPixelsWide(), h = tex.getPixelsHigh();
+    // About 4 MB a band: the largest sheet never sits whole on both sides.
+    const int bandRows = std::max(1, (4 << 20) / (w * 4));
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    for (int y = 0; y < h; y += bandRows) {
+        const int rows = std::min(bandRows, h - y);
+        std::optional<std::vector<uint8_t>> band = tex.readRows(y, rows);
+        // A file that stops reading midway: the whole picture the usual way
+        // (magenta and logged, if it does not read at all).
+        if (!band) return false;
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, w, rows, GL_RGBA, GL_UNSIGNED_BYTE, band->data());
+    }
+    return true;
 }
 
 void Gles2Renderer::releaseUnusedTextures() {

@@ -90,6 +90,8 @@ private:
     bool buildProgram(const std::string& fragment, const std::string& name, Program& out, std::string& log);
     uint32_t textureFor(Texture2D* texture);
     void upload(Texture& slot);
+    // Raw file textures go up a band of rows at a time; false when not.
+    bool uploadInBands(const Texture2D& tex);
     void releaseUnusedTextures();
     void resetState();
 

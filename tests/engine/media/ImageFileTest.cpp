@@ -7,6 +7,7 @@
 #include "MediaTestSupport.h"
 #include "engine/render/ImageFile.h"
 #include "engine/render/Texture2D.h"
+#include "engine/scene/SpriteFrame.h"
 
 namespace {
 
@@ -101,6 +102,51 @@ TEST_F(ImageFileTest, PixelsAreReadWhenAskedForAndGivenUpWhenTheFileHasThem) {
     t->releasePixels();
     EXPECT_TRUE(t->holdsPixels());
     EXPECT_EQ(t->getPixels()[0], 7);
+}
+
+TEST_F(ImageFileTest, ScreenSizedFramesOfARawSheetGetTexturesOfTheirOwn) {
+    // A 520 x 520 sheet whose every pixel tells where it is.
+    constexpr uint32_t kSide = 520;
+    std::string raw = rawImage(kSide, kSide, 0, 0, 0, 0, 0);
+    for (uint32_t y = 0; y < kSide; ++y)
+        for (uint32_t x = 0; x < kSide; ++x)
+            raw += std::string{char(x & 255), char(y & 255), char(x >> 8 | y >> 8 << 4), char(255)};
+    write("Sheets/big.pma", raw);
+    auto frame = [](const char* name, const char* rect) {
+        return std::string("<key>") + name + "</key><dict><key>frame</key><string>" + rect +
+               "</string><key>offset</key><string>{0,0}</string><key>rotated</key><false/>"
+               "<key>sourceSize</key><string>{512,512}</string></dict>";
+    };
+    write("Sheets/big.plist",
+          mediatest::plistDict("<key>frames</key><dict>" + frame("picture.png", "{{2,3},{512,512}}") +
+                               frame("icon.png", "{{0,0},{2,2}}") +
+                               "</dict><key>metadata</key><dict><key>format</key><integer>2</integer>"
+                               "<key>textureFileName</key><string>big.png</string></dict>"));
+    auto* cache = eng::SpriteFrameCache::getInstance();
+    ASSERT_TRUE(cache->addSpriteFramesWithFile("Sheets/big.plist"));
+    eng::SpriteFrame* picture = cache->getSpriteFrameByName("picture.png");
+    eng::SpriteFrame* icon = cache->getSpriteFrameByName("icon.png");
+    ASSERT_TRUE(picture && icon);
+    eng::Texture2D* sheet = icon->getTexture();
+    EXPECT_EQ(sheet->getPixelsWide(), 520) << "small frames stay on the sheet";
+    eng::Texture2D* own = picture->getTexture();
+    ASSERT_NE(own, sheet);
+    // The frame and the pixel beyond each of its edges.
+    EXPECT_EQ(own->getPixelsWide(), 514);
+    EXPECT_EQ(own->getPixelsHigh(), 514);
+    const eng::Rect r = picture->getRectInPixels();
+    EXPECT_EQ((std::vector<float>{r.origin.x, r.origin.y, r.size.width, r.size.height}),
+              (std::vector<float>{1, 1, 512, 512}));
+    const auto& px = own->getPixels();
+    auto at = [&](int x, int y) {
+        const uint8_t* p = &px[(static_cast<size_t>(y) * 514 + static_cast<size_t>(x)) * 4];
+        return std::vector<uint8_t>{p[0], p[1], p[2]};
+    };
+    EXPECT_EQ(at(1, 1), (std::vector<uint8_t>{2, 3, 0})) << "the frame's first pixel is the sheet's (2, 3)";
+    // The last row and column are the pixels beyond its far edges, (514, 515).
+    EXPECT_EQ(at(513, 513), (std::vector<uint8_t>{514 & 255, 515 & 255, 2 | 2 << 4}));
+    EXPECT_FALSE(sheet->holdsPixels()) << "the sheet itself is never read";
+    eng::SpriteFrameCache::getInstance()->removeAll();
 }
 
 TEST_F(ImageFileTest, AFileThatStopsReadingIsDrawnMagentaNotCrashed) {
