@@ -89,4 +89,8 @@ EMSCRIPTEN_KEEPALIVE void quillop_page_hidden() {
     platform::webPageHidden();
 }
 
+EMSCRIPTEN_KEEPALIVE void quillop_page_shown() {
+    platform::webPageShown();
+}
+
 }  // extern "C"

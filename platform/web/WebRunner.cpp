@@ -46,12 +46,15 @@ EM_JS(void, webGameStarted, (), {
     if (Module.onGameStarted) Module.onGameStarted();
 });
 
-// pagehide has no html5 callback; the page may also be frozen or closed
-// straight from hidden, so both commit the store.
+// pagehide and pageshow have no html5 callbacks.
 EM_JS(void, webWatchPageHide, (), {
     window.addEventListener(
         'pagehide', function() { _quillop_page_hidden(); });
+    window.addEventListener(
+        'pageshow', function() { _quillop_page_shown(); });
 });
+
+EM_JS(int, webPageIsHidden, (), { return document.hidden ? 1 : 0; });
 
 EM_JS(void, webCanvasOrigin, (double* left, double* top), {
     var canvas = Module.canvas || document.getElementById('canvas');
@@ -138,9 +141,30 @@ public:
 
     std::string dump() const { return running_ ? driver_.dumpState().dump() : std::string(); }
 
-    void pageHidden() {
+    // Leaving the tab is leaving the app: the game pauses, sound stops, the
+    // store is committed. pagehide comes here too, for a page put away or
+    // closed without being hidden first.
+    void enterBackground() {
+        if (!background_) {
+            background_ = true;
+            if (input_) input_->cancelTouches();
+            if (auto* app = eng::Application::getInstance()) app->applicationDidEnterBackground();
+        }
         if (auto* store = eng::KeyValueStore::getInstance()) store->flush();
         webStoreSync(1);
+    }
+
+    void enterForeground() {
+        if (!background_) return;
+        background_ = false;
+        // The time away is not game time.
+        lastMs_ = -1;
+        owedMs_ = 0;
+        if (auto* app = eng::Application::getInstance()) app->applicationWillEnterForeground();
+    }
+
+    void pageShown() {
+        if (!webPageIsHidden()) enterForeground();
     }
 
 private:
@@ -171,19 +195,10 @@ private:
 
     static EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* user) {
         auto* self = static_cast<WebGame*>(user);
-        auto* app = eng::Application::getInstance();
-        if (e->hidden && !self->background_) {
-            self->background_ = true;
-            self->input_->cancelTouches();
-            if (app) app->applicationDidEnterBackground();
-            self->pageHidden();
-        } else if (!e->hidden && self->background_) {
-            self->background_ = false;
-            // The time away is not game time.
-            self->lastMs_ = -1;
-            self->owedMs_ = 0;
-            if (app) app->applicationWillEnterForeground();
-        }
+        if (e->hidden)
+            self->enterBackground();
+        else
+            self->enterForeground();
         return EM_FALSE;
     }
 
@@ -271,7 +286,11 @@ std::string webDumpState() {
 }
 
 void webPageHidden() {
-    if (gGame) gGame->pageHidden();
+    if (gGame) gGame->enterBackground();
+}
+
+void webPageShown() {
+    if (gGame) gGame->pageShown();
 }
 
 }  // namespace platform

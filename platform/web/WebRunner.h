@@ -15,7 +15,9 @@ int runWeb(const Options& options);
 // The state dump of the page's game ("" before it runs).
 std::string webDumpState();
 
-// The page is going away or was hidden: commit the store now.
+// pagehide: the page is put away or closed (the background hook, if the
+// page was not hidden before, and the store committed); pageshow: back.
 void webPageHidden();
+void webPageShown();
 
 }  // namespace platform
