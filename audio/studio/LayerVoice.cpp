@@ -1,8 +1,8 @@
 #include "audio/studio/LayerVoice.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace studio {
@@ -63,7 +63,11 @@ inline float fastExp2(float x) {
     const float p =
         1.0f + f * (0.693147f + f * (0.240227f + f * (0.0555041f + f * (0.00961813f + f * 0.00133336f))));
     // Scaling by 2^fl through the exponent bits: exact, and no library call.
-    return p * std::bit_cast<float>(static_cast<uint32_t>(static_cast<int>(fl) + 127) << 23);
+    // (memcpy rather than std::bit_cast, which the browser build's library lacks.)
+    const uint32_t bits = static_cast<uint32_t>(static_cast<int>(fl) + 127) << 23;
+    float scale = 0.f;
+    std::memcpy(&scale, &bits, sizeof scale);
+    return p * scale;
 }
 
 // One-pole low-pass over a block, in place. Four samples at a time so the
