@@ -1,5 +1,6 @@
 // What the banks actually sound like through the null device: every event is
 // audible, parameters move pitch and texture, music layers follow the game.
+#include "audio/studio/LoudnessMeter.h"
 #include "tests/audio/AudioTestSupport.h"
 
 using audiotest::AudioTest;
@@ -87,7 +88,10 @@ TEST_F(AudioTest, FirePowerThickensTheFiringLoop) {
 }
 
 TEST_F(AudioTest, MusicLayersFollowTheStageAndTheExtraGun) {
-    auto musicLevel = [&](float stage, float extraGun) {
+    // Loudness as heard, not the raw level: the layers that join (snare,
+    // pad, hats) sit above the kick and the bass, where the raw level hardly
+    // moves, and each stage is mixed to be fuller rather than much louder.
+    auto musicLoudness = [&](float stage, float extraGun) {
         FMODAudioEngine::startBackgroundMusic("event:/Music/BackGroundMusic");
         FMODAudioEngine::setBackgroundMusicParam("FadeVolume", 100);
         FMODAudioEngine::setBackgroundMusicParam("stageparameter", stage);
@@ -96,17 +100,21 @@ TEST_F(AudioTest, MusicLayersFollowTheStageAndTheExtraGun) {
         const auto out = frames(60 * 8);
         FMODAudioEngine::stopBackgroundMusic();
         frames(120);
-        return rms(out, 2 * kFrame * 60 * 4);
+        studio::LoudnessMeter meter;
+        const size_t from = 2 * kFrame * 60 * 4;
+        meter.add(out.data() + from, (out.size() - from) / 2);
+        return meter.integrated();
     };
-    const double s1 = musicLevel(1, 0);
-    const double s2 = musicLevel(2, 0);
-    const double s3 = musicLevel(3, 0);
-    const double s4 = musicLevel(4, 0);
-    const double lead = musicLevel(1, 1);
-    EXPECT_GT(s2, s1 * 1.05);
-    EXPECT_GT(s3, s2 * 1.02);
-    EXPECT_GT(s4, s3 * 1.02);
-    EXPECT_GT(lead, s1 * 1.05) << "the lead voice joins while the extra gun flies";
+    const double s1 = musicLoudness(1, 0);
+    const double s2 = musicLoudness(2, 0);
+    const double s3 = musicLoudness(3, 0);
+    const double s4 = musicLoudness(4, 0);
+    const double lead = musicLoudness(1, 1);
+    EXPECT_GT(s2, s1 + 0.4);
+    EXPECT_GT(s3, s2 + 0.15);
+    EXPECT_GT(s4, s3 + 0.15);
+    EXPECT_LT(s4, s1 + 2.0) << "the last stage stays near the loudness the mix is set for";
+    EXPECT_GT(lead, s1 + 0.4) << "the lead voice joins while the extra gun flies";
 }
 
 TEST_F(AudioTest, FadeVolumeFadesTheMusicToSilence) {
