@@ -103,6 +103,14 @@ private:
         if (scripted_) scripted_->push(driver_.frameIndex(), *view_, pixelScaleX_, pixelScaleY_, driver_);
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
+            // A fast mouse sends hundreds of moves a second, more than one a
+            // frame: only the last of a run counts (the hero goes where the
+            // pointer is), and the replay keeps one line instead of a dozen.
+            SDL_Event next;
+            if (e.type == SDL_MOUSEMOTION &&
+                SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
+                next.type == SDL_MOUSEMOTION && next.motion.which == e.motion.which)
+                continue;
             switch (input_->handle(e, *view_, *director->getEventDispatcher())) {
                 case SdlInput::Result::Quit:
                     return false;

@@ -158,6 +158,10 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
             o.scene = value;
         }
     }
+    if (o.reduceMotion && o.noReduceMotion) {
+        error = "options --reduce-motion and --no-reduce-motion contradict each other";
+        return std::nullopt;
+    }
     if (!o.replayPath.empty() &&
         (!o.inputPath.empty() || !o.recordPath.empty() || !o.scene.empty() || o.demo)) {
         error =

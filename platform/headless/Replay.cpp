@@ -196,10 +196,10 @@ std::optional<Replay> Replay::parse(const std::string& text, const std::string& 
             if (value != "on") return damaged("demo is '" + value + "', not on");
             replay.start_.demo = true;
         } else if (name == "store") {
-            std::string text, key;
-            fields >> text >> std::ws;
+            std::string stored, key;
+            fields >> stored >> std::ws;
             std::getline(fields, key);
-            std::optional<eng::StoreValue> v = storeValue(value, text);
+            std::optional<eng::StoreValue> v = storeValue(value, stored);
             if (!v || key.empty()) return damaged("'" + line + "' is not a stored key");
             replay.start_.store.emplace_back(key, *v);
         }

@@ -48,6 +48,9 @@ TEST(OptionsTest, GoodCommandLines) {
                     !o.mouseFollow && o.offscreen;
          }},
         {{"--help"}, [](const Options& o) { return o.help; }},
+        {{"--record", "r.replay", "--reduce-motion"},
+         [](const Options& o) { return o.recordPath == "r.replay" && o.reduceMotion && !o.noReduceMotion; }},
+        {{"--replay=r.replay", "--headless"}, [](const Options& o) { return o.replayPath == "r.replay"; }},
         {{"--version"}, [](const Options& o) { return o.version; }},
         {{"--seed", "1", "--seed", "2"}, [](const Options& o) { return o.seed == 2u; }},  // the last one wins
     };
@@ -74,6 +77,12 @@ TEST(OptionsTest, BadCommandLinesNameTheProblem) {
         {{"--frames"}, "option --frames needs a value"},
         {{"--frames", "--headless"}, "option --frames needs a value"},
         {{"--dump="}, "option --dump needs a value"},
+        {{"--replay", "r.replay", "--input", "in.txt"},
+         "option --replay plays the recorded input from its own start: leave out --input, --record, --scene "
+         "and "
+         "--demo"},
+        {{"--reduce-motion", "--no-reduce-motion"},
+         "options --reduce-motion and --no-reduce-motion contradict each other"},
         {{"--frames", "ten"}, "option --frames: 'ten' is not a whole number of frames"},
         {{"--frames", "-1"}, "option --frames: '-1' is not a whole number of frames"},
         {{"--frames", "12abc"}, "option --frames: '12abc' is not a whole number of frames"},
