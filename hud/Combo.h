@@ -12,7 +12,6 @@ class Combo {
 public:
     Combo(eng::Node* layer, unsigned comboCount, eng::Vec2 position, eng::Vec2 target);
 
-    // Per-frame step.
     void update();
     bool destroy() const { return destroy_; }
     unsigned getComboCount() const { return comboCount_; }

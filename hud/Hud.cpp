@@ -32,7 +32,7 @@ eng::Sprite* Hud::makeSquare(float width, float height) {
 }
 
 Hud::Hud(eng::Node* layer, unsigned startLevel) : layer_(layer) {
-    // 1. Screen metrics and a clean slate for the statistics.
+    // Screen metrics and a clean slate for the statistics.
     auto* director = eng::Director::getInstance();
     visibleSize_ = director->getVisibleSize();
     visibleOrigin_ = director->getVisibleOrigin();
@@ -44,7 +44,7 @@ Hud::Hud(eng::Node* layer, unsigned startLevel) : layer_(layer) {
     resetKeyValues();
     margin_ = 0.025f * W;
 
-    // 2. Top bar and score.
+    // Top bar and score.
     topBar_ = makeSquare(W, 0.04f * H);
     topBar_->setColor({0, 0, 0});
     topBar_->setAnchorPoint({0, 1});
@@ -62,8 +62,8 @@ Hud::Hud(eng::Node* layer, unsigned startLevel) : layer_(layer) {
     layer_->addChild(scoreLabel_, 19);
     diamonds_ = 0;
 
-    // 3. Level label and progress, stage label, fire-power ring, hearts,
-    //    pause button, then the touch button and the hint.
+    // Level label and progress, stage label, fire-power ring, hearts,
+    // pause button, then the touch button and the hint.
     levelLabel_ = eng::Label::createWithTTF("Level: 88", kFont, 8);
     levelLabel_->setAnchorPoint({0, 0.5f});
     levelLabel_->setColor(myColor("level"));
@@ -116,7 +116,7 @@ Hud::Hud(eng::Node* layer, unsigned startLevel) : layer_(layer) {
     hintLabel_->setVisible(false);
     layer_->addChild(hintLabel_, 29);
 
-    // 4. The multiplier grows with the start level: 1 at level 1, 30 from 20.
+    // The multiplier grows with the start level: 1 at level 1, 30 from 20.
     scoreMultiplier_ = static_cast<unsigned>(scaleValue(static_cast<float>(startLevel), 1, 20, 1, 30, true));
     multiplierLabel_ = eng::Label::createWithTTF("x" + std::to_string(scoreMultiplier_), kFont, 8);
     multiplierLabel_->enableOutline(eng::Color4B(myColor("gray"), 255), 1);
@@ -124,7 +124,7 @@ Hud::Hud(eng::Node* layer, unsigned startLevel) : layer_(layer) {
     layer_->addChild(multiplierLabel_, 19);
     setMultiplierLabelPos();
 
-    // 5. Fade layer, help overlay, pause menu and its menu box.
+    // Fade layer, help overlay, pause menu and its menu box.
     fadeLayer_ = makeSquare(W, H);
     fadeLayer_->setColor({0, 0, 0});
     fadeLayer_->setOpacity(0);
@@ -140,7 +140,7 @@ Hud::Hud(eng::Node* layer, unsigned startLevel) : layer_(layer) {
     menuButtons_->hide();
     menuBox_ = std::make_unique<MenuBox>(layer_);
 
-    // 6. Bookkeeping.
+    // Bookkeeping.
     pauseStart_ = 0;
     lastPauseLength_ = 0;
     totalPaused_ = 0;
@@ -157,14 +157,14 @@ Hud::Hud(eng::Node* layer, unsigned startLevel) : layer_(layer) {
     hintShown_ = false;
     nextHeartThreshold_ = 100000;
 
-    // 7. The multiplier counter ring around the multiplier label.
+    // The multiplier counter ring around the multiplier label.
     ringDots_ = createRingTicks(layer_, 14, myColor("multiplier"));
     initScoreMultiplierCounterCircularBar(multiplierLabel_->getPosition());
     counterRunning_ = false;
     counter_ = 0;
     counterTarget_ = 0;
 
-    // 8. The dim layer behind the pause menu.
+    // The dim layer behind the pause menu.
     pauseDimLayer_ = makeSquare(W, H);
     pauseDimLayer_->setColor({0, 0, 0});
     pauseDimLayer_->setOpacity(100);

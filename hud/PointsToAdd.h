@@ -13,7 +13,6 @@ public:
     explicit PointsToAdd(eng::Node* layer);
 
     void increasePoints(unsigned points);
-    // Per-frame step.
     void update();
     bool reset() const { return reset_; }
     unsigned getPoints() const { return points_; }

@@ -37,7 +37,7 @@ MenuBox_Settings::MenuBox_Settings(eng::Node* layer, float headerHeight) {
     const float bh = 0.85f * H;
     const float m = 0.025f * W;
 
-    // 1. Row captions.
+    // Row captions.
     for (int i = 0; i < 8; ++i) {
         auto* label = eng::Label::createWithTTF("hei", kFont, 7);
         label->setAnchorPoint({0, 1});
@@ -52,7 +52,7 @@ MenuBox_Settings::MenuBox_Settings(eng::Node* layer, float headerHeight) {
     labels_[4]->setColor({255, 0, 0});
     disableResetGameButton();
 
-    // 2. Slider tracks, right-aligned in the box and centred on their rows.
+    // Slider tracks, right-aligned in the box and centred on their rows.
     barHeight_ = 0.005f * H;
     for (int i = 0; i < 3; ++i) {
         auto* bar = eng::Sprite::create("Images/square1px.png");
@@ -65,7 +65,7 @@ MenuBox_Settings::MenuBox_Settings(eng::Node* layer, float headerHeight) {
         bars_[static_cast<size_t>(i)] = bar;
     }
 
-    // 3. Balls and fills, from their stored positions or the defaults.
+    // Balls and fills, from their stored positions or the defaults.
     for (int i = 0; i < 3; ++i) {
         auto* bar = bars_[static_cast<size_t>(i)];
         const eng::Rect barBox = bar->getBoundingBox();
@@ -97,7 +97,7 @@ MenuBox_Settings::MenuBox_Settings(eng::Node* layer, float headerHeight) {
         updateSliderValues(i, ball->getPositionX());
     }
 
-    // 4. Switches on their rows.
+    // Switches on their rows.
     for (int k = 0; k < 5; ++k) {
         auto* sw = eng::Sprite::create(kSwitchOff);
         sw->setAnchorPoint({1, 0.5f});
@@ -108,7 +108,7 @@ MenuBox_Settings::MenuBox_Settings(eng::Node* layer, float headerHeight) {
         switches_[static_cast<size_t>(k)] = sw;
     }
 
-    // 5. Stored switch states.
+    // Stored switch states.
     offsetControlsOn_ = store->getBoolForKey("offsetControlsOn");
     if (developerOptions_) {
         invincible_ = store->getBoolForKey("isInvincible");
@@ -119,7 +119,7 @@ MenuBox_Settings::MenuBox_Settings(eng::Node* layer, float headerHeight) {
     }
     director->setDisplayStats(showFps_);
 
-    // 6. The latch always starts locked.
+    // The latch always starts locked.
     resetUnlocked_ = false;
     updateSwitchTextures();
     setFingerDistanceOpacity();

@@ -399,7 +399,7 @@ bool LayerVoice::render(float* __restrict left, float* __restrict right, int n, 
     if (r.dutyTime > 0.0f) duty += (r.dutyEnd - r.duty) * std::min(t0 / r.dutyTime, 1.0f);
     duty = std::clamp(duty + mods.duty, 0.02f, 0.98f);
 
-    // 1. Oscillator. The phase is a 32-bit word that wraps by itself.
+    // Oscillator. The phase is a 32-bit word that wraps by itself.
     float v[kBlock];
     const uint32_t ph0 = phase_;
     const bool crushed = r.crush > 0;
@@ -444,7 +444,7 @@ bool LayerVoice::render(float* __restrict left, float* __restrict right, int n, 
     }
     phase_ = ph0 + dPhase * static_cast<uint32_t>(n);
 
-    // 2. Shaping: bit crush, low-pass, high-pass, each only when asked for.
+    // Shaping: bit crush, low-pass, high-pass, each only when asked for.
     if (crushed && !oversampled_) {
         const float k = static_cast<float>(r.crush) * 0.5f;
         const float invK = 1.0f / k;
@@ -469,7 +469,7 @@ bool LayerVoice::render(float* __restrict left, float* __restrict right, int n, 
         for (int i = 0; i < n; ++i) v[i] -= low[i];
     }
 
-    // 3. Envelope and pan into the mix.
+    // Envelope and pan into the mix.
     const float pan = std::clamp(r.pan + mods.pan, -1.0f, 1.0f);
     const float gl = g * std::min(1.0f, 1.0f - pan);
     const float gr = g * std::min(1.0f, 1.0f + pan);

@@ -16,7 +16,6 @@ public:
 
     Animations(eng::Node* layer, eng::Vec2 position, unsigned kind);
 
-    // Per-frame step.
     void update();
     bool destroy() const { return destroy_; }
     void setDestroy(bool d) { destroy_ = d; }

@@ -22,7 +22,7 @@ eng::ParticleSystem* stoppedSystem(eng::Node* layer, const char* file, eng::Vec2
 }  // namespace
 
 BlowExplosion::BlowExplosion(eng::Node* layer, eng::Vec2 position, unsigned kind) : kind_(kind) {
-    // 1. Collision sprite, flash, poff, flame, smoke, bubble.
+    // Collision sprite, flash, poff, flame, smoke, bubble.
     collisionSprite_ = eng::Sprite::createWithSpriteFrameName("collisionSprite.png");
     collisionSprite_->setVisible(false);
     collisionSprite_->setColor({255, 0, 0});
@@ -59,7 +59,7 @@ BlowExplosion::BlowExplosion(eng::Node* layer, eng::Vec2 position, unsigned kind
     frameIndex_ = 1;
     animating_ = true;
 
-    // 3. The barrel's blast is smaller, amber and thinner.
+    // The barrel's blast is smaller, amber and thinner.
     if (kind_ == BarrelBomb) {
         bubbleSprite_->setScale(0.7f);
         applyHueShader();

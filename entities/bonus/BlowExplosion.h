@@ -20,7 +20,6 @@ public:
 
     BlowExplosion(eng::Node* layer, eng::Vec2 position, unsigned kind);
 
-    // Per-frame step.
     void update();
     void increaseComboCount() { ++comboCount_; }
     int32_t getComboCount() const { return comboCount_; }

@@ -23,7 +23,7 @@ public:
 
     Particles(eng::Node* layer, eng::Vec2 position, unsigned kind);
 
-    // Per-frame step.
+    // Counts the effect down to its end, once a frame.
     void destroyTimer();
     void update() { destroyTimer(); }
     bool destroy() const { return destroy_; }

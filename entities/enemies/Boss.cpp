@@ -37,12 +37,12 @@ Boss::Boss(eng::Node* layer)
     visibleOrigin_ = director->getVisibleOrigin();
     modus_ = BossClosed;
 
-    // 3. The core, drawn above the body.
+    // The core, drawn above the body.
     core_ = eng::Sprite::createWithSpriteFrameName("Boss_CenterGuy.png");
     core_->setVisible(false);
     layer->addChild(core_, 7);
 
-    // 4. Death beams behind the core and a white core over it.
+    // Death beams behind the core and a white core over it.
     const eng::Size coreSize = core_->getContentSize();
     deathBeams_ = eng::Sprite::createWithSpriteFrameName("Boss_DeadBeams.png");
     deathBeams_->setPosition(0.5f * coreSize.width, 0.9f * coreSize.height);
@@ -58,7 +58,7 @@ Boss::Boss(eng::Node* layer)
     shadow_->setOpacity(100);
     layer->addChild(shadow_, 2);
 
-    // 6. Blobs behind the body; the crack burst waits for a crack.
+    // Blobs behind the body; the crack burst waits for a crack.
     const eng::Size bodySize = body_->getContentSize();
     blobs_ = eng::ParticleSystem::create("Particles/BossBlobs.plist");
     blobs_->setPosition(0.5f * bodySize.width, 0.5f * bodySize.height);

@@ -20,7 +20,6 @@ public:
 
     explicit Boss(eng::Node* layer);
 
-    // Per-frame step.
     void update();
     unsigned getModus() const { return modus_; }
     void isHit(HitSource source);

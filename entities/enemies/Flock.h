@@ -24,7 +24,6 @@ public:
 
     Flock(eng::Node* gameLayer, unsigned perlinOffset, unsigned level, unsigned kind, unsigned stage);
 
-    // The per-frame step.
     void update();
 
     unsigned getType() const { return kind_; }

@@ -26,7 +26,7 @@ Projectile::Projectile(eng::Node* layer, eng::Vec2 spawnPoint, eng::Vec2 target,
     const float W = visibleSize_.width;
     const float H = visibleSize_.height;
 
-    // 2. Body.
+    // Body.
     body_ = eng::Sprite::createWithSpriteFrameName(fast ? "ProjectileFast.png" : "ProjectileSlow.png");
     redCore_ =
         eng::Sprite::createWithSpriteFrameName(fast ? "ProjectileFast_Red.png" : "ProjectileSlow_Red.png");
@@ -37,26 +37,26 @@ Projectile::Projectile(eng::Node* layer, eng::Vec2 spawnPoint, eng::Vec2 target,
     layer->addChild(body_, 16);
     const eng::Size bodySize = body_->getBoundingBox().size;
 
-    // 3. The blinking red core.
+    // The blinking red core.
     redCore_->setPosition(0.5f * bodySize.width, 0.5f * bodySize.height);
     body_->addChild(redCore_);
     if (fast) redCore_->setVisible(false);
     redCore_->runAction(eng::RepeatForever::create(
         eng::Sequence::create(eng::FadeOut::create(0.05f), eng::FadeIn::create(0.05f))));
 
-    // 4. Shadow.
+    // Shadow.
     shadow_ = eng::Sprite::createWithSpriteFrameName("Shadow.png");
     shadow_->setScale(fast ? 0.4f : 0.5f);
     shadow_->setOpacity(100);
     layer->addChild(shadow_, 2);
 
-    // 5. White core behind the body.
+    // White core behind the body.
     whiteCore_->setPosition(0.5f * bodySize.width, 0.5f * bodySize.height);
     body_->addChild(whiteCore_);
     if (fast) whiteCore_->setVisible(false);
     whiteCore_->setLocalZOrder(-1);
 
-    // 6. Speeds.
+    // Speeds.
     if (fast) {
         baseSpeed_ = speed_ = 0.f;
     } else {
@@ -64,11 +64,11 @@ Projectile::Projectile(eng::Node* layer, eng::Vec2 spawnPoint, eng::Vec2 target,
         speed_ = inSlowMotion ? 10.f : baseSpeed_;
     }
 
-    // 7. Aimed from the spawn point, not the placed body.
+    // Aimed from the spawn point, not the placed body.
     position_ = body_->getPosition();
     angle_ = eng::portable::atan2(target.y - spawnPoint.y, target.x - spawnPoint.x);
 
-    // 8. Acceleration and the tail's particle life.
+    // Acceleration and the tail's particle life.
     float tailLife;
     if (inSlowMotion) {
         acceleration_ = 0.001f;
@@ -81,7 +81,7 @@ Projectile::Projectile(eng::Node* layer, eng::Vec2 spawnPoint, eng::Vec2 target,
         tailLife = scaleValue(acceleration_, 2.8f, 14.7f, 0.25f, 0.2f, true);
     }
 
-    // 9. Tail pointing back along the flight.
+    // Tail pointing back along the flight.
     tail_ = eng::ParticleSystem::create(fast ? "Particles/Projectile_Fast_Tail.plist"
                                              : "Particles/Projectile_Slow_Tail.plist");
     tail_->setLife(tailLife);
@@ -98,7 +98,7 @@ Projectile::Projectile(eng::Node* layer, eng::Vec2 spawnPoint, eng::Vec2 target,
     readyToMove_ = false;
     waitTime_ = scaleValue(static_cast<float>(partIndex), 0, 11, 0.3f, 0, true) + 0.3f;
 
-    // 11. The aiming line hangs from the projectile toward the target.
+    // The aiming line hangs from the projectile toward the target.
     aimingLine_ = eng::Sprite::create("Images/square1px.png");
     aimingLine_->setTextureRect({0, 0, 0.005f * W, H});
     aimingLine_->setAnchorPoint({0.5f, 1.0f});

@@ -20,7 +20,6 @@ public:
     Projectile(eng::Node* layer, eng::Vec2 spawnPoint, eng::Vec2 target, unsigned level, unsigned kind,
                eng::Size shooterSize, unsigned long snakeId, unsigned partIndex, bool inSlowMotion);
 
-    // Per-frame step.
     void update();
     void isHit(HitSource source);
     HitSource getWhatHitMe() const { return whatHitMe_; }

@@ -14,7 +14,7 @@
 #include "engine/scene/Sprite.h"
 
 Snake::Snake(eng::Node* layer, unsigned level, unsigned /*stage*/) {
-    // 1. The invisible head leads the chain.
+    // The invisible head leads the chain.
     auto* director = eng::Director::getInstance();
     visibleSize_ = director->getVisibleSize();
     visibleOrigin_ = director->getVisibleOrigin();
@@ -33,7 +33,7 @@ Snake::Snake(eng::Node* layer, unsigned level, unsigned /*stage*/) {
     spawnTimer_ = 0.f;
     spawnIndex_ = 0;
 
-    // 3. Wandering speed grows with the level, and falls back a little at 20.
+    // Wandering speed grows with the level, and falls back a little at 20.
     basePoint_ = head_->getPosition();
     const float l = static_cast<float>(level);
     baseSpeed_ = level < 20 ? scaleValue(l, 4, 20, 0.2f, 0.5f, true) : l * 0.022f;

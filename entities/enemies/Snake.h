@@ -21,7 +21,6 @@ public:
 
     Snake(eng::Node* layer, unsigned level, unsigned stage);
 
-    // Per-frame step.
     void update(eng::Node* layer, unsigned stage);
     bool everyoneHasSpawned() const { return everyoneHasSpawned_; }
     bool shoot(unsigned part) const { return parts_[part].shoot; }

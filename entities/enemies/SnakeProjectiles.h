@@ -8,7 +8,6 @@ public:
     // The scene argument is not used; the record only counts.
     SnakeProjectiles(const void* scene, unsigned long waveId);
 
-    // Per-frame step.
     void update();
     unsigned long getSnakeID() const { return waveId_; }
     void increaseNumKilled(eng::Vec2 position);

@@ -16,7 +16,6 @@ public:
 
     GumBomb(eng::Node* layer, eng::Vec2 heroPosition);
 
-    // Per-frame step.
     void update(eng::Vec2 heroPosition, eng::Size heroSize);
     bool destroy() const { return destroy_; }
     unsigned getState() const { return state_; }

@@ -33,7 +33,6 @@ public:
     Hero(const Hero&) = delete;
     Hero& operator=(const Hero&) = delete;
 
-    // The per-frame step.
     void update();
 
     bool shoot() const { return fireNow_; }

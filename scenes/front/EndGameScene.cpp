@@ -48,7 +48,7 @@ bool EndGameScene::init() {
     if (!eng::Scene::init()) return false;
     auto* director = eng::Director::getInstance();
 
-    // 1. Layer, metrics, touches.
+    // Layer, metrics, touches.
     layer_ = eng::Layer::create();
     addChild(layer_);
     visibleSize_ = director->getVisibleSize();
@@ -65,7 +65,7 @@ bool EndGameScene::init() {
     director->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, this);
     attachDefaultKey(this, [this] { next(); });
 
-    // 2-4. Picture, congratulations, dimmer.
+    // Picture, congratulations, dimmer.
     auto* picture = eng::Sprite::createWithSpriteFrameName("OutroScreen.png");
     picture->setPosition(ox + 0.5f * W, oy + 0.5f * H);
     layer_->addChild(picture, 0);
@@ -79,7 +79,7 @@ bool EndGameScene::init() {
     dimmer_->setOpacity(0);
     layer_->addChild(dimmer_, 1);
 
-    // 5-6. The credits in a scroll view hanging from the top of the screen.
+    // The credits in a scroll view hanging from the top of the screen.
     scrollView_ = eng::ScrollView::create();
     scrollView_->setContentSize({0.7f * W, 0.8f * H});
     scrollView_->setDirection(eng::ScrollView::Direction::Vertical);
@@ -102,7 +102,7 @@ bool EndGameScene::init() {
     creditsLabel_->setPosition(container.x + 0.5f * containerSize.width,
                                containerSize.height - 0.15f * containerSize.height);
 
-    // 7. Infinity mode message.
+    // Infinity mode message.
     infinityLabel_ = eng::Label::createWithTTF(
         "INFINITY MODE UNLOCKED!\n\nIn infinity mode you will continue after you defeat the boss, and you "
         "can play "
@@ -116,12 +116,12 @@ bool EndGameScene::init() {
     infinityLabel_->setOpacity(0);
     layer_->addChild(infinityLabel_, 1);
 
-    // 8. The next game is an infinity game, kept at once: the player may
+    // The next game is an infinity game, kept at once: the player may
     // well close the game on these pages.
     eng::KeyValueStore::getInstance()->setIntegerForKey("whatMode", 1);
     eng::KeyValueStore::getInstance()->flush();
 
-    // 9. Next and Back.
+    // Next and Back.
     nextLabel_ = eng::Label::createWithTTF("Next", kFont, 10);
     nextLabel_->setPosition(ox + 0.6f * W, oy + 0.1f * H);
     layer_->addChild(nextLabel_, 1);

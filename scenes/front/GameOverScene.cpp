@@ -53,7 +53,7 @@ bool GameOverScene::init() {
     auto* director = eng::Director::getInstance();
     auto* store = eng::KeyValueStore::getInstance();
 
-    // 1-2. Layer, metrics, touches.
+    // Layer, metrics, touches.
     layer_ = eng::Layer::create();
     addChild(layer_);
     visibleSize_ = director->getVisibleSize();
@@ -75,12 +75,12 @@ bool GameOverScene::init() {
         if (!menuBox_->isOpen()) eng::Director::getInstance()->replaceScene(makeGameScene());
     });
 
-    // 3. Background.
+    // Background.
     auto* background = eng::Sprite::createWithSpriteFrameName("Background1.png");
     background->setPosition(ox + 0.5f * W, oy + 0.5f * H);
     layer_->addChild(background, 1);
 
-    // 4. Score.
+    // Score.
     score_ = static_cast<unsigned>(store->getIntegerForKey("score"));
     scoreLabel_ = makeLabel("Score: 000.000.000", 10);
     scoreLabel_->setPosition(ox + 0.5f * W, oy + 0.9f * H);
@@ -89,7 +89,7 @@ bool GameOverScene::init() {
     const eng::Vec2 s = scoreLabel_->getPosition();
     const eng::Size ss = scoreLabel_->getBoundingBox().size;
 
-    // 5. Panel behind the score.
+    // Panel behind the score.
     auto* panels = eng::DrawNode::create();
     panels->setOpacity(100);
     layer_->addChild(panels, 1);
@@ -97,7 +97,7 @@ bool GameOverScene::init() {
     panels->drawSolidRect({s.x - ss.width / 2 - 2 * m, s.y + ss.height / 2 + m},
                           {s.x + ss.width / 2 + 2 * m, s.y - ss.height / 2 - m}, black);
 
-    // 6. High-score rows with gray ranks.
+    // High-score rows with gray ranks.
     const HighScoreList::Entries stored = HighScoreList::read(*store);
     highScoreList_.assign(stored.begin(), stored.end());
     for (int i = 0; i < 10; ++i) {
@@ -110,7 +110,7 @@ bool GameOverScene::init() {
     }
     rows_[9]->setLetterColor(2, kGray);
 
-    // 7-8. Two columns and their panel.
+    // Two columns and their panel.
     setHighScoreLabelsPos();
     auto* row0 = rows_[0];
     auto* row9 = rows_[9];
@@ -118,11 +118,11 @@ bool GameOverScene::init() {
         {row0->getPositionX() - 2 * m, row0->getPositionY() + m},
         {s.x + ss.width / 2 + 2 * m, row9->getPositionY() - row9->getBoundingBox().size.height - m}, black);
 
-    // 9. Enter the score; the level is set back to 1 in the same save.
+    // Enter the score; the level is set back to 1 in the same save.
     const int32_t level = store->getIntegerForKey("whatLevel");
     updateHighScoreList(score_);
 
-    // 10. Statistics.
+    // Statistics.
     struct Stat {
         const char* caption;
         std::string value;
@@ -158,7 +158,7 @@ bool GameOverScene::init() {
         previous = caption;
     }
 
-    // 11. Panel behind the statistics.
+    // Panel behind the statistics.
     panels->drawSolidRect(
         {row0->getPositionX() - 2 * m, firstCaption->getPositionY() + m},
         {s.x + ss.width / 2 + 2 * m, previous->getPositionY() - previous->getBoundingBox().size.height - m},
@@ -168,13 +168,13 @@ bool GameOverScene::init() {
     updateScoreLabel();
     if (auto* view = director->getOpenGLView()) view->setCursorVisible(true);
 
-    // 14-15. Buttons, and a menu box whose list shows the new score.
+    // Buttons, and a menu box whose list shows the new score.
     buttons_ = std::make_unique<MenuButtons>(layer_, MenuButtons::GameOverVariant);
     buttons_->show();
     menuBox_ = std::make_unique<MenuBox>(layer_);
     menuBox_->getHighScoreList()->updateHighScoreList(score_);
 
-    // 16. Logo and hero.
+    // Logo and hero.
     auto* logo = eng::Sprite::create("Images/LogoSmall.png");
     logo->setAnchorPoint({1, 0});
     logo->setPosition(ox + W - m, oy + m);

@@ -41,7 +41,7 @@ bool HomeScene::init() {
     auto* director = eng::Director::getInstance();
     auto* store = eng::KeyValueStore::getInstance();
 
-    // 1. Layer, metrics, cursor, touches.
+    // Layer, metrics, cursor, touches.
     layer_ = eng::Layer::create();
     addChild(layer_);
     visibleSize_ = director->getVisibleSize();
@@ -64,7 +64,7 @@ bool HomeScene::init() {
         if (!menuBox_->isOpen()) play();
     });
 
-    // 2. The sprite sheets every later scene uses (their sizes now, their
+    // The sprite sheets every later scene uses (their sizes now, their
     // pixels when first drawn).
     std::vector<std::string> sheetImages;
     for (int i = 0; i < 4; ++i)
@@ -75,15 +75,15 @@ bool HomeScene::init() {
                                                                       std::to_string(i) + ".plist");
     }
 
-    // 3. Title background.
+    // Title background.
     auto* background = eng::Sprite::createWithSpriteFrameName("Background_StartScreen.png");
     background->setPosition(ox + 0.5f * W, oy + 0.5f * H);
     layer_->addChild(background, 1);
 
-    // 4. The menu box writes the panels' defaults on a fresh store.
+    // The menu box writes the panels' defaults on a fresh store.
     menuBox_ = std::make_unique<MenuBox>(layer_);
 
-    // 5-6. Best score.
+    // Best score.
     loadHighScore();
     highScoreLabel_ = eng::Label::createWithTTF("HighScore: " + std::to_string(highScore_), kFont, 6);
     highScoreLabel_->setPosition(ox + 0.5f * W, oy + 0.7f * H);
@@ -91,7 +91,7 @@ bool HomeScene::init() {
     layer_->addChild(highScoreLabel_, 1);
     formatHighScoreLabel();
 
-    // 7-11. Mode and its switch, offered once the story is beaten.
+    // Mode and its switch, offered once the story is beaten.
     storyBeaten_ = store->getBoolForKey("hasBeatGame");
     mode_ = store->getIntegerForKey("whatMode");
     modeSwitch_ = eng::Sprite::create("Images/SwitchButton_off.png");
@@ -117,7 +117,7 @@ bool HomeScene::init() {
     storyLabel_->setVisible(storyBeaten_);
     infinityLabel_->setVisible(storyBeaten_);
 
-    // 12-14. Start level.
+    // Start level.
     startLevel_ = static_cast<unsigned>(store->getIntegerForKey("startLevel"));
     if (startLevel_ == 0) {
         startLevel_ = 1;
@@ -135,7 +135,7 @@ bool HomeScene::init() {
     for (auto* label : {startLevelLabel_, hintLabel_})
         label->enableOutline(eng::Color4B(myColor("gray"), 255), 1);
 
-    // 15-19. The start-level slider.
+    // The start-level slider.
     barHeight_ = 0.005f * H;
     sliderBar_ = eng::Sprite::create("Images/square1px.png");
     sliderBar_->setTextureRect({0, 0, 0.5f * W, barHeight_});
@@ -171,21 +171,21 @@ bool HomeScene::init() {
     layer_->addChild(sliderFill_, 1);
     updateSliderValues(sliderBall_->getPositionX());
 
-    // 20. Play and settings.
+    // Play and settings.
     idleTime_ = 0.f;
     buttons_ = std::make_unique<MenuButtons>(layer_, MenuButtons::HomeVariant);
     buttons_->show();
 
-    // 21-22. No demo pending; silent until a slider is moved.
+    // No demo pending; silent until a slider is moved.
     store->setBoolForKey("isItAutoMode", false);
     store->flush();
     FMODAudioEngine::setFXvolume(0);
     FMODAudioEngine::setMusicVolume(0);
 
-    // 23. Story mode has no start level to choose.
+    // Story mode has no start level to choose.
     if (mode_ == 0) hideLevelSlider();
 
-    // 24-25. Sound credit and version.
+    // Sound credit and version.
     auto* soundCredit = eng::Sprite::create("Images/fmod_logo.png");
     soundCredit->setAnchorPoint({0, 0});
     soundCredit->setPosition(ox + m, oy + m);

@@ -26,10 +26,10 @@ GameScene* GameScene::create() {
 }
 
 bool GameScene::init() {
-    // 1. The engine's own set-up.
+    // The engine's own set-up.
     if (!eng::Scene::init()) return false;
 
-    // 2. Screen metrics, once.
+    // Screen metrics, once.
     auto* director = eng::Director::getInstance();
     visibleSize_ = director->getVisibleSize();
     visibleOrigin_ = director->getVisibleOrigin();
@@ -38,7 +38,7 @@ bool GameScene::init() {
     const float ox = visibleOrigin_.x;
     const float oy = visibleOrigin_.y;
 
-    // 3. Touches (and, where the platform has them, keys and the mouse).
+    // Touches (and, where the platform has them, keys and the mouse).
     attachInput();
 
     // 4.-5. The layers; the HUD layer joins the scene after the Hud is built.
@@ -59,7 +59,7 @@ bool GameScene::init() {
     addChild(hudLayer_, 0);
     pointsToAdd_ = std::make_unique<PointsToAdd>(hudLayer_);
 
-    // 12. Flags and counters.
+    // Flags and counters.
     smallShakeTime_ = 0.f;
     bigShakeTime_ = 0.f;
     bigShake_ = false;
@@ -69,8 +69,8 @@ bool GameScene::init() {
     sparkleCount_ = 0;
     testFlocksRequested_ = false;
 
-    // 13. Twenty gums to pick up right of the middle; each point takes its x
-    //     and then its y from the shared generator.
+    // Twenty gums to pick up right of the middle; each point takes its x
+    // and then its y from the shared generator.
     for (unsigned kind : {9u, 2u}) {
         for (int i = 0; i < 10; ++i) {
             const float x = eng::randomReal(0.6f * W, 0.7f * W);
@@ -79,23 +79,23 @@ bool GameScene::init() {
         }
     }
 
-    // 14. A gum box entering from above.
+    // A gum box entering from above.
     makeBonusBox(8, skyPoint(), 0);
 
-    // 15. Every game the player plays starts frozen under the pause overlay.
+    // Every game the player plays starts frozen under the pause overlay.
     if (!autoMode_) {
         hud_->pauseGame(heroPosition(), heroSize(), false);
         pauseGame();
     }
 
-    // 16. Labels before the first frame.
+    // Labels before the first frame.
     hud_->updateLevelLabel(spawner_->getLevel());
     hud_->updateStageLabel(static_cast<unsigned>(spawner_->getStage()));
 
-    // 17. In developer mode only what the developer adds comes on screen.
+    // In developer mode only what the developer adds comes on screen.
     if (devModeIsOn()) spawner_->stopSpawning();
 
-    // 18. Sound, or the demo's silence and its invitation. Effects sit where
+    // Sound, or the demo's silence and its invitation. Effects sit where
     // they happen across the play field.
     FMODAudioEngine::setSoundField(ox, ox + W);
     if (autoMode_) {
@@ -111,7 +111,7 @@ bool GameScene::init() {
         panels::updateFMODvalues(*hud_);
     }
 
-    // 19. The game loop.
+    // The game loop.
     scheduleUpdate();
     registerDump();
     return true;
@@ -119,7 +119,7 @@ bool GameScene::init() {
 
 GameScene::~GameScene() {
     unregisterGameDump(this);
-    // 1. Entities in member order, particles last.
+    // Entities in member order, particles last.
     bullets_.clear();
     flocks_.clear();
     projectiles_.clear();
@@ -135,13 +135,13 @@ GameScene::~GameScene() {
     popups_.clear();
     snakeProjectileWaves_.clear();
     particles_.clear();
-    // 2. The game layer's nodes and our hold on it.
+    // The game layer's nodes and our hold on it.
     if (gameLayer_) {
         gameLayer_->removeAllChildrenWithCleanup(true);
         gameLayer_->release();
         gameLayer_ = nullptr;
     }
-    // 3. The HUD layer, then the long-lived objects.
+    // The HUD layer, then the long-lived objects.
     if (hudLayer_) {
         hudLayer_->release();
         hudLayer_ = nullptr;

@@ -412,7 +412,7 @@ void addScreenArt(FrameRegistry& r) {
         const Rgb yellow = hex(0xffd23a);
         text(cr, "HOW TO PLAY", w / 2, 24, 11, Align::Center, yellow, kInk, 1.2);
 
-        // 1. Move to shoot.
+        // Move to shoot.
         helpPanel(cr, 8, 30, w - 16, 36);
         const HeroPose hp = shootingPose();
         drawHero(cr, 30, 52, 0.8, hp);
@@ -434,7 +434,7 @@ void addScreenArt(FrameRegistry& r) {
 
         text(cr, "tap  ?  again to close", w / 2, 122, 5.5, Align::Center, withAlpha(kWhite, 0.75), kInk, 0);
 
-        // 2. Pick-ups.
+        // Pick-ups.
         helpPanel(cr, 8, 130, w - 16, 44);
         drawWrappedGum(cr, 24, 145, 1.0);
         drawGumBall(cr, 38, 145, 3.1, hex(0xff5fb0), 0.7);
@@ -445,7 +445,7 @@ void addScreenArt(FrameRegistry& r) {
         text(cr, "Diamonds give points,", 50, 162, 6, Align::Left, yellow, kInk, 0);
         text(cr, "hearts a life", 50, 170, 6, Align::Left, yellow, kInk, 0);
 
-        // 3. Gum bomb.
+        // Gum bomb.
         helpPanel(cr, 8, 182, w - 16, 62);
         drawGumBomb(cr, 26, 204, 8, 0.9);
         circle(cr, 26, 230, 10);
@@ -464,7 +464,7 @@ void addScreenArt(FrameRegistry& r) {
         text(cr, "everything it touches.", 48, 224, 6, Align::Left, kWhite, kInk, 0);
         text(cr, "Many at once = combo!", 48, 236, 6, Align::Left, hex(0x7de3ff), kInk, 0);
 
-        // 4. Danger.
+        // Danger.
         helpPanel(cr, 8, 252, w - 16, 30);
         drawHeart(cr, 22, 267, 9, hex(0xff3b5c), 0.8);
         text(cr, "Dodge birds and shots:", 36, 265, 6, Align::Left, kWhite, kInk, 0);
