@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "common/FrameStep.h"
 #include "common/Helpers.h"
 #include "engine/Director.h"
 #include "engine/action/Actions.h"
@@ -46,9 +45,8 @@ void Combo::removeComboWord() {
 }
 
 void Combo::update() {
-    elapsed_ += kFrameStep;
-    if (elapsed_ >= moveTime_ + 0.5f && label_->getString().size() > 3) removeComboWord();
-    if (elapsed_ >= lifetime_) destroy_ = true;
+    if (lifeTimer_.stepReached(moveTime_ + 0.5f) && label_->getString().size() > 3) removeComboWord();
+    if (lifeTimer_.elapsed() >= lifetime_) destroy_ = true;
 }
 
 void Combo::pause() {

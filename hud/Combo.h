@@ -1,4 +1,5 @@
 #pragma once
+#include "common/FrameTimer.h"
 #include "engine/base/Types.h"
 
 namespace eng {
@@ -25,7 +26,7 @@ private:
 
     eng::Label* label_ = nullptr;
     unsigned comboCount_ = 0;
-    float elapsed_ = 0.f;
+    FrameTimer lifeTimer_;
     float moveTime_ = 0.5f;
     float lifetime_ = 1.5f;
     bool destroy_ = false;

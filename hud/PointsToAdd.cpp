@@ -1,7 +1,6 @@
 #include "hud/PointsToAdd.h"
 
 #include "common/DottedNumber.h"
-#include "common/FrameStep.h"
 #include "common/Helpers.h"
 #include "engine/Director.h"
 #include "engine/action/Actions.h"
@@ -31,13 +30,10 @@ void PointsToAdd::updatePointsToAddLabel() {
 
 void PointsToAdd::update() {
     if (points_ == 0) return;
-    moveTimer_ += kFrameStep;
-    if (moveTimer_ > 2.0f) {
+    if (moveTimer_.repeatPast(2.0f)) {
         label_->runAction(eng::MoveTo::create(0.25f, target_));
-        moveTimer_ = 0.f;
     }
-    resetTimer_ += kFrameStep;
-    if (resetTimer_ > resetTime_) reset_ = true;
+    if (resetTimer_.stepPast(resetTime_)) reset_ = true;
 }
 
 void PointsToAdd::resetValues() {
@@ -46,8 +42,8 @@ void PointsToAdd::resetValues() {
     label_->stopAllActions();
     label_->setPosition(start_);
     updatePointsToAddLabel();
-    moveTimer_ = 0.f;
-    resetTimer_ = 0.f;
+    moveTimer_.reset();
+    resetTimer_.reset();
 }
 
 void PointsToAdd::pause() {

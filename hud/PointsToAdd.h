@@ -1,4 +1,5 @@
 #pragma once
+#include "common/FrameTimer.h"
 #include "engine/base/Types.h"
 
 namespace eng {
@@ -28,8 +29,8 @@ private:
 
     eng::Label* label_ = nullptr;
     unsigned points_ = 0;
-    float moveTimer_ = 0.f;
-    float resetTimer_ = 0.f;
+    FrameTimer moveTimer_;
+    FrameTimer resetTimer_;
     float resetTime_ = 2.25f;
     bool reset_ = false;
     eng::Vec2 target_;

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "common/DottedNumber.h"
-#include "common/FrameStep.h"
 #include "common/Helpers.h"
 #include "engine/Director.h"
 #include "engine/action/Actions.h"
@@ -126,8 +125,7 @@ void Popup::blinkLevel() {
 }
 
 void Popup::destroyAfterTime() {
-    elapsed_ += kFrameStep;
-    if (elapsed_ > lifetime_) destroy_ = true;
+    if (lifeTimer_.stepPast(lifetime_)) destroy_ = true;
 }
 
 void Popup::pause() {

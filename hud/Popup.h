@@ -1,4 +1,5 @@
 #pragma once
+#include "common/FrameTimer.h"
 #include "engine/base/Types.h"
 
 namespace eng {
@@ -56,7 +57,7 @@ private:
     float margin_ = 0.f;
     unsigned kind_ = 0;
     unsigned points_ = 0;
-    float elapsed_ = 0.f;
+    FrameTimer lifeTimer_;
     float lifetime_ = 5.0f;
     bool destroy_ = false;
 };

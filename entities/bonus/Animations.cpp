@@ -1,6 +1,5 @@
 #include "entities/bonus/Animations.h"
 
-#include "common/FrameStep.h"
 #include "engine/Director.h"
 #include "engine/action/Actions.h"
 #include "engine/base/Random.h"
@@ -81,19 +80,16 @@ void Animations::extraGunPopup(eng::Node* layer, eng::Vec2 position) {
 }
 
 void Animations::update() {
-    elapsed_ += kFrameStep;
-    if (elapsed_ > lifetime_) destroy_ = true;
+    if (lifeTimer_.stepPast(lifetime_)) destroy_ = true;
     if (animating_) animation();
 }
 
 void Animations::animation() {
     const float f = 1.0f / framesPerSecond_;
     lifetime_ = f * static_cast<float>(frameCount_);
-    frameTimer_ += kFrameStep;
-    if (frameTimer_ > f) {
+    if (frameTimer_.repeatPast(f)) {
         sprite_->setSpriteFrame(framePrefix_ + std::to_string(frameIndex_) + ".png");
         ++frameIndex_;
-        frameTimer_ = 0.f;
         if (frameIndex_ > frameCount_) frameIndex_ = 1;
     }
 }

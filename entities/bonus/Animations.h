@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 
+#include "common/FrameTimer.h"
 #include "engine/base/Types.h"
 
 namespace eng {
@@ -44,12 +45,12 @@ private:
     eng::Vec2 visibleOrigin_;
     unsigned kind_ = 0;
     float lifetime_ = 3.0f;
-    float elapsed_ = 0.f;
+    FrameTimer lifeTimer_;
     bool destroy_ = false;
     std::string framePrefix_;
     int frameIndex_ = 1;
     int frameCount_ = 0;
     float framesPerSecond_ = 12.f;
-    float frameTimer_ = 0.f;
+    FrameTimer frameTimer_;
     bool animating_ = false;
 };

@@ -1,6 +1,5 @@
 #include "entities/bonus/Background.h"
 
-#include "common/FrameStep.h"
 #include "common/ShaderEffect.h"
 #include "engine/Director.h"
 #include "engine/action/Actions.h"
@@ -139,18 +138,17 @@ void Background::update() {
 }
 
 void Background::heroDeathAnim() {
-    deathFrameTimer_ += kFrameStep;
-    if (!deathHold_ && deathFrameTimer_ > 1.0f / deathFramesPerSecond_) {
+    deathFrameTimer_.step();
+    if (!deathHold_ && deathFrameTimer_.elapsed() > 1.0f / deathFramesPerSecond_) {
         deathSprite_->setSpriteFrame(deathFramePrefix_ + std::to_string(deathFrameIndex_) + ".png");
         ++deathFrameIndex_;
-        deathFrameTimer_ = 0.f;
+        deathFrameTimer_.reset();
     }
     // The fifth frame is held for half a second, once: the hold timer is
     // never reset.
-    if (deathFrameIndex_ > 5 && deathHoldTimer_ <= 0.5f) deathHold_ = true;
+    if (deathFrameIndex_ > 5 && deathHoldTimer_.elapsed() <= 0.5f) deathHold_ = true;
     if (deathHold_) {
-        deathHoldTimer_ += kFrameStep;
-        if (deathHoldTimer_ > 0.5f) deathHold_ = false;
+        if (deathHoldTimer_.stepPast(0.5f)) deathHold_ = false;
     }
     if (deathFrameIndex_ > deathFrameCount_) deathAnimating_ = false;
 }

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/FrameTimer.h"
 #include "engine/base/Types.h"
 
 namespace eng {
@@ -65,10 +66,10 @@ private:
     int deathFrameIndex_ = 1;
     int deathFrameCount_ = 8;
     float deathFramesPerSecond_ = 12.f;
-    float deathFrameTimer_ = 0.f;
+    FrameTimer deathFrameTimer_;
     bool deathAnimating_ = false;
     bool deathHold_ = false;
-    float deathHoldTimer_ = 0.f;
+    FrameTimer deathHoldTimer_;
     bool reduceMotion_ = false;
     int64_t lastFlashMs_ = -1, lastRedBlinkMs_ = -1;
 

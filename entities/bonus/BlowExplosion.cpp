@@ -1,6 +1,5 @@
 #include "entities/bonus/BlowExplosion.h"
 
-#include "common/FrameStep.h"
 #include "common/ShaderEffect.h"
 #include "engine/action/Actions.h"
 #include "engine/base/Random.h"
@@ -50,10 +49,10 @@ BlowExplosion::BlowExplosion(eng::Node* layer, eng::Vec2 position, unsigned kind
     comboCount_ = 0;
     destroy_ = false;
     lifetime_ = 1.0f;
-    elapsed_ = 0.f;
+    lifeTimer_.reset();
     particlesStarted_ = false;
     shakeScreen_ = false;
-    frameTimer_ = 0.f;
+    frameTimer_.reset();
     frameCount_ = 12;
     framesPerSecond_ = 24;
     frameIndex_ = 1;
@@ -84,18 +83,15 @@ void BlowExplosion::update() {
 }
 
 void BlowExplosion::destroyAfterTime() {
-    elapsed_ += kFrameStep;
-    if (elapsed_ > lifetime_) destroy_ = true;
+    if (lifeTimer_.stepPast(lifetime_)) destroy_ = true;
 }
 
 void BlowExplosion::animation() {
     const float f = 1.0f / static_cast<float>(framesPerSecond_);
     lifetime_ = poff_->getLife() + 8 * f;
-    frameTimer_ += kFrameStep;
-    if (frameTimer_ > f) {
+    if (frameTimer_.repeatPast(f)) {
         bubbleSprite_->setSpriteFrame(framePrefix_ + std::to_string(frameIndex_) + ".png");
         ++frameIndex_;
-        frameTimer_ = 0.f;
     }
     if (!particlesStarted_ && frameIndex_ > 3) {
         flame_->resetSystem();

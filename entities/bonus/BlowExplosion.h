@@ -2,6 +2,7 @@
 #include <array>
 #include <string>
 
+#include "common/FrameTimer.h"
 #include "engine/base/Types.h"
 
 namespace eng {
@@ -51,14 +52,14 @@ private:
     eng::ParticleSystem* smoke_ = nullptr;
     unsigned kind_ = GumBombBlast;
     int32_t comboCount_ = 0;
-    float elapsed_ = 0.f;
+    FrameTimer lifeTimer_;
     float lifetime_ = 1.0f;
     bool destroy_ = false;
     std::string framePrefix_ = "GumBubble_Explosion";
     int32_t frameIndex_ = 1;
     unsigned frameCount_ = 12;
     unsigned framesPerSecond_ = 24;
-    float frameTimer_ = 0.f;
+    FrameTimer frameTimer_;
     bool animating_ = true;
     bool particlesStarted_ = false;
     bool shakeScreen_ = false;

@@ -57,7 +57,6 @@ BonusBox::BonusBox(eng::Node* gameLayer, unsigned kind, eng::Vec2 position, int 
     noiseSeedY_ = noiseSeedX_ + 10.f;
     white_ = destroy_ = slowMotion_ = blinking_ = dead_ = spawnItem_ = moving_ = false;
     spawnBubbleBurst_ = bubbleBurstDone_ = false;
-    whiteTimer_ = autoDestroyTimer_ = releaseTimer_ = waitTimer_ = 0.f;
     itemsLeft_ = 100;
     hitPoints_ = maxHitPoints_ = 15;
     pitch_ = 0;
@@ -100,10 +99,8 @@ void BonusBox::bounce() {
 
 void BonusBox::update(bool frozen) {
     if (!moving_) {
-        waitTimer_ += kFrameStep;
-        if (waitTimer_ > waitTime_) {
+        if (waitTimer_.repeatPast(waitTime_)) {
             moving_ = true;
-            waitTimer_ = 0.f;
         }
         return;
     }
@@ -187,22 +184,18 @@ void BonusBox::changeToWhite() {
 }
 
 void BonusBox::changeBackFromWhite() {
-    whiteTimer_ += kFrameStep;
-    if (whiteTimer_ > 0.1f) {
+    if (whiteTimer_.repeatPast(0.1f)) {
         white_ = false;
         ShaderEffect::setInt(shaderState_, "isWhite", 0);
-        whiteTimer_ = 0.f;
         speed_ = slowMotion_ ? 0.05f : baseSpeed_;
     }
 }
 
 void BonusBox::isDeadItemSpawning() {
-    releaseTimer_ += kFrameStep;
-    if (releaseTimer_ > 0.05f) {
+    if (releaseTimer_.repeatPast(0.05f)) {
         hitBounce();
         changeToWhite();
         spawnItem_ = true;
-        releaseTimer_ = 0.f;
         --itemsLeft_;
         if (itemsLeft_ <= 6 && !bubbleBurstDone_) {
             sprite_->setVisible(false);
@@ -216,12 +209,11 @@ void BonusBox::isDeadItemSpawning() {
 void BonusBox::autoDestroy(bool frozen) {
     // The bag's clock stands still while the hero carries a gum bomb.
     if (frozen) return;
-    autoDestroyTimer_ += kFrameStep;
-    if (autoDestroyTimer_ > 2.0f && !blinking_) {
+    if (autoDestroyTimer_.stepPast(2.0f) && !blinking_) {
         sprite_->runAction(eng::Blink::create(2.0f, 20));
         blinking_ = true;
     }
-    if (autoDestroyTimer_ > 3.0f) destroy_ = true;
+    if (autoDestroyTimer_.elapsed() > 3.0f) destroy_ = true;
 }
 
 void BonusBox::startSlowMotion() {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "common/FrameTimer.h"
 #include "common/HitSource.h"
 #include "engine/base/Types.h"
 #include "hud/Bar.h"
@@ -104,7 +105,7 @@ private:
     float noiseSeedX_ = 0.f;
     float noiseSeedY_ = 0.f;
     bool white_ = false;
-    float whiteTimer_ = 0.f;
+    FrameTimer whiteTimer_;
     int hitPoints_ = 15;
     int maxHitPoints_ = 15;
     bool destroy_ = false;
@@ -113,14 +114,14 @@ private:
     std::string frameName_;
     bool slowMotion_ = false;
     eng::ProgramState* shaderState_ = nullptr;
-    float autoDestroyTimer_ = 0.f;
+    FrameTimer autoDestroyTimer_;
     bool blinking_ = false;
     float scale_ = 1.f;
     bool dead_ = false;
-    float releaseTimer_ = 0.f;
+    FrameTimer releaseTimer_;
     bool spawnItem_ = false;
     int itemsLeft_ = 100;
-    float waitTimer_ = 0.f;
+    FrameTimer waitTimer_;
     float waitTime_ = 0.f;
     bool moving_ = false;
     bool spawnBubbleBurst_ = false;

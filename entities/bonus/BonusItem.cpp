@@ -79,7 +79,7 @@ BonusItem::BonusItem(eng::Node* gameLayer, eng::Vec2 position, unsigned type)
     shadow_->setScale(0.f);
     layer_->addChild(shadow_, 2);
 
-    readyTimer_ = autoDestroyTimer_ = magnetSpeed_ = 0.f;
+    magnetSpeed_ = 0.f;
     ready_ = blinking_ = poffAway_ = pickedUp_ = destroy_ = false;
     magnetPosition_ = sprite_->getPosition();
     landingPosition_ = position;
@@ -179,12 +179,10 @@ void BonusItem::update(eng::Vec2 heroPosition, eng::Size heroSize) {
 }
 
 void BonusItem::getReadyTimer() {
-    readyTimer_ += kFrameStep;
-    if (readyTimer_ > readyTime_) {
+    if (readyTimer_.repeatPast(readyTime_)) {
         // Waiting items lie low, under everything that flies.
         if (sprite_->getLocalZOrder() == 20) sprite_->setLocalZOrder(3);
         ready_ = true;
-        readyTimer_ = 0.f;
         state_ = StateReady;
         sparkles_->resetSystem();
         setSparklesPos();
@@ -204,12 +202,11 @@ void BonusItem::readyToBePickedUp(eng::Vec2 heroPosition) {
 
 void BonusItem::autoDestroyTimer() {
     const bool gumBomb = type_ == ItemGumBomb;
-    autoDestroyTimer_ += kFrameStep;
-    if (autoDestroyTimer_ > (gumBomb ? 4.0f : 2.0f) && !blinking_) {
+    if (autoDestroyTimer_.stepPast(gumBomb ? 4.0f : 2.0f) && !blinking_) {
         sprite_->runAction(eng::RepeatForever::create(eng::Blink::create(0.075f, 1)));
         blinking_ = true;
     }
-    if (autoDestroyTimer_ > (gumBomb ? 6.0f : 4.0f)) poffAway_ = true;
+    if (autoDestroyTimer_.elapsed() > (gumBomb ? 6.0f : 4.0f)) poffAway_ = true;
 }
 
 void BonusItem::moveToHero(eng::Vec2 heroPosition, eng::Size heroSize) {

@@ -3,6 +3,7 @@
 // place), waits sparkling, is pulled to the hero once the hero comes near
 // and reports when it reaches the hero; left alone it blinks and expires.
 // What a pick-up does is the game scene's business.
+#include "common/FrameTimer.h"
 #include "engine/base/Types.h"
 
 namespace eng {
@@ -90,9 +91,9 @@ private:
     eng::Vec2 startPosition_;
     eng::Vec2 landingPosition_;
     float readyTime_ = 0.f;
-    float readyTimer_ = 0.f;
+    FrameTimer readyTimer_;
     bool ready_ = false;
-    float autoDestroyTimer_ = 0.f;
+    FrameTimer autoDestroyTimer_;
     bool blinking_ = false;
     bool poffAway_ = false;
     eng::Vec2 magnetPosition_;

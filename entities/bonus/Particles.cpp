@@ -1,6 +1,5 @@
 #include "entities/bonus/Particles.h"
 
-#include "common/FrameStep.h"
 #include "common/Helpers.h"
 #include "engine/Director.h"
 #include "engine/base/Random.h"
@@ -109,8 +108,7 @@ void Particles::confetti_congratulations(eng::Node* layer, eng::Vec2 position) {
 }
 
 void Particles::destroyTimer() {
-    elapsed_ += kFrameStep;
-    if (lifetime_ < elapsed_) destroy_ = true;
+    if (lifeTimer_.stepPast(lifetime_)) destroy_ = true;
 }
 
 void Particles::pause() {

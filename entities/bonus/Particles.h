@@ -1,4 +1,5 @@
 #pragma once
+#include "common/FrameTimer.h"
 #include "engine/base/Types.h"
 
 namespace eng {
@@ -52,6 +53,6 @@ private:
     eng::Vec2 visibleOrigin_;
     unsigned kind_ = 0;
     float lifetime_ = 10.0f;
-    float elapsed_ = 0.f;
+    FrameTimer lifeTimer_;
     bool destroy_ = false;
 };

@@ -121,61 +121,38 @@ void Boss::placeFollowers() {
 }
 
 void Boss::barrelBombTimer() {
-    barrelBombTimer_ += kFrameStep;
-    if (barrelBombTimer_ > 3.f) {
-        spawnBarrelBomb_ = true;
-        barrelBombTimer_ = 0.f;
-    }
+    if (barrelBombTimer_.repeatPast(3.f)) spawnBarrelBomb_ = true;
 }
 
 void Boss::shotTimer() {
-    shootTimer_ += kFrameStep;
-    if (shootTimer_ > shootInterval_) {
-        shoot_ = true;
-        shootTimer_ = 0.f;
-    }
+    if (shootTimer_.repeatPast(shootInterval_)) shoot_ = true;
 }
 
 void Boss::shootingCycle() {
-    shootingCycleTimer_ += kFrameStep;
-    if (shootingCycleTimer_ > 1.f) shootingOn_ = true;
-    if (shootingCycleTimer_ > 1.7f) {
+    if (shootingCycleTimer_.stepPast(1.f)) shootingOn_ = true;
+    if (shootingCycleTimer_.elapsed() > 1.7f) {
         shootingOn_ = false;
-        shootingCycleTimer_ = 0.f;
+        shootingCycleTimer_.reset();
     }
 }
 
 void Boss::gumBoxTimer() {
-    gumBoxTimer_ += kFrameStep;
-    if (gumBoxTimer_ > 10.f) {
-        spawnGumBox_ = true;
-        gumBoxTimer_ = 0.f;
-    }
+    if (gumBoxTimer_.repeatPast(10.f)) spawnGumBox_ = true;
 }
 
 void Boss::blastCooldownTimer() {
-    blastCooldownTimer_ += kFrameStep;
-    if (blastCooldownTimer_ > 2.f) {
-        blastCooldown_ = false;
-        blastCooldownTimer_ = 0.f;
-    }
+    if (blastCooldownTimer_.repeatPast(2.f)) blastCooldown_ = false;
 }
 
 void Boss::openTimerStep() {
-    const float sum = openTimer_ + kFrameStep;
-    if (sum >= 10.f) {
-        openTimer_ = 0.f;
-        modus_ = BossClosed;
-        core_->setVisible(false);
-        body_->setSpriteFrame("Boss_Closed.png");
-    } else {
-        openTimer_ = sum;
-    }
+    if (!openTimer_.repeatReached(10.f)) return;
+    modus_ = BossClosed;
+    core_->setVisible(false);
+    body_->setSpriteFrame("Boss_Closed.png");
 }
 
 void Boss::crackTimerStep() {
-    crackTimer_ += kFrameStep;
-    if (crackTimer_ <= 0.3f) return;
+    if (!crackTimer_.stepPast(0.3f)) return;
     if (!blastCooldown_) {
         --shellLayers_;
         blastCooldown_ = true;
@@ -191,7 +168,7 @@ void Boss::crackTimerStep() {
         blastCooldown_ = true;
     }
     crackPending_ = false;
-    crackTimer_ = 0.f;
+    crackTimer_.reset();
 }
 
 void Boss::isHit(HitSource source) {
@@ -241,33 +218,22 @@ void Boss::changeToWhite() {
 }
 
 void Boss::changeBackFromWhite() {
-    whiteTimer_ += kFrameStep;
-    if (whiteTimer_ > 0.1f) {
+    if (whiteTimer_.repeatPast(0.1f)) {
         whiteOn_ = false;
         ShaderEffect::setInt(shaderState_, "isWhite", 0);
-        whiteTimer_ = 0.f;
         speed_ = inSlowMotion_ ? 0.05f : 0.1f;
     }
 }
 
 void Boss::deathSequence() {
-    if (deathExplosionsRunning_) {
-        const float sum = deathExplosionTimer_ + kFrameStep;
-        if (sum > 0.2f) {
-            deathExplosionTimer_ = 0.f;
-            spawnDeadExplosion_ = true;
-        } else {
-            deathExplosionTimer_ = sum;
-        }
-    }
-    deathTimer_ += kFrameStep;
-    if (deathTimer_ > 10.f && deathExplosionsRunning_) {
+    if (deathExplosionsRunning_ && deathExplosionTimer_.repeatPast(0.2f)) spawnDeadExplosion_ = true;
+    if (deathTimer_.stepPast(10.f) && deathExplosionsRunning_) {
         deathExplosionsRunning_ = false;
         body_->setVisible(false);
         core_->setVisible(false);
         shadow_->setVisible(false);
     }
-    if (deathTimer_ > 13.f) destroy_ = true;
+    if (deathTimer_.elapsed() > 13.f) destroy_ = true;
 }
 
 void Boss::startSlowMotion() {

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 
+#include "common/FrameTimer.h"
 #include "common/HitSource.h"
 #include "engine/base/Types.h"
 #include "hud/Bar.h"
@@ -50,7 +51,7 @@ public:
     int getShellLayers() const { return shellLayers_; }
     bool isBlastCooldown() const { return blastCooldown_; }
     float getSpeed() const { return speed_; }
-    float getOpenTimer() const { return openTimer_; }
+    float getOpenTimer() const { return openTimer_.elapsed(); }
     const Bar& getHealthBar() const { return healthBar_; }
 
 private:
@@ -80,10 +81,10 @@ private:
     int shellLayers_ = 2;
     bool destroy_ = false;
     bool spawnBarrelBomb_ = false;
-    float barrelBombTimer_ = 0.f;
+    FrameTimer barrelBombTimer_;
     unsigned modus_ = BossClosed;
     bool shoot_ = false;
-    float shootTimer_ = 0.f;
+    FrameTimer shootTimer_;
     eng::Vec2 basePoint_;
     bool cameFromLeft_ = false;
     bool cameFromRight_ = false;
@@ -94,21 +95,21 @@ private:
     bool inSlowMotion_ = false;
     float shootInterval_ = 0.05f;
     bool spawnGumBox_ = false;
-    float gumBoxTimer_ = 0.f;
+    FrameTimer gumBoxTimer_;
     bool blastCooldown_ = false;
-    float blastCooldownTimer_ = 0.f;
-    float openTimer_ = 0.f;
+    FrameTimer blastCooldownTimer_;
+    FrameTimer openTimer_;
     bool shootingOn_ = false;
-    float shootingCycleTimer_ = 0.f;
+    FrameTimer shootingCycleTimer_;
     bool whiteOn_ = false;
-    float whiteTimer_ = 0.f;
+    FrameTimer whiteTimer_;
     eng::ProgramState* shaderState_ = nullptr;
     bool dead_ = false;
-    float deathTimer_ = 0.f;
-    float deathExplosionTimer_ = 0.f;
+    FrameTimer deathTimer_;
+    FrameTimer deathExplosionTimer_;
     bool spawnDeadExplosion_ = false;
     bool deathExplosionsRunning_ = false;
-    float crackTimer_ = 0.f;
+    FrameTimer crackTimer_;
     bool crackPending_ = false;
     bool spawnHitParticles_ = false;
     eng::Sprite* deathBeams_ = nullptr;

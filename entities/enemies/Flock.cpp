@@ -81,7 +81,7 @@ Flock::Flock(eng::Node* gameLayer, unsigned perlinOffset, unsigned level, unsign
     noiseOffsetX_ = perlinOffset;
     noiseOffsetY_ = perlinOffset + 10;
     destroy_ = shoot_ = false;
-    shootTimer_ = 0.f;
+    shootTimer_.reset();
 
     if (level <= 20)
         baseShootInterval_ =
@@ -91,18 +91,18 @@ Flock::Flock(eng::Node* gameLayer, unsigned perlinOffset, unsigned level, unsign
     shootInterval_ = baseShootInterval_;
 
     whiteOn_ = false;
-    whiteTimer_ = 0.f;
+    whiteTimer_.reset();
     inSlowMotion_ = false;
     whatHitMe_ = NotHit;
     xAmplitude_ = 0.5f + 0.3f * eng::randomReal(0.f, 1.f);
     freezeDuration_ = 0.1f + 0.2f * eng::randomReal(0.f, 1.f);
-    frameTimer_ = 0.f;
+    frameTimer_.reset();
     frameIndex_ = 1;
     timeScale_ = 1.f;
     shooterState_ = 1;
     hasFired_ = false;
     frozen_ = false;
-    freezeTimer_ = 0.f;
+    freezeTimer_.reset();
 
     creationWidth_ = sprite_->getBoundingBox().size.width;
     applyShader();
@@ -160,11 +160,9 @@ void Flock::setShadowPos() {
 }
 
 void Flock::advanceFrame() {
-    frameTimer_ += kFrameStep;
-    if (frameTimer_ > (1.f / static_cast<float>(framesPerSecond_)) * timeScale_) {
+    if (frameTimer_.repeatPast((1.f / static_cast<float>(framesPerSecond_)) * timeScale_)) {
         sprite_->setSpriteFrame(framePrefix_ + std::to_string(frameIndex_) + ".png");
         ++frameIndex_;
-        frameTimer_ = 0.f;
     }
 }
 
@@ -174,10 +172,10 @@ void Flock::plainAnimation() {
 }
 
 void Flock::shooterAnimation() {
-    shootTimer_ += kFrameStep;
+    shootTimer_.step();
     advanceFrame();
     if (shooterState_ == 1 && frameIndex_ > frameCount_) frameIndex_ = 1;
-    if (shootTimer_ > static_cast<float>(shootInterval_) && shooterState_ == 1) {
+    if (shootTimer_.elapsed() > static_cast<float>(shootInterval_) && shooterState_ == 1) {
         framePrefix_ = firePrefix_;
         shooterState_ = 2;
         frameIndex_ = 1;
@@ -186,7 +184,7 @@ void Flock::shooterAnimation() {
         framePrefix_ = movingPrefix_;
         shooterState_ = 1;
         frameIndex_ = 1;
-        shootTimer_ = 0.f;
+        shootTimer_.reset();
         hasFired_ = false;
     }
     // One request per fire animation, late in it.
@@ -229,11 +227,9 @@ void Flock::changeToWhite() {
 }
 
 void Flock::changeBackFromWhite() {
-    whiteTimer_ += kFrameStep;
-    if (whiteTimer_ > 0.1f) {
+    if (whiteTimer_.repeatPast(0.1f)) {
         whiteOn_ = false;
         ShaderEffect::setInt(shaderState_, "isWhite", 0);
-        whiteTimer_ = 0.f;
         speed_ = inSlowMotion_ ? 0.05f : baseSpeed_;
     }
 }
@@ -245,8 +241,7 @@ void Flock::freezeByBomb() {
 }
 
 void Flock::freezeTimer() {
-    freezeTimer_ += kFrameStep;
-    if (freezeTimer_ > freezeDuration_) destroy_ = true;
+    if (freezeTimer_.stepPast(freezeDuration_)) destroy_ = true;
 }
 
 void Flock::updateCollisionRect() {

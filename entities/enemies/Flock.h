@@ -5,6 +5,7 @@
 // scene for a slow projectile.
 #include <string>
 
+#include "common/FrameTimer.h"
 #include "common/HitSource.h"
 #include "engine/base/Types.h"
 
@@ -96,20 +97,20 @@ private:
     unsigned noiseOffsetY_ = 0;
     bool destroy_ = false;
     bool shoot_ = false;
-    float shootTimer_ = 0.f;
+    FrameTimer shootTimer_;
     unsigned baseShootInterval_ = 0;
     unsigned shootInterval_ = 0;
     unsigned kind_ = FlockSmall;
     int hitPoints_ = 1;
     bool whiteOn_ = false;
-    float whiteTimer_ = 0.f;
+    FrameTimer whiteTimer_;
     bool inSlowMotion_ = false;
     HitSource whatHitMe_ = NotHit;
     float xAmplitude_ = 0.5f;
     unsigned shooterState_ = 1;
     bool hasFired_ = false;
     bool frozen_ = false;
-    float freezeTimer_ = 0.f;
+    FrameTimer freezeTimer_;
     float freezeDuration_ = 0.1f;
     eng::Rect collisionRect_;
     float creationWidth_ = 0.f;
@@ -118,7 +119,7 @@ private:
     std::string movingPrefix_;
     unsigned framesPerSecond_ = 12;
     unsigned frameCount_ = 10;
-    float frameTimer_ = 0.f;
+    FrameTimer frameTimer_;
     unsigned frameIndex_ = 1;
     float timeScale_ = 1.f;
     unsigned zOrder_ = 8;

@@ -93,7 +93,6 @@ Projectile::Projectile(eng::Node* layer, eng::Vec2 spawnPoint, eng::Vec2 target,
     // 10.
     destroy_ = explode_ = outOfScreen_ = whiteOn_ = frozen_ = false;
     hitPoints_ = fast ? 2 : 3;
-    whiteTimer_ = freezeTimer_ = waitTimer_ = 0.f;
     freezeDuration_ = 0.1f + 0.2f * eng::randomReal(0.f, 1.f);
     readyToMove_ = false;
     waitTime_ = scaleValue(static_cast<float>(partIndex), 0, 11, 0.3f, 0, true) + 0.3f;
@@ -133,15 +132,13 @@ void Projectile::update() {
         }
         if (whiteOn_) changeBackFromWhite();
     } else {
-        freezeTimer_ += kFrameStep;
-        if (freezeTimer_ > freezeDuration_) explode_ = true;
+        if (freezeTimer_.stepPast(freezeDuration_)) explode_ = true;
     }
     checkOutOfScreen();
 }
 
 void Projectile::wait() {
-    waitTimer_ += kFrameStep;
-    if (waitTimer_ >= waitTime_) {
+    if (waitTimer_.stepReached(waitTime_)) {
         readyToMove_ = true;
         redCore_->setVisible(true);
         whiteCore_->setVisible(true);
@@ -186,12 +183,10 @@ void Projectile::changeToWhite() {
 }
 
 void Projectile::changeBackFromWhite() {
-    whiteTimer_ += kFrameStep;
-    if (whiteTimer_ >= 0.1f) {
+    if (whiteTimer_.repeatReached(0.1f)) {
         whiteOn_ = false;
         ShaderEffect::setInt(shaderState_, "isWhite", 0);
         redCore_->setVisible(true);
-        whiteTimer_ = 0.f;
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 
+#include "common/FrameTimer.h"
 #include "common/HitSource.h"
 #include "engine/base/Types.h"
 
@@ -77,7 +78,7 @@ private:
     bool explode_ = false;
     bool outOfScreen_ = false;
     unsigned long snakeId_ = 0;
-    float whiteTimer_ = 0.f;
+    FrameTimer whiteTimer_;
     eng::Sprite* redCore_ = nullptr;
     eng::Sprite* aimingLine_ = nullptr;
     eng::Sprite* whiteCore_ = nullptr;
@@ -85,9 +86,9 @@ private:
     bool whiteOn_ = false;
     bool frozen_ = false;
     HitSource whatHitMe_ = NotHit;
-    float freezeTimer_ = 0.f;
+    FrameTimer freezeTimer_;
     float freezeDuration_ = 0.f;
-    float waitTimer_ = 0.f;
+    FrameTimer waitTimer_;
     float waitTime_ = 0.f;
     bool readyToMove_ = false;
 };

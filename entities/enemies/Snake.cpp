@@ -30,7 +30,7 @@ Snake::Snake(eng::Node* layer, unsigned level, unsigned /*stage*/) {
 
     // 2.
     everyoneHasSpawned_ = false;
-    spawnTimer_ = 0.f;
+    spawnTimer_.reset();
     spawnIndex_ = 0;
 
     // Wandering speed grows with the level, and falls back a little at 20.
@@ -47,11 +47,11 @@ Snake::Snake(eng::Node* layer, unsigned level, unsigned /*stage*/) {
     followFactor_ = 5.f;
     killedCount_ = 0;
     destroy_ = allPartsKilled_ = false;
-    deathTimer_ = 0.f;
+    deathTimer_.reset();
 
     // 5.
     baseShootInterval_ = shootInterval_ = scaleValue(l, 1, 20, 3, 1.8f, true);
-    shootTimer_ = 0.f;
+    shootTimer_.reset();
     pitchParameter_ = 12;
 }
 
@@ -75,8 +75,7 @@ void Snake::update(eng::Node* layer, unsigned stage) {
         Part& part = parts_[i];
         if (part.dead) continue;
         if (part.frozen) {
-            part.freezeTimer += kFrameStep;
-            if (part.freezeTimer > part.freezeDuration) hideThisPart(i);
+            if (part.freezeTimer.stepPast(part.freezeDuration)) hideThisPart(i);
         } else if (part.whiteOn) {
             changeBackFromWhite(i);
         }
@@ -84,10 +83,8 @@ void Snake::update(eng::Node* layer, unsigned stage) {
 }
 
 void Snake::spawnStep(eng::Node* layer, unsigned stage) {
-    spawnTimer_ += kFrameStep;
-    if (spawnTimer_ > 0.05f) {
+    if (spawnTimer_.repeatPast(0.05f)) {
         ++spawnIndex_;
-        spawnTimer_ = 0.f;
     }
     if (spawnIndex_ < static_cast<int>(kParts) && !parts_[static_cast<unsigned>(spawnIndex_)].created) {
         createPart(layer, stage, static_cast<unsigned>(spawnIndex_));
@@ -120,11 +117,12 @@ void Snake::createPart(eng::Node* layer, unsigned stage, unsigned i) {
 
     part.deathBurstDone = part.spawnStuff = part.charging = part.dead = part.shoot = false;
     part.whiteOn = part.frozen = false;
-    part.chargeFrameTimer = 0.f;
+    part.chargeFrameTimer.reset();
     part.chargeFrameIndex = 1;
     part.position = part.sprite->getPosition();
     part.hitPoints = 3;
-    part.whiteTimer = part.freezeTimer = 0.f;
+    part.whiteTimer.reset();
+    part.freezeTimer.reset();
     part.freezeDuration = 0.1f + 0.2f * eng::randomReal(0.f, 1.f);
     part.hasSpawnedDiamond = false;
 
@@ -148,11 +146,9 @@ void Snake::headMove() {
 
 void Snake::shootTiming() {
     if (allPartsKilled_) return;
-    shootTimer_ += kFrameStep;
-    if (shootTimer_ > shootInterval_) {
+    if (shootTimer_.repeatPast(shootInterval_)) {
         FMODAudioEngine::playEvent("event:/Misc/SnakeCharge");
         chargeRunning_ = true;
-        shootTimer_ = 0.f;
     }
 }
 
@@ -166,11 +162,9 @@ void Snake::follow(unsigned i, eng::Vec2 target) {
 }
 
 void Snake::chargeStep() {
-    chargeStepTimer_ += kFrameStep;
-    if (chargeStepTimer_ > 0.025f) {
+    if (chargeStepTimer_.repeatPast(0.025f)) {
         parts_[nextPartToCharge_].charging = true;
         ++nextPartToCharge_;
-        chargeStepTimer_ = 0.f;
     }
     if (nextPartToCharge_ > kParts - 1) {
         nextPartToCharge_ = 0;
@@ -180,11 +174,9 @@ void Snake::chargeStep() {
 
 void Snake::buildUpStep(unsigned i) {
     Part& part = parts_[i];
-    part.chargeFrameTimer += kFrameStep;
-    if (part.chargeFrameTimer > (1.0f / static_cast<float>(buildUpRate_)) * buildUpTimeScale_) {
+    if (part.chargeFrameTimer.repeatPast((1.0f / static_cast<float>(buildUpRate_)) * buildUpTimeScale_)) {
         part.buildUp->setSpriteFrame(buildUpPrefix_ + std::to_string(part.chargeFrameIndex) + ".png");
         ++part.chargeFrameIndex;
-        part.chargeFrameTimer = 0.f;
     }
     if (part.chargeFrameIndex > buildUpFrameCount_) {
         part.shoot = true;
@@ -222,11 +214,9 @@ void Snake::changeToWhite(unsigned i) {
 
 void Snake::changeBackFromWhite(unsigned i) {
     Part& part = parts_[i];
-    part.whiteTimer += kFrameStep;
-    if (part.whiteTimer >= 0.1f) {
+    if (part.whiteTimer.repeatReached(0.1f)) {
         part.whiteOn = false;
         ShaderEffect::setInt(part.shaderState, "isWhite", 0);
-        part.whiteTimer = 0.f;
     }
 }
 
@@ -256,15 +246,15 @@ void Snake::hideThisPart(unsigned i) {
 }
 
 void Snake::deadSpawning() {
-    deathTimer_ += kFrameStep;
+    deathTimer_.step();
     for (unsigned i = 0; i < kParts; ++i) {
         Part& part = parts_[i];
-        if (!part.deathBurstDone && deathTimer_ > static_cast<float>(i) * 0.05f) {
+        if (!part.deathBurstDone && deathTimer_.elapsed() > static_cast<float>(i) * 0.05f) {
             part.spawnStuff = true;
             part.deathBurstDone = true;
         }
     }
-    if (deathTimer_ > 0.6f) destroy_ = true;
+    if (deathTimer_.elapsed() > 0.6f) destroy_ = true;
 }
 
 void Snake::startSlowMotion() {
@@ -277,7 +267,7 @@ void Snake::resumeAfterSlowMotion() {
     speed_ = baseSpeed_;
     followFactor_ = 5.f;
     shootInterval_ = baseShootInterval_;
-    shootTimer_ = 0.f;
+    shootTimer_.reset();
 }
 
 template <class F>

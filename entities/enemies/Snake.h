@@ -2,6 +2,7 @@
 #include <array>
 #include <string>
 
+#include "common/FrameTimer.h"
 #include "common/HitSource.h"
 #include "engine/base/Types.h"
 
@@ -67,16 +68,16 @@ private:
         bool spawnStuff = false;
         bool deathBurstDone = false;
         int hitPoints = 3;
-        float chargeFrameTimer = 0.f;
+        FrameTimer chargeFrameTimer;
         unsigned chargeFrameIndex = 1;
         bool charging = false;
         eng::ParticleSystem* hitParticles = nullptr;
         eng::Sprite* buildUp = nullptr;
         bool created = false;
         bool whiteOn = false;
-        float whiteTimer = 0.f;
+        FrameTimer whiteTimer;
         bool frozen = false;
-        float freezeTimer = 0.f;
+        FrameTimer freezeTimer;
         float freezeDuration = 0.f;
         bool hasSpawnedDiamond = false;
     };
@@ -112,19 +113,19 @@ private:
     unsigned killedCount_ = 0;
     bool allPartsKilled_ = false;
     bool destroy_ = false;
-    float shootTimer_ = 0.f;
+    FrameTimer shootTimer_;
     float shootInterval_ = 0.f;
     float baseShootInterval_ = 0.f;
-    float deathTimer_ = 0.f;
+    FrameTimer deathTimer_;
     std::string buildUpPrefix_ = "SnakeBuildUp";
     unsigned buildUpRate_ = 12;
     unsigned buildUpFrameCount_ = 21;
     float buildUpTimeScale_ = 1.f;
     bool chargeRunning_ = false;
     unsigned nextPartToCharge_ = 0;
-    float chargeStepTimer_ = 0.f;
+    FrameTimer chargeStepTimer_;
     bool everyoneHasSpawned_ = false;
-    float spawnTimer_ = 0.f;
+    FrameTimer spawnTimer_;
     int spawnIndex_ = 0;
     unsigned pitchParameter_ = 12;
 };

@@ -1,7 +1,5 @@
 #include "entities/enemies/SnakeProjectiles.h"
 
-#include "common/FrameStep.h"
-
 namespace {
 constexpr int kVolley = 12;
 }  // namespace
@@ -26,11 +24,9 @@ void SnakeProjectiles::check() {
 
 void SnakeProjectiles::update() {
     if (!allKilled_) return;
-    diamondTimer_ += kFrameStep;
-    if (diamondTimer_ > 0.05f) {
+    if (diamondTimer_.repeatPast(0.05f)) {
         spawnDiamond_ = true;
         ++diamondsReleased_;
         if (diamondsReleased_ > 9) done_ = true;
-        diamondTimer_ = 0.f;
     }
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "common/FrameTimer.h"
 #include "engine/base/Types.h"
 
 // The record of one snake volley of 12 fast projectiles: shot down to the
@@ -33,7 +34,7 @@ private:
     bool allKilled_ = false;
     eng::Vec2 lastKillPosition_;
     bool spawnDiamond_ = false;
-    float diamondTimer_ = 0.f;
+    FrameTimer diamondTimer_;
     int diamondsReleased_ = 0;
     bool hasSpawnedPopup_ = false;
 };

@@ -30,7 +30,7 @@ GumBomb::GumBomb(eng::Node* layer, eng::Vec2 heroPosition) {
                                           eng::EaseElasticOut::create(eng::ScaleTo::create(1.0f, 1), 0.3f));
     bubble_->runAction(eng::Spawn::create(eng::FadeTo::create(0.75f, 200), inflate));
 
-    autoShootTimer_ = 0.f;
+    autoShootTimer_.reset();
     state_ = GumBombHeld;
     destroy_ = false;
     aimAtTop_ = false;
@@ -61,8 +61,7 @@ void GumBomb::followHero(eng::Vec2 heroPosition, eng::Size heroSize) {
 }
 
 void GumBomb::autoShootTimer() {
-    autoShootTimer_ += kFrameStep;
-    if (autoShootTimer_ > 0.75f) {
+    if (autoShootTimer_.stepPast(0.75f)) {
         aim_->setVisible(false);
         launchPuff_->resetSystem();
         state_ = GumBombRising;

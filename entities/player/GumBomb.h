@@ -1,4 +1,5 @@
 #pragma once
+#include "common/FrameTimer.h"
 #include "engine/base/Ref.h"
 #include "engine/base/Types.h"
 #include "engine/scene/ParticleSystem.h"
@@ -37,7 +38,7 @@ private:
     eng::Sprite* bubble_ = nullptr;
     eng::Sprite* aim_ = nullptr;
     eng::Size visibleSize_;
-    float autoShootTimer_ = 0.f;
+    FrameTimer autoShootTimer_;
     unsigned state_ = GumBombHeld;
     eng::Vec2 aimPosition_;
     float aimOffset_ = 0.f;

@@ -59,7 +59,7 @@ Hero::Hero(eng::Node* gameLayer, bool autoMode) : layer_(gameLayer), autoMode_(a
     setShadowPos();
     layer_->addChild(shadow_, 2);
 
-    shootTimer_ = 0.f;
+    shootTimer_.reset();
     shootPower_ = 0.f;
     fireNow_ = false;
     triggerSpeed_ = 1.0f;
@@ -69,7 +69,7 @@ Hero::Hero(eng::Node* gameLayer, bool autoMode) : layer_(gameLayer), autoMode_(a
     tracker_ = body_->getPosition();
 
     invulnerable_ = false;
-    invulnerableTimer_ = 0.f;
+    invulnerableTimer_.reset();
     dx_ = dy_ = movementSpeed_ = 0.f;
     animationState_ = HeroIdle;
     moving_ = movingToFinger_ = whiteOn_ = false;
@@ -78,7 +78,7 @@ Hero::Hero(eng::Node* gameLayer, bool autoMode) : layer_(gameLayer), autoMode_(a
     hasShownDeadLayer_ = false;
     // Until the first state change the idle frames run at 12 per second;
     // every later entry into idle uses the frame-set rate.
-    frameTimer_ = 0.f;
+    frameTimer_.reset();
     frameCount_ = 4;
     frameIndex_ = 1;
     framesPerSecond_ = 12;
@@ -168,11 +168,9 @@ void Hero::showFrame(unsigned index) {
 }
 
 void Hero::animation() {
-    frameTimer_ += kFrameStep;
-    if (frameTimer_ > 1.f / static_cast<float>(framesPerSecond_)) {
+    if (frameTimer_.repeatPast(1.f / static_cast<float>(framesPerSecond_))) {
         showFrame(frameIndex_);
         ++frameIndex_;
-        frameTimer_ = 0.f;
     }
     if (frameIndex_ > frameCount_) {
         if (animationState_ == HeroHandDown || animationState_ == HeroTwoHandsDown) {
@@ -191,7 +189,7 @@ void Hero::setAnimationFrames(unsigned state) {
         framesPerSecond_ = set.framesPerSecond;
         glow_->setSpriteFrame(set.glow);
     }
-    frameTimer_ = 0.f;
+    frameTimer_.reset();
     frameIndex_ = 1;
     showFrame(1);
 }
@@ -206,12 +204,12 @@ void Hero::autoMove() {
 }
 
 void Hero::invulnerableTimer() {
-    invulnerableTimer_ += kFrameStep;
-    body_->setVisible(std::fmod(invulnerableTimer_, 0.1f) > 0.05f);
-    if (invulnerableTimer_ > 4.f) {
+    invulnerableTimer_.step();
+    body_->setVisible(std::fmod(invulnerableTimer_.elapsed(), 0.1f) > 0.05f);
+    if (invulnerableTimer_.elapsed() > 4.f) {
         invulnerable_ = false;
         body_->setVisible(true);
-        invulnerableTimer_ = 0.f;
+        invulnerableTimer_.reset();
     }
 }
 
@@ -263,10 +261,8 @@ void Hero::animationStateMachine() {
 
 void Hero::shootingCadence() {
     if (holdingGumBomb_ || !moving_) return;
-    shootTimer_ += kFrameStep;
-    if (shootTimer_ > triggerSpeed_) {
+    if (shootTimer_.repeatPast(triggerSpeed_)) {
         fireNow_ = true;
-        shootTimer_ = 0.f;
     }
 }
 

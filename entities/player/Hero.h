@@ -5,6 +5,7 @@
 // and whether it fires with one or two hands.
 #include <string>
 
+#include "common/FrameTimer.h"
 #include "engine/base/Types.h"
 
 namespace eng {
@@ -92,8 +93,8 @@ public:
     bool isWhiteOn() const { return whiteOn_; }
     bool isAutoMode() const { return autoMode_; }
     float getAutoMoveTime() const { return autoMoveTime_; }
-    float getInvulnerableTimer() const { return invulnerableTimer_; }
-    float getShootTimer() const { return shootTimer_; }
+    float getInvulnerableTimer() const { return invulnerableTimer_.elapsed(); }
+    float getShootTimer() const { return shootTimer_.elapsed(); }
     const std::string& getFramePrefix() const { return framePrefix_; }
     unsigned getFrameIndex() const { return frameIndex_; }
     unsigned getFrameCount() const { return frameCount_; }
@@ -127,12 +128,12 @@ private:
     bool fireNow_ = false;
     eng::Vec2 tracker_;
     eng::Vec2 touchOffset_;
-    float shootTimer_ = 0.f;
+    FrameTimer shootTimer_;
     float shootPower_ = 0.f;
     float triggerSpeed_ = 1.f;
     bool holdingGumBomb_ = false;
     bool invulnerable_ = false;
-    float invulnerableTimer_ = 0.f;
+    FrameTimer invulnerableTimer_;
     unsigned animationState_ = HeroIdle;
     float dx_ = 0.f;
     float dy_ = 0.f;
@@ -143,7 +144,7 @@ private:
     float autoMoveTime_ = 0.f;
     bool autoMode_ = false;
     bool hasShownDeadLayer_ = false;
-    float frameTimer_ = 0.f;
+    FrameTimer frameTimer_;
     unsigned frameIndex_ = 1;
     std::string framePrefix_ = "Hero_Idle";
     unsigned frameCount_ = 4;

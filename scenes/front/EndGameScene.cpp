@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "audio/FMODAudioEngine.h"
-#include "common/FrameStep.h"
 #include "common/SceneExits.h"
 #include "engine/Director.h"
 #include "engine/action/Actions.h"
@@ -132,7 +131,7 @@ bool EndGameScene::init() {
 
     // 10.
     page_ = 1;
-    confettiTimer_ = 0.f;
+    confettiTimer_.reset();
     if (auto* view = director->getOpenGLView()) view->setCursorVisible(true);
     scheduleUpdate();
     return true;
@@ -188,14 +187,12 @@ void EndGameScene::onTouchEnded(eng::Touch* touch, eng::Event*) {
 
 void EndGameScene::update(float) {
     FMODAudioEngine::update();
-    confettiTimer_ += kFrameStep;
-    if (confettiTimer_ > 0.5f) {
+    if (confettiTimer_.repeatPast(0.5f)) {
         const float W = visibleSize_.width;
         const float H = visibleSize_.height;
         const float x = eng::randomReal(0.3f * W, 0.7f * W);
         const float y = eng::randomReal(0.55f * H, 0.8f * H);
         confetti_.emplace_back(layer_, eng::Vec2{x, y}, Particles::ConfettiCongratulations);
-        confettiTimer_ = 0.f;
     }
     for (size_t i = 0; i < confetti_.size();) {
         confetti_[i].update();

@@ -1,6 +1,7 @@
 #pragma once
 #include <vector>
 
+#include "common/FrameTimer.h"
 #include "engine/scene/Scene.h"
 #include "entities/bonus/Particles.h"
 
@@ -50,6 +51,6 @@ private:
     eng::Label* infinityLabel_ = nullptr;
     eng::Sprite* dimmer_ = nullptr;
     int page_ = 1;
-    float confettiTimer_ = 0.f;
+    FrameTimer confettiTimer_;
     std::vector<Particles> confetti_;
 };

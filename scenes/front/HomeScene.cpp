@@ -5,7 +5,6 @@
 
 #include "audio/FMODAudioEngine.h"
 #include "common/DottedNumber.h"
-#include "common/FrameStep.h"
 #include "common/Helpers.h"
 #include "common/HighScoreList.h"
 #include "common/SceneExits.h"
@@ -60,7 +59,7 @@ bool HomeScene::init() {
     listener->onTouchEnded = [this](eng::Touch* t, eng::Event* e) { onTouchEnded(t, e); };
     director->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, this);
     attachDefaultKey(this, [this] {
-        idleTime_ = 0.f;
+        idleTime_.reset();
         if (!menuBox_->isOpen()) play();
     });
 
@@ -172,7 +171,7 @@ bool HomeScene::init() {
     updateSliderValues(sliderBall_->getPositionX());
 
     // Play and settings.
-    idleTime_ = 0.f;
+    idleTime_.reset();
     buttons_ = std::make_unique<MenuButtons>(layer_, MenuButtons::HomeVariant);
     buttons_->show();
 
@@ -214,9 +213,7 @@ void HomeScene::update(float) {
 }
 
 void HomeScene::autoModeTiming() {
-    idleTime_ += kFrameStep;
-    if (idleTime_ > kDemoAfterSeconds) {
-        idleTime_ = 0.f;
+    if (idleTime_.repeatPast(kDemoAfterSeconds)) {
         goToAutoMode();
     }
 }
@@ -296,7 +293,7 @@ void HomeScene::play() {
 
 bool HomeScene::onTouchBegan(eng::Touch* touch, eng::Event*) {
     const eng::Vec2 p = touch->getLocation();
-    idleTime_ = 0.f;
+    idleTime_.reset();
     if (menuBox_->isOpen()) menuBox_->touchBegan(p);
     if (!menuBox_->isOpen()) {
         for (int i = 0; i < MenuButtons::kCount; ++i) {
@@ -314,7 +311,7 @@ bool HomeScene::onTouchBegan(eng::Touch* touch, eng::Event*) {
 
 void HomeScene::onTouchMoved(eng::Touch* touch, eng::Event*) {
     const eng::Vec2 p = touch->getLocation();
-    idleTime_ = 0.f;
+    idleTime_.reset();
     if (menuBox_->isOpen()) menuBox_->touchMoved(p);
     for (int i = 0; i < MenuButtons::kCount; ++i) buttons_->abortWithTouchMove(p, i);
     if (mode_ == 1 && sliderPressed_) setSliderPos(p.x);

@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 
+#include "common/FrameTimer.h"
 #include "engine/base/Types.h"
 #include "engine/scene/Scene.h"
 
@@ -47,7 +48,7 @@ public:
 
     unsigned getStartLevel() const { return startLevel_; }
     int getMode() const { return mode_; }
-    float getIdleTime() const { return idleTime_; }
+    float getIdleTime() const { return idleTime_.elapsed(); }
     MenuBox* getMenuBox() const { return menuBox_.get(); }
     MenuButtons* getButtons() const { return buttons_.get(); }
     eng::Sprite* getSliderBall() const { return sliderBall_; }
@@ -69,7 +70,7 @@ private:
     bool switchPressed_ = false;
     eng::Label* storyLabel_ = nullptr;
     eng::Label* infinityLabel_ = nullptr;
-    float idleTime_ = 0.f;
+    FrameTimer idleTime_;
     std::unique_ptr<MenuButtons> buttons_;
     std::unique_ptr<MenuBox> menuBox_;
     eng::Sprite* sliderBall_ = nullptr;

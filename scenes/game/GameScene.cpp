@@ -60,8 +60,6 @@ bool GameScene::init() {
     pointsToAdd_ = std::make_unique<PointsToAdd>(hudLayer_);
 
     // Flags and counters.
-    smallShakeTime_ = 0.f;
-    bigShakeTime_ = 0.f;
     bigShake_ = false;
     smallShake_ = false;
     snakeWaveCounter_ = 0;

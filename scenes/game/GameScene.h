@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/FrameTimer.h"
 #include "common/HitSource.h"
 #include "engine/base/Types.h"
 #include "engine/input/KeyCode.h"
@@ -217,8 +218,8 @@ private:
     // target tests every bullet.
     std::vector<eng::Rect> bulletBoxes_;
 
-    float smallShakeTime_ = 0.f;
-    float bigShakeTime_ = 0.f;
+    FrameTimer smallShakeTime_;
+    FrameTimer bigShakeTime_;
     bool bigShake_ = false;
     bool smallShake_ = false;
     int snakeWaveCounter_ = 0;

@@ -1,7 +1,6 @@
 // Operations on everything at once: pause and resume, the global slow motion,
 // a hit on the hero, the two screen shakes and the demo's way home.
 #include "audio/FMODAudioEngine.h"
-#include "common/FrameStep.h"
 #include "common/SceneExits.h"
 #include "engine/Director.h"
 #include "engine/base/Random.h"
@@ -81,14 +80,12 @@ namespace {
 // One frame of a shake: the game layer jumps to a random offset; once the
 // shake's time passes its limit the layer returns to rest and the shake ends.
 // With reduced motion the offset is drawn all the same but the layer stays.
-void shakeFrame(eng::Node* layer, float amplitude, float limit, float& time, bool& running, bool still) {
+void shakeFrame(eng::Node* layer, float amplitude, float limit, FrameTimer& time, bool& running, bool still) {
     const float x = eng::randomReal(-amplitude, amplitude);
     const float y = eng::randomReal(-amplitude, amplitude);
     if (!still) layer->setPosition(x, y);
-    time += kFrameStep;
-    if (time > limit) {
+    if (time.repeatPast(limit)) {
         layer->setPosition(0, 0);
-        time = 0.f;
         running = false;
     }
 }

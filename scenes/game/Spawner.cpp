@@ -1,7 +1,6 @@
 #include "scenes/game/Spawner.h"
 
 #include "audio/FMODAudioEngine.h"
-#include "common/FrameStep.h"
 #include "common/Helpers.h"
 #include "common/SceneExits.h"
 #include "engine/Director.h"
@@ -45,41 +44,33 @@ void Spawner::update(unsigned long flockCount, unsigned long snakeCount) {
 
 void Spawner::flock(unsigned long flockCount) {
     if (!spawning_ || flockCount >= kMaxFlocksOnScreen) return;
-    flockTimer_ += kFrameStep;
-    if (flockTimer_ > flockInterval_) {
+    if (flockTimer_.repeatPast(flockInterval_)) {
         flockTypeCounter_ = flockTypeCounter_ >= kKindCounterMax ? 1 : flockTypeCounter_ + 1;
         setFlockType();
         flockRequest_ = true;
         flockPerlinCounter_ = flockPerlinCounter_ >= kNoiseCounterMax ? 0 : flockPerlinCounter_ + 1;
-        flockTimer_ = 0.f;
     }
 }
 
 void Spawner::snake(unsigned long snakeCount) {
     if (level_ <= 3 || !spawning_ || snakeCount != 0) return;
-    snakeTimer_ += kFrameStep;
-    if (snakeTimer_ > snakeInterval_) {
+    if (snakeTimer_.repeatPast(snakeInterval_)) {
         snakeRequest_ = true;
         setSnakeFreq();
-        snakeTimer_ = 0.f;
     }
 }
 
 void Spawner::bonusBox() {
     if (!spawning_) return;
-    bonusBoxTimer_ += kFrameStep;
-    if (bonusBoxTimer_ > bonusBoxInterval_) {
+    if (bonusBoxTimer_.repeatPast(bonusBoxInterval_)) {
         bonusBoxRequest_ = true;
-        bonusBoxTimer_ = 0.f;
     }
 }
 
 void Spawner::bossWaitTiming(unsigned long flockCount, unsigned long snakeCount) {
     if (!bossWait_ || flockCount != 0 || snakeCount != 0) return;
-    bossWaitTimer_ += kFrameStep;
-    if (bossWaitTimer_ > kBossWaitSeconds) {
+    if (bossWaitTimer_.repeatPast(kBossWaitSeconds)) {
         bossRequest_ = true;
-        bossWaitTimer_ = 0.f;
         bossWait_ = false;
     }
 }

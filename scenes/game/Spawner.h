@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "common/FrameTimer.h"
+
 class Spawner {
 public:
     static constexpr unsigned kFlockNoiseSlots = 8;
@@ -85,7 +87,7 @@ private:
     int stage_ = 1;
     bool spawning_ = false;
 
-    float flockTimer_ = 0.f;
+    FrameTimer flockTimer_;
     float flockInterval_ = 0.075f;
     bool flockRequest_ = false;
     std::array<unsigned, kFlockNoiseSlots> flockPerlin_{};
@@ -95,18 +97,18 @@ private:
     unsigned flockSpawnsPrLevel_ = 0;
     unsigned flockLeftToKill_ = 0;
 
-    float snakeTimer_ = 0.f;
+    FrameTimer snakeTimer_;
     float snakeInterval_ = 15.f;
     bool snakeRequest_ = false;
 
-    float bonusBoxTimer_ = 0.f;
+    FrameTimer bonusBoxTimer_;
     float bonusBoxInterval_ = 10.f;
     bool bonusBoxRequest_ = false;
 
     unsigned stageKills_ = 0;
     bool bossStage_ = false;
     bool bossWait_ = false;
-    float bossWaitTimer_ = 0.f;
+    FrameTimer bossWaitTimer_;
     bool bossRequest_ = false;
     bool levelUpRequest_ = false;
     bool stageChangeRequest_ = false;
