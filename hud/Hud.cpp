@@ -23,6 +23,14 @@ namespace {
 constexpr const char* kFont = "Fonts/Jellee-Roman.otf";
 constexpr const char* kSquare = "Images/square1px.png";
 
+// "x" and the multiplier. Appended rather than written "x" + to_string: GCC
+// 12 at -O3 warns of an overlapping copy it imagines in that concatenation.
+std::string multiplierText(unsigned multiplier) {
+    std::string text = "x";
+    text += std::to_string(multiplier);
+    return text;
+}
+
 }  // namespace
 
 eng::Sprite* Hud::makeSquare(float width, float height) {
@@ -118,7 +126,7 @@ Hud::Hud(eng::Node* layer, unsigned startLevel) : layer_(layer) {
 
     // The multiplier grows with the start level: 1 at level 1, 30 from 20.
     scoreMultiplier_ = static_cast<unsigned>(scaleValue(static_cast<float>(startLevel), 1, 20, 1, 30, true));
-    multiplierLabel_ = eng::Label::createWithTTF("x" + std::to_string(scoreMultiplier_), kFont, 8);
+    multiplierLabel_ = eng::Label::createWithTTF(multiplierText(scoreMultiplier_), kFont, 8);
     multiplierLabel_->enableOutline(eng::Color4B(myColor("gray"), 255), 1);
     multiplierLabel_->setColor(myColor("multiplier"));
     layer_->addChild(multiplierLabel_, 19);
@@ -198,7 +206,7 @@ void Hud::increaseScore(unsigned points) {
 void Hud::increaseScoreMultiplier() {
     ++scoreMultiplier_;
     highestMultiplier_ = std::max(highestMultiplier_, scoreMultiplier_);
-    multiplierLabel_->setString("x" + std::to_string(scoreMultiplier_));
+    multiplierLabel_->setString(multiplierText(scoreMultiplier_));
     setMultiplierLabelPos();
     auto* scale = eng::Sequence::create(eng::ScaleTo::create(0.2f, 2.0f), eng::DelayTime::create(1.0f),
                                         eng::ScaleTo::create(0.5f, 1.0f));
@@ -214,7 +222,7 @@ void Hud::reduceScoreMultiplier() {
     } else {
         scoreMultiplier_ = static_cast<unsigned>(static_cast<float>(scoreMultiplier_) * 0.75f);
     }
-    multiplierLabel_->setString("x" + std::to_string(scoreMultiplier_));
+    multiplierLabel_->setString(multiplierText(scoreMultiplier_));
 }
 
 void Hud::increaseScoreMultiplierCounter(unsigned comboCount) {
