@@ -160,8 +160,8 @@ bool StudioSystem::parseBank(Bank& bank, const std::string& text, std::string& e
                 }
                 if (auto s = ej.find("song"); s != ej.end()) {
                     d->song_ = std::make_unique<Song>(parseSong(*s, names, problems, where));
-                } else if (auto s = ej.find("sfx"); s != ej.end()) {
-                    d->sfx_ = std::make_unique<SfxRecipe>(parseSfx(*s, names, problems, where));
+                } else if (auto f = ej.find("sfx"); f != ej.end()) {
+                    d->sfx_ = std::make_unique<SfxRecipe>(parseSfx(*f, names, problems, where));
                 } else {
                     problems.push_back(where + ": neither sfx nor song");
                     continue;

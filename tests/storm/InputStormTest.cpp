@@ -186,6 +186,6 @@ TEST_P(InputStorm, NoCrashAndTheInvariantsHoldOnEveryFrame) {
 
 INSTANTIATE_TEST_SUITE_P(EveryScene, InputStorm,
                          ::testing::Values("home", "game", "intro", "gameover", "endgame"),
-                         [](const auto& info) { return std::string(info.param); });
+                         [](const auto& test) { return std::string(test.param); });
 
 }  // namespace

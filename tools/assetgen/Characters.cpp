@@ -420,8 +420,8 @@ void withHueTurn(cairo_t* cr, double w, double h, double degrees, const std::fun
                     hh = 60 * ((r - g) / (mx - mn) + 4);
             }
             Rgb o = hsv(hh + degrees, sat, val);
-            auto ch = [&](double c) {
-                return static_cast<uint32_t>(std::clamp(c * a + 0.5, 0.0, double(a)));
+            auto ch = [&](double channel) {
+                return static_cast<uint32_t>(std::clamp(channel * a + 0.5, 0.0, double(a)));
             };
             row[x] = (a << 24) | (ch(o.r) << 16) | (ch(o.g) << 8) | ch(o.b);
         }

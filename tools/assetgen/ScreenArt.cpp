@@ -153,8 +153,8 @@ void autumn(cairo_t* cr, double w, double h) {
             hex(0xb0662a, 0.5), hex(0xd8c2a8), hex(0x7a3a1a), 0.3, 0.85, 0.1, 0.7, 120, leaves});
 }
 
-void dusk(cairo_t* cr, double w, double h) {
-    ground(cr, w, h,
+void dusk(cairo_t* cr, double width, double height) {
+    ground(cr, width, height,
            {303, hex(0x7d6ab8), hex(0x4f4288), hex(0x9a88d0, 0.3), hex(0x3a2f6a, 0.35), hex(0, 0),
             hex(0x2e2660, 0.5), hex(0x9a90c0), hex(0x1a1038), 0, 0, 0, 0, 110,
             [](cairo_t* c, double w, double h, Rng& rng) {

@@ -134,8 +134,8 @@ TEST_P(ActionTiming, PositionAfterFrames) {
     EXPECT_EQ(n->getNumberOfRunningActions(), c.stillRunning ? 1u : 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Actions, ActionTiming, ::testing::ValuesIn(kTimingCases), [](const auto& info) {
-    std::string name = info.param.what;
+INSTANTIATE_TEST_SUITE_P(Actions, ActionTiming, ::testing::ValuesIn(kTimingCases), [](const auto& test) {
+    std::string name = test.param.what;
     for (char& ch : name) {
         if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
     }

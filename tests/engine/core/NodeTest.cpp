@@ -67,8 +67,8 @@ TEST_P(BoundingBox, MatchesHandComputedBox) {
     EXPECT_NEAR(box.size.height, c.expected.size.height, tol);
 }
 
-INSTANTIATE_TEST_SUITE_P(Node, BoundingBox, ::testing::ValuesIn(kBoxCases), [](const auto& info) {
-    std::string name = info.param.what;
+INSTANTIATE_TEST_SUITE_P(Node, BoundingBox, ::testing::ValuesIn(kBoxCases), [](const auto& test) {
+    std::string name = test.param.what;
     for (char& ch : name) {
         if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
     }

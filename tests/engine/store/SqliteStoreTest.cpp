@@ -211,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{
             "SomeOtherDatabase",
             [](const std::string& file) { writeSql(file, "CREATE TABLE scores (name TEXT, points INT);"); }}),
-    [](const ::testing::TestParamInfo<BadFile>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<BadFile>& test) { return std::string(test.param.name); });
 
 TEST_F(SqliteStoreTest, AnEmptyFileBecomesAFreshStore) {
     const std::string file = path("store.sqlite");
