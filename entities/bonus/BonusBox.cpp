@@ -13,8 +13,8 @@
 namespace {
 
 struct BoxLook {
-    unsigned kind;
-    unsigned content;
+    BonusBox::Kind kind;
+    BonusBox::Content content;
     const char* frame;
 };
 

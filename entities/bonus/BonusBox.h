@@ -19,20 +19,23 @@ class ProgramState;
 
 class BonusBox {
 public:
-    // Kinds.
-    static constexpr unsigned BoxGum = 8;
-    static constexpr unsigned BoxGumBomb = 9;
-    static constexpr unsigned BoxExtraGun = 10;
-    static constexpr unsigned BoxBarrelBomb = 11;
-    static constexpr unsigned BoxHeart = 12;
-    static constexpr unsigned BoxMoneyBag = 13;
-    // Contents.
-    static constexpr unsigned ContentGum = 1;
-    static constexpr unsigned ContentGumBomb = 2;
-    static constexpr unsigned ContentHeart = 3;
-    static constexpr unsigned ContentExtraGun = 4;
-    static constexpr unsigned ContentBarrelBomb = 5;
-    static constexpr unsigned ContentMoneyBag = 6;
+    enum Kind : unsigned {
+        BoxGum = 8,
+        BoxGumBomb = 9,
+        BoxExtraGun = 10,
+        BoxBarrelBomb = 11,
+        BoxHeart = 12,
+        BoxMoneyBag = 13,
+    };
+    // What a box holds, derived from its kind.
+    enum Content : unsigned {
+        ContentGum = 1,
+        ContentGumBomb = 2,
+        ContentHeart = 3,
+        ContentExtraGun = 4,
+        ContentBarrelBomb = 5,
+        ContentMoneyBag = 6,
+    };
 
     // count: the diamonds a money bag releases (other kinds ignore it).
     BonusBox(eng::Node* gameLayer, unsigned kind, eng::Vec2 position, int count);
@@ -50,7 +53,7 @@ public:
     bool destroy() const { return destroy_; }
     void setDestroy(bool destroy) { destroy_ = destroy; }
     unsigned getWhatBox() const { return kind_; }
-    unsigned getContent() const { return content_; }
+    Content getContent() const { return content_; }
     void increasePitch() { ++pitch_; }
     int getPitch() const { return pitch_; }
     void startSlowMotion();
@@ -110,7 +113,7 @@ private:
     int maxHitPoints_ = 15;
     bool destroy_ = false;
     unsigned kind_ = BoxGum;
-    unsigned content_ = ContentGum;
+    Content content_ = ContentGum;
     std::string frameName_;
     bool slowMotion_ = false;
     eng::ProgramState* shaderState_ = nullptr;

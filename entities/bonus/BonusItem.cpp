@@ -51,8 +51,7 @@ bool cyclesHue(unsigned kind) {
 
 }  // namespace
 
-BonusItem::BonusItem(eng::Node* gameLayer, eng::Vec2 position, unsigned type)
-    : layer_(gameLayer), type_(type) {
+BonusItem::BonusItem(eng::Node* gameLayer, eng::Vec2 position, Kind type) : layer_(gameLayer), type_(type) {
     auto* director = eng::Director::getInstance();
     visibleSize_ = director->getVisibleSize();
     visibleOrigin_ = director->getVisibleOrigin();

@@ -15,26 +15,29 @@ class ProgramState;
 
 class BonusItem {
 public:
-    // Kinds.
-    static constexpr unsigned ItemGum = 1;
-    static constexpr unsigned ItemGumSmall = 2;
-    static constexpr unsigned ItemDiamond1 = 3;
-    static constexpr unsigned ItemDiamond2 = 4;
-    static constexpr unsigned ItemDiamond3 = 5;
-    static constexpr unsigned ItemDiamond4 = 6;
-    static constexpr unsigned ItemDiamond5 = 7;
-    static constexpr unsigned ItemDiamond6 = 8;
-    static constexpr unsigned ItemGumBounce = 9;
-    static constexpr unsigned ItemGumBomb = 10;
-    static constexpr unsigned ItemExtraGun = 11;
-    static constexpr unsigned ItemHeart = 13;
+    // Kinds; the numbers are the ones the dump and the drop tables use.
+    enum Kind : unsigned {
+        ItemGum = 1,
+        ItemGumSmall = 2,
+        ItemDiamond1 = 3,
+        ItemDiamond2 = 4,
+        ItemDiamond3 = 5,
+        ItemDiamond4 = 6,
+        ItemDiamond5 = 7,
+        ItemDiamond6 = 8,
+        ItemGumBounce = 9,
+        ItemGumBomb = 10,
+        ItemExtraGun = 11,
+        ItemHeart = 13,
+    };
 
-    // States.
-    static constexpr unsigned StateAppearing = 1;
-    static constexpr unsigned StateReady = 2;
-    static constexpr unsigned StatePulled = 3;
+    enum State : unsigned {
+        StateAppearing = 1,
+        StateReady = 2,
+        StatePulled = 3,
+    };
 
-    BonusItem(eng::Node* gameLayer, eng::Vec2 position, unsigned type);
+    BonusItem(eng::Node* gameLayer, eng::Vec2 position, Kind type);
 
     // The per-frame step, with the hero's position and bounding-box size.
     void update(eng::Vec2 heroPosition, eng::Size heroSize);
@@ -45,7 +48,7 @@ public:
     bool poffAway() const { return poffAway_; }
     bool destroy() const { return destroy_; }
     void setDestroy(bool destroy) { destroy_ = destroy; }
-    unsigned getType() const { return type_; }
+    Kind getType() const { return type_; }
     float distanceToHero(eng::Vec2 heroPosition) const;
     void pause();
     void resume();
@@ -86,7 +89,7 @@ private:
     eng::Node* layer_ = nullptr;
     eng::Size visibleSize_;
     eng::Vec2 visibleOrigin_;
-    unsigned type_ = ItemGum;
+    Kind type_ = ItemGum;
     unsigned state_ = StateAppearing;
     eng::Vec2 startPosition_;
     eng::Vec2 landingPosition_;

@@ -18,10 +18,7 @@ class ProgramState;
 
 class Flock {
 public:
-    // Kinds.
-    static constexpr unsigned FlockSmall = 1;
-    static constexpr unsigned FlockHealthy = 2;
-    static constexpr unsigned FlockShooter = 3;
+    enum Kind : unsigned { FlockSmall = 1, FlockHealthy = 2, FlockShooter = 3 };
 
     Flock(eng::Node* gameLayer, unsigned perlinOffset, unsigned level, unsigned kind, unsigned stage);
 

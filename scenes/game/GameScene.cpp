@@ -69,7 +69,7 @@ bool GameScene::init() {
 
     // Twenty gums to pick up right of the middle; each point takes its x
     // and then its y from the shared generator.
-    for (unsigned kind : {9u, 2u}) {
+    for (BonusItem::Kind kind : {BonusItem::ItemGumBounce, BonusItem::ItemGumSmall}) {
         for (int i = 0; i < 10; ++i) {
             const float x = eng::randomReal(0.6f * W, 0.7f * W);
             const float y = eng::randomReal(0.4f * H, 0.5f * H);
@@ -78,7 +78,7 @@ bool GameScene::init() {
     }
 
     // A gum box entering from above.
-    makeBonusBox(8, skyPoint(), 0);
+    makeBonusBox(BonusBox::BoxGum, skyPoint(), 0);
 
     // Every game the player plays starts frozen under the pause overlay.
     if (!autoMode_) {
@@ -212,32 +212,32 @@ void GameScene::addFlock(unsigned perlinSeed, unsigned kind) {
 
 // --- Makers ------------------------------------------------------------------
 
-void GameScene::makePopup(eng::Vec2 position, unsigned kind, unsigned points) {
+void GameScene::makePopup(eng::Vec2 position, Popup::Kind kind, unsigned points) {
     popups_.emplace_back(hudLayer_, position, kind, points, level());
 }
 
-void GameScene::makeParticles(eng::Vec2 position, unsigned kind) {
+void GameScene::makeParticles(eng::Vec2 position, Particles::Kind kind) {
     particles_.emplace_back(gameLayer_, position, kind);
 }
 
-void GameScene::makeAnimation(eng::Vec2 position, unsigned kind) {
+void GameScene::makeAnimation(eng::Vec2 position, Animations::Kind kind) {
     animations_.emplace_back(gameLayer_, position, kind);
 }
 
-void GameScene::makeBonusItem(eng::Vec2 position, unsigned kind) {
+void GameScene::makeBonusItem(eng::Vec2 position, BonusItem::Kind kind) {
     bonusItems_.emplace_back(gameLayer_, position, kind);
 }
 
-void GameScene::makeBonusBox(unsigned kind, eng::Vec2 position, int count) {
+void GameScene::makeBonusBox(BonusBox::Kind kind, eng::Vec2 position, int count) {
     bonusBoxes_.emplace_back(gameLayer_, kind, position, count);
 }
 
-void GameScene::makeBlowExplosion(eng::Vec2 position, unsigned kind) {
+void GameScene::makeBlowExplosion(eng::Vec2 position, BlowExplosion::Kind kind) {
     blowExplosions_.emplace_back(gameLayer_, position, kind);
 }
 
-void GameScene::makeProjectile(eng::Vec2 from, unsigned kind, eng::Size shooterSize, unsigned long snakeId,
-                               unsigned part) {
+void GameScene::makeProjectile(eng::Vec2 from, Projectile::Kind kind, eng::Size shooterSize,
+                               unsigned long snakeId, unsigned part) {
     projectiles_.emplace_back(gameLayer_, from, heroPosition(), level(), kind, shooterSize, snakeId, part,
                               hero_->isHoldingGumBomb());
 }

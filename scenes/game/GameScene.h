@@ -153,18 +153,18 @@ private:
     bool insidePlayBand(float y) const;
 
     // Drops and pick-ups.
-    unsigned randomDiamond();
+    BonusItem::Kind randomDiamond();
     void spawnBonusItem(eng::Vec2 position);
     void flockDrops(const Flock& flock);
 
     // Makers of entities: each appends one to its container, on the layer its kind draws on.
-    void makePopup(eng::Vec2 position, unsigned kind, unsigned points);
-    void makeParticles(eng::Vec2 position, unsigned kind);
-    void makeAnimation(eng::Vec2 position, unsigned kind);
-    void makeBonusItem(eng::Vec2 position, unsigned kind);
-    void makeBonusBox(unsigned kind, eng::Vec2 position, int count);
-    void makeBlowExplosion(eng::Vec2 position, unsigned kind);
-    void makeProjectile(eng::Vec2 from, unsigned kind, eng::Size shooterSize, unsigned long snakeId,
+    void makePopup(eng::Vec2 position, Popup::Kind kind, unsigned points);
+    void makeParticles(eng::Vec2 position, Particles::Kind kind);
+    void makeAnimation(eng::Vec2 position, Animations::Kind kind);
+    void makeBonusItem(eng::Vec2 position, BonusItem::Kind kind);
+    void makeBonusBox(BonusBox::Kind kind, eng::Vec2 position, int count);
+    void makeBlowExplosion(eng::Vec2 position, BlowExplosion::Kind kind);
+    void makeProjectile(eng::Vec2 from, Projectile::Kind kind, eng::Size shooterSize, unsigned long snakeId,
                         unsigned part);
     void makeSnake();
     void makeBoss();

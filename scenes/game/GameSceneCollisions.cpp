@@ -52,8 +52,8 @@ void GameScene::heroCollisions() {
         heroHit();
         p.setDestroy(true);
         const eng::Vec2 at = p.getSprite()->getPosition();
-        makeParticles(at, 2);
-        makeAnimation(at, 1);
+        makeParticles(at, Particles::Poff);
+        makeAnimation(at, Animations::EnemySplat);
         for (auto& wave : snakeProjectileWaves_) {
             if (wave.getSnakeID() == p.getSnakeID()) wave.increaseNumKilled(at);
         }
@@ -103,7 +103,8 @@ void GameScene::flockCollisions(Flock& flock) {
         const eng::Vec2 at = sprite->getPosition();
         FMODAudioEngine::playEvent("event:/Misc/ProjectileSlowTrigger", at.x);
         const eng::Size size = sprite->getBoundingBox().size;
-        makeProjectile({at.x - size.width / 6, at.y - 0.8f * size.height}, 5, size, 0, 0);
+        makeProjectile({at.x - size.width / 6, at.y - 0.8f * size.height}, Projectile::ProjectileSlow, size,
+                       0, 0);
         flock.setShoot(false);
     }
 }
@@ -111,12 +112,12 @@ void GameScene::flockCollisions(Flock& flock) {
 void GameScene::flockKilled(Flock& flock) {
     const eng::Vec2 at = flock.getSprite()->getPosition();
     flockDrops(flock);
-    makeParticles(at, 2);
-    makeAnimation(at, 1);
+    makeParticles(at, Particles::Poff);
+    makeAnimation(at, Animations::EnemySplat);
 
     struct KillRule {
         unsigned factor;
-        unsigned popupKind;
+        Popup::Kind popupKind;
         const char* sound;
     };
     static constexpr KillRule kRules[] = {
@@ -145,20 +146,33 @@ namespace {
 bool oneIn(int n) {
     return eng::randomInt(1, n) == 1;
 }
+
+// The diamond a blasted flock may leave: the bigger the flock, the bigger the
+// diamond.
+BonusItem::Kind diamondFor(unsigned flockKind) {
+    switch (flockKind) {
+        case Flock::FlockHealthy:
+            return BonusItem::ItemDiamond2;
+        case Flock::FlockShooter:
+            return BonusItem::ItemDiamond3;
+        default:
+            return BonusItem::ItemDiamond1;
+    }
+}
 }  // namespace
 
-unsigned GameScene::randomDiamond() {
-    return oneIn(2) ? 3u : 4u;
+BonusItem::Kind GameScene::randomDiamond() {
+    return oneIn(2) ? BonusItem::ItemDiamond1 : BonusItem::ItemDiamond2;
 }
 
 void GameScene::spawnBonusItem(eng::Vec2 position) {
     const size_t enemies = snakes_.size() + flocks_.size() + projectiles_.size();
     if (!gumBombItemOut_ && enemies > 19 && oneIn(300)) {
-        makeBonusItem(position, 10);
+        makeBonusItem(position, BonusItem::ItemGumBomb);
         gumBombItemOut_ = true;
     }
-    if (extraGuns_.empty() && oneIn(400)) makeBonusItem(position, 11);
-    if (oneIn(3)) makeBonusItem(position, 2);
+    if (extraGuns_.empty() && oneIn(400)) makeBonusItem(position, BonusItem::ItemExtraGun);
+    if (oneIn(3)) makeBonusItem(position, BonusItem::ItemGumSmall);
 }
 
 void GameScene::flockDrops(const Flock& flock) {
@@ -168,5 +182,5 @@ void GameScene::flockDrops(const Flock& flock) {
         if (at.y < 0.8f * visibleSize_.height) spawnBonusItem(at);
         return;
     }
-    if (oneIn(2)) makeBonusItem(at, flock.getType() + 2);
+    if (oneIn(2)) makeBonusItem(at, diamondFor(flock.getType()));
 }

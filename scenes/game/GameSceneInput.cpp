@@ -223,68 +223,68 @@ void GameScene::developerKey(eng::KeyCode key) {
             break;
         case KeyCode::G:
             FMODAudioEngine::playEvent("event:/Misc/ProjectileSlowTrigger");
-            makeProjectile(upper, 5, {0, 0}, 0, 0);
+            makeProjectile(upper, Projectile::ProjectileSlow, {0, 0}, 0, 0);
             break;
         case KeyCode::H:
-            makeProjectile(upper, 6, {0, 0}, 0, 0);
+            makeProjectile(upper, Projectile::ProjectileFast, {0, 0}, 0, 0);
             break;
         case KeyCode::J:
             makeBoss();
             break;
         case KeyCode::Z:
-            makeBonusBox(8, top, 0);
+            makeBonusBox(BonusBox::BoxGum, top, 0);
             break;
         case KeyCode::X:
-            makeBonusBox(12, top, 0);
+            makeBonusBox(BonusBox::BoxHeart, top, 0);
             break;
         case KeyCode::C:
-            makeBonusBox(10, top, 0);
+            makeBonusBox(BonusBox::BoxExtraGun, top, 0);
             break;
         case KeyCode::V:
-            makeBonusBox(11, top, 0);
+            makeBonusBox(BonusBox::BoxBarrelBomb, top, 0);
             break;
         case KeyCode::B:
-            makeBonusBox(13, upper, eng::randomInt(10, 60));
+            makeBonusBox(BonusBox::BoxMoneyBag, upper, eng::randomInt(10, 60));
             break;
         case KeyCode::N:
-            makeBlowExplosion(middle, 22);
+            makeBlowExplosion(middle, BlowExplosion::GumBombBlast);
             break;
         case KeyCode::M:
-            makeBlowExplosion(middle, 11);
+            makeBlowExplosion(middle, BlowExplosion::BarrelBomb);
             break;
         case KeyCode::Q:
-            makeBonusItem(upper, 3);
+            makeBonusItem(upper, BonusItem::ItemDiamond1);
             break;
         case KeyCode::W:
-            makeBonusItem(upper, 4);
+            makeBonusItem(upper, BonusItem::ItemDiamond2);
             break;
         case KeyCode::E:
-            makeBonusItem(upper, 5);
+            makeBonusItem(upper, BonusItem::ItemDiamond3);
             break;
         case KeyCode::R:
-            makeBonusItem(upper, 6);
+            makeBonusItem(upper, BonusItem::ItemDiamond4);
             break;
         case KeyCode::T:
-            makeBonusItem(upper, 7);
+            makeBonusItem(upper, BonusItem::ItemDiamond5);
             break;
         case KeyCode::Y:
-            makeBonusItem(upper, 8);
+            makeBonusItem(upper, BonusItem::ItemDiamond6);
             break;
         case KeyCode::U:
-            makeBonusItem(upper, 11);
+            makeBonusItem(upper, BonusItem::ItemExtraGun);
             break;
         case KeyCode::I:
-            makeBonusItem(upper, 10);
+            makeBonusItem(upper, BonusItem::ItemGumBomb);
             gumBombItemOut_ = true;
             break;
         case KeyCode::O:
-            makeBonusItem(upper, 13);
+            makeBonusItem(upper, BonusItem::ItemHeart);
             break;
         case KeyCode::Num1:
-            makeBonusItem(upper, 1);
+            makeBonusItem(upper, BonusItem::ItemGum);
             break;
         case KeyCode::Num2:
-            makeBonusItem(upper, 2);
+            makeBonusItem(upper, BonusItem::ItemGumSmall);
             break;
         default:
             break;

@@ -54,7 +54,7 @@ void GameScene::update(float /*dt*/) {
 void GameScene::stepHudAndScreen() {
     hud_->update();
     if (hud_->spawnHeart()) {
-        makeBonusBox(12, skyPoint(), 0);
+        makeBonusBox(BonusBox::BoxHeart, skyPoint(), 0);
         hud_->setSpawnHeart(false);
     }
     if (smallShake_) screenShake_SMALL();
@@ -79,7 +79,8 @@ void GameScene::stepSpawning() {
         // A due box waits while the screen is thin on flocks or full of boxes.
         if (spawner_->bonusBox_spawn() && flocks_.size() > 30 && bonusBoxes_.size() < 3) {
             const int n = static_cast<int>(scaleValue(static_cast<float>(level()), 1, 20, 5, 2, true));
-            const unsigned kind = eng::randomInt(1, n) == 1 ? 8u : 11u;
+            const BonusBox::Kind kind =
+                eng::randomInt(1, n) == 1 ? BonusBox::BoxGum : BonusBox::BoxBarrelBomb;
             makeBonusBox(kind, skyPoint(), 0);
             spawner_->setBonusBoxSpawn(false);
         }
@@ -94,7 +95,7 @@ void GameScene::stepSpawning() {
         const eng::Vec2 levelUpPoint{visibleOrigin_.x + 0.5f * visibleSize_.width,
                                      visibleOrigin_.y + 0.9f * visibleSize_.height};
         makePopup(levelUpPoint, Popup::PopupLevel, 0);
-        makeParticles(levelUpPoint, 7);
+        makeParticles(levelUpPoint, Particles::ConfettiLevelUp);
         if (!autoMode_) {
             bool pending = false;
             for (unsigned goal : {6u, 7u, 9u, 10u}) pending = pending || !panels::isGoalReached(*hud_, goal);

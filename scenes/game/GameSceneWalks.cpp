@@ -38,7 +38,8 @@ void GameScene::walkProjectiles() {
         if (p.explode()) {
             const eng::Vec2 at = p.getSprite()->getPosition();
             if (bosses_.empty() && p.getWhatHitMe() == HitByBlast)
-                makeBonusItem(at, p.getType() == 5 ? 7u : 8u);
+                makeBonusItem(at, p.getType() == Projectile::ProjectileSlow ? BonusItem::ItemDiamond5
+                                                                            : BonusItem::ItemDiamond6);
             FMODAudioEngine::playEvent(p.getType() == 5 ? "event:/Explosions/ProjectileSlowExplode"
                                                         : "event:/Explosions/ProjectileFastExplode",
                                        at.x);
@@ -51,8 +52,8 @@ void GameScene::walkProjectiles() {
             for (auto& wave : snakeProjectileWaves_) {
                 if (wave.getSnakeID() == p.getSnakeID()) wave.increaseNumKilled(at);
             }
-            makeParticles(at, 2);
-            makeAnimation(at, 1);
+            makeParticles(at, Particles::Poff);
+            makeAnimation(at, Animations::EnemySplat);
             p.setExplode(false);
             p.setDestroy(true);
         }
@@ -86,7 +87,7 @@ void GameScene::walkSnakeProjectileWaves() {
             wave.setHasSpawnedPopup(true);
         }
         if (wave.spawnDiamond()) {
-            makeBonusItem(wave.getProjectilePos(), 8);
+            makeBonusItem(wave.getProjectilePos(), BonusItem::ItemDiamond6);
             wave.setSpawnDiamond(false);
         }
         if (wave.destroy()) {
@@ -138,7 +139,7 @@ void GameScene::walkSnakes() {
                         snakeProjectileWaves_.emplace_back(this,
                                                            static_cast<unsigned long>(snakeWaveCounter_));
                     }
-                    makeProjectile(snake.getPart(part)->getPosition(), 6,
+                    makeProjectile(snake.getPart(part)->getPosition(), Projectile::ProjectileFast,
                                    snake.getPart(part)->getContentSize(),
                                    static_cast<unsigned long>(snakeWaveCounter_), part);
                     snake.setShoot(part, false);
@@ -163,7 +164,7 @@ void GameScene::walkSnakes() {
                     }
                 }
                 if (snake.isThisPartDead(part) && snake.isFreezed(part) && !snake.hasSpawnedDiamond(part)) {
-                    makeBonusItem(sprite->getPosition(), 6);
+                    makeBonusItem(sprite->getPosition(), BonusItem::ItemDiamond4);
                     snake.setHasSpawnedDiamond(part, true);
                 }
             }
@@ -173,9 +174,9 @@ void GameScene::walkSnakes() {
                     if (!snake.spawnStuff(part)) continue;
                     const eng::Vec2 at = snake.getPart(part)->getPosition();
                     FMODAudioEngine::playEvent("event:/Explosions/SnakeExplode", at.x);
-                    makeParticles(at, 2);
-                    makeAnimation(at, 1);
-                    makeBonusItem(at, 9);
+                    makeParticles(at, Particles::Poff);
+                    makeAnimation(at, Animations::EnemySplat);
+                    makeBonusItem(at, BonusItem::ItemGumBounce);
                     snake.setSpawnStuff(part, false);
                 }
             }
@@ -209,8 +210,10 @@ void GameScene::walkBonusBoxes() {
                 background_->flashSmall();
                 bullet.setDestroy(true);
                 box.isHit(HitByBullet);
-                if (box.getContent() == 1) makeBonusItem(box.getSprite()->getPosition(), 1);
-                if (box.getContent() == 6) makeBonusItem(box.getSprite()->getPosition(), randomDiamond());
+                if (box.getContent() == BonusBox::ContentGum)
+                    makeBonusItem(box.getSprite()->getPosition(), BonusItem::ItemGum);
+                if (box.getContent() == BonusBox::ContentMoneyBag)
+                    makeBonusItem(box.getSprite()->getPosition(), randomDiamond());
             }
             for (auto& blast : blowExplosions_) {
                 if (CheckBoxCollision(blast.getCollisionSprite(), box.getSprite())) box.isHit(HitByBlast);
@@ -218,25 +221,25 @@ void GameScene::walkBonusBoxes() {
         }
         const eng::Vec2 at = box.getSprite()->getPosition();
         if (box.spawnItem()) {
-            if (box.getContent() == 6) makeBonusItem(at, randomDiamond());
-            if (box.getContent() == 1) makeBonusItem(at, 1);
+            if (box.getContent() == BonusBox::ContentMoneyBag) makeBonusItem(at, randomDiamond());
+            if (box.getContent() == BonusBox::ContentGum) makeBonusItem(at, BonusItem::ItemGum);
             box.setSpawnItem(false);
         }
         if (box.spawnBubbleBurst()) {
             FMODAudioEngine::playEvent("event:/Explosions/BonusBoxExplode", at.x);
-            makeAnimation(at, 3);
+            makeAnimation(at, Animations::BubbleBurst);
             box.setSpawnBubbleBurst(false);
         }
         if (box.destroy()) {
             const unsigned kind = box.getWhatBox();
             if ((kind == 12 || kind == 8) && !box.isDead()) {
                 FMODAudioEngine::playEvent("event:/Explosions/BonusBoxExplode", at.x);
-                makeAnimation(at, 3);
+                makeAnimation(at, Animations::BubbleBurst);
             }
-            if (kind == 11) makeBlowExplosion(at, 11);
-            if (kind == 12) makeBonusItem(at, 13);
-            if (kind == 10) makeBonusItem(at, 11);
-            if (kind == 13 && !box.hasSpawnedBubbleBurst()) makeParticles(at, 2);
+            if (kind == 11) makeBlowExplosion(at, BlowExplosion::BarrelBomb);
+            if (kind == 12) makeBonusItem(at, BonusItem::ItemHeart);
+            if (kind == 10) makeBonusItem(at, BonusItem::ItemExtraGun);
+            if (kind == 13 && !box.hasSpawnedBubbleBurst()) makeParticles(at, Particles::Poff);
             box.removeFromLayer();
             bonusBoxes_.erase(bonusBoxes_.begin() + static_cast<long>(i));
             purgeShaderStates();
@@ -252,54 +255,58 @@ void GameScene::walkBonusItems() {
         BonusItem& item = bonusItems_[i];
         if (!hud_->heroIsDead()) item.update(heroPosition(), heroSize());
         const eng::Vec2 at = item.getSprite()->getPosition();
-        const unsigned kind = item.getType();
-        auto sparkle = [&](unsigned particleKind) {
+        const BonusItem::Kind kind = item.getType();
+        auto sparkle = [&](Particles::Kind particleKind) {
             if (sparkleCount_ < 5) {
                 makeParticles(at, particleKind);
                 ++sparkleCount_;
             }
         };
         if (item.isReadyToBePickedUp() && item.isPickedUp()) {
-            if (kind == 1 || kind == 2 || kind == 9) {
+            if (kind == BonusItem::ItemGum || kind == BonusItem::ItemGumSmall ||
+                kind == BonusItem::ItemGumBounce) {
                 hero_->increaseShootPower(kind);
-                if (kind == 1)
+                if (kind == BonusItem::ItemGum)
                     hud_->getCircularBar()->setNewValue(static_cast<unsigned>(hero_->getShootPower()));
                 hero_->gumPickupBounce();
-                sparkle(4);
-                FMODAudioEngine::playEvent(
-                    kind == 2 ? "event:/Pickups/GumPickupSmall" : "event:/Pickups/GumPickupBig", at.x);
+                sparkle(Particles::GumPickup);
+                FMODAudioEngine::playEvent(kind == BonusItem::ItemGumSmall ? "event:/Pickups/GumPickupSmall"
+                                                                           : "event:/Pickups/GumPickupBig",
+                                           at.x);
                 hero_->gumPickupGlow();
-            } else if (kind >= 3 && kind <= 8) {
+            } else if (kind >= BonusItem::ItemDiamond1 && kind <= BonusItem::ItemDiamond6) {
                 static constexpr unsigned kValue[] = {10, 20, 30, 40, 100, 200};
                 static constexpr const char* kSound[] = {
                     "event:/Pickups/Diamond_1_Pickup", "event:/Pickups/Diamond_2_Pickup",
                     "event:/Pickups/Diamond_3_Pickup", "event:/Pickups/Diamond_4_Pickup",
                     "event:/Pickups/Diamond_5_Pickup", "event:/Pickups/Diamond_6_Pickup"};
-                const unsigned k = kind - 2;
+                // Diamonds and their popups run in the same order.
+                const unsigned k = kind - BonusItem::ItemDiamond1;
+                const auto popup = static_cast<Popup::Kind>(Popup::PopupDiamond1 + k);
                 hud_->increaseDiamonds();
-                sparkle(1);
-                makePopup(at, k, level() * hud_->getScoreMultiplier() * kValue[k - 1]);
-                FMODAudioEngine::playEvent(kSound[k - 1], at.x);
-            } else if (kind == 10) {
+                sparkle(Particles::PickupSparkle);
+                makePopup(at, popup, level() * hud_->getScoreMultiplier() * kValue[k]);
+                FMODAudioEngine::playEvent(kSound[k], at.x);
+            } else if (kind == BonusItem::ItemGumBomb) {
                 spawner_->stopSpawning();
                 gumBombs_.emplace_back(gameLayer_, heroPosition());
                 hero_->setIsHoldingGumBomb(true);
                 startGlobalSlowMotion();
                 FMODAudioEngine::playEvent("event:/Pickups/GumBombPickup", at.x);
-            } else if (kind == 11) {
+            } else if (kind == BonusItem::ItemExtraGun) {
                 if (extraGuns_.empty()) extraGuns_.emplace_back(gameLayer_, heroPosition());
-                makeAnimation(at, 2);
-                makeAnimation(at, 5);
+                makeAnimation(at, Animations::StarRing);
+                makeAnimation(at, Animations::ExtraGunPopup);
                 FMODAudioEngine::playEvent("event:/Pickups/ExtraGunPickup", at.x);
                 if (bosses_.empty()) FMODAudioEngine::setBackgroundMusicParam("ExtraGunIsOn", 1);
-            } else if (kind == 13) {
+            } else if (kind == BonusItem::ItemHeart) {
                 if (hud_->getHeroLives() < 2) {
                     hud_->increaseHeroLives();
                 } else {
                     for (int d = 0; d < 10; ++d) makeBonusItem(at, randomDiamond());
                 }
-                makeAnimation(at, 2);
-                makeAnimation(at, 4);
+                makeAnimation(at, Animations::StarRing);
+                makeAnimation(at, Animations::HeartPopup);
                 FMODAudioEngine::playEvent("event:/Pickups/HeartPickup", at.x);
                 if (background_->isRedBorderVisible()) background_->hideRedBorder();
             }
@@ -308,11 +315,11 @@ void GameScene::walkBonusItems() {
         }
         BonusItem& current = bonusItems_[i];
         if (current.poffAway()) {
-            makeParticles(current.getSprite()->getPosition(), 5);
+            makeParticles(current.getSprite()->getPosition(), Particles::PoffSmall);
             current.setDestroy(true);
         }
         if (current.destroy()) {
-            if (current.getType() == 10) gumBombItemOut_ = false;
+            if (current.getType() == BonusItem::ItemGumBomb) gumBombItemOut_ = false;
             current.removeFromLayer();
             bonusItems_.erase(bonusItems_.begin() + static_cast<long>(i));
             continue;
@@ -327,7 +334,7 @@ void GameScene::walkGumBombs() {
         bomb.update(heroPosition(), heroSize());
         if (bomb.destroy()) {
             gumBombItemOut_ = false;
-            makeBlowExplosion(bomb.getSprite()->getPosition(), 22);
+            makeBlowExplosion(bomb.getSprite()->getPosition(), BlowExplosion::GumBombBlast);
             bomb.removeNodes();
             gumBombs_.erase(gumBombs_.begin() + static_cast<long>(i));
             continue;
@@ -362,8 +369,8 @@ void GameScene::walkBlowExplosions() {
                 combos_.emplace_back(gameLayer_, c, at, hud_->getCircularPos());
                 if (c > hud_->getBestCombo()) hud_->setBestCombo(c);
                 if (c > 20) {
-                    makeBonusBox(13, at, static_cast<int>(c));
-                    makeParticles(at, 2);
+                    makeBonusBox(BonusBox::BoxMoneyBag, at, static_cast<int>(c));
+                    makeParticles(at, Particles::Poff);
                 }
             }
             blast.removeNodes();
@@ -380,7 +387,7 @@ void GameScene::walkBosses() {
         boss.update();
         eng::Sprite* body = boss.getBodySprite();
         eng::Sprite* core = boss.getCoreSprite();
-        if (!boss.isDead() && boss.getModus() == 1) {
+        if (!boss.isDead() && boss.getModus() == Boss::BossOpen) {
             for (size_t b = 0; b < bullets_.size(); ++b) {
                 Bullet& bullet = bullets_[b];
                 if (bulletMeetsBox(b, core->getBoundingBox())) {
@@ -391,28 +398,30 @@ void GameScene::walkBosses() {
             }
         }
         for (auto& blast : blowExplosions_) {
-            const eng::Node* target = boss.getModus() == 2 ? body : core;
+            const eng::Node* target = boss.getModus() == Boss::BossClosed ? body : core;
             if (CheckCircleCollision(blast.getCollisionSprite(), target)) boss.isHit(HitByBlast);
         }
         const eng::Rect bodyBox = body->getBoundingBox();
         const eng::Rect coreBox = core->getBoundingBox();
         if (boss.spawnHitParticles()) {
-            makeParticles({core->getPositionX(), core->getPositionY() + 0.5f * coreBox.size.height}, 6);
+            makeParticles({core->getPositionX(), core->getPositionY() + 0.5f * coreBox.size.height},
+                          Particles::BossHit);
             boss.setSpawnHitParticles(false);
         }
         if (boss.spawnBarrelBomb() && bonusBoxes_.size() < 2) {
-            makeBonusBox(11, skyPoint(), 0);
+            makeBonusBox(BonusBox::BoxBarrelBomb, skyPoint(), 0);
             boss.setSpawnBarrelBomb(false);
         }
         if (boss.spawnGumBox() && bonusBoxes_.size() < 2) {
-            makeBonusBox(8, skyPoint(), 0);
+            makeBonusBox(BonusBox::BoxGum, skyPoint(), 0);
             boss.setSpawnGumBox(false);
         }
         if (boss.shoot()) {
             FMODAudioEngine::playEvent("event:/Misc/ProjectileSlowTrigger", core->getPositionX());
-            makeProjectile({core->getPositionX(), core->getPositionY() + 0.5f * bodyBox.size.height}, 5,
-                           bodyBox.size, 0, 0);
-            makeParticles({core->getPositionX(), core->getPositionY() + bodyBox.size.height}, 3);
+            makeProjectile({core->getPositionX(), core->getPositionY() + 0.5f * bodyBox.size.height},
+                           Projectile::ProjectileSlow, bodyBox.size, 0, 0);
+            makeParticles({core->getPositionX(), core->getPositionY() + bodyBox.size.height},
+                          Particles::ShootPoff);
             boss.setShoot(false);
         }
         if (boss.spawnDeadExplosion()) {
@@ -421,11 +430,11 @@ void GameScene::walkBosses() {
             const float dx = eng::randomReal(-w, w);
             const float dy = eng::randomReal(-h, h);
             const eng::Vec2 at = body->getPosition() + eng::Vec2{dx, dy};
-            makeParticles(at, 2);
-            makeAnimation(at, 1);
+            makeParticles(at, Particles::Poff);
+            makeAnimation(at, Animations::EnemySplat);
             boss.setSpawnDeadExplosion(false);
         }
-        if (boss.getDeadExplosionsAreSpawning()) makeBonusItem(core->getPosition(), 3);
+        if (boss.getDeadExplosionsAreSpawning()) makeBonusItem(core->getPosition(), BonusItem::ItemDiamond1);
         if (boss.isDead()) {
             for (auto& p : projectiles_) p.setDestroy(true);
         }
@@ -435,8 +444,8 @@ void GameScene::walkBosses() {
             FMODAudioEngine::startBackgroundMusic("event:/Music/BackgroundMusic");
             FMODAudioEngine::setBackgroundMusicParam("stageparameter", 4);
             FMODAudioEngine::setBackgroundMusicParam("FadeVolume", 100);
-            makeParticles(core->getPosition(), 2);
-            makeAnimation(core->getPosition(), 1);
+            makeParticles(core->getPosition(), Particles::Poff);
+            makeAnimation(core->getPosition(), Animations::EnemySplat);
             hud_->saveKeyValues();
             if (!autoMode_ && !panels::isGoalReached(*hud_, 5)) {
                 // The unlock goes into the goal's save: a kill after it must

@@ -81,7 +81,7 @@ TEST_F(BonusItemTest, TheJumpEndsOnTheLandingPointWhenTheItemIsReady) {
 
 TEST_F(BonusItemTest, BlinkAndExpiryAfterBecomingReady) {
     struct Case {
-        unsigned kind;
+        BonusItem::Kind kind;
         int blinkAfter;  // frames after the ready frame
         int expireAfter;
     } cases[] = {
@@ -187,7 +187,7 @@ TEST_F(BonusItemTest, AnAppearingItemCannotBeCollected) {
 }
 
 TEST_F(BonusItemTest, GumBombAndExtraGunCycleTheirHue) {
-    for (unsigned kind : {BonusItem::ItemGumBomb, BonusItem::ItemExtraGun}) {
+    for (BonusItem::Kind kind : {BonusItem::ItemGumBomb, BonusItem::ItemExtraGun}) {
         BonusItem item(layer_, {80.f, 100.f}, kind);
         ASSERT_NE(item.getShaderState(), nullptr);
         item.update(kHeroFarAway, kHeroSize);
