@@ -22,7 +22,7 @@ public:
     explicit Boss(eng::Node* layer);
 
     void update();
-    unsigned getModus() const { return modus_; }
+    Modus getModus() const { return modus_; }
     void isHit(HitSource source);
     bool isDead() const { return dead_; }
     bool shoot() const { return shoot_; }
@@ -82,7 +82,7 @@ private:
     bool destroy_ = false;
     bool spawnBarrelBomb_ = false;
     FrameTimer barrelBombTimer_;
-    unsigned modus_ = BossClosed;
+    Modus modus_ = BossClosed;
     bool shoot_ = false;
     FrameTimer shootTimer_;
     eng::Vec2 basePoint_;

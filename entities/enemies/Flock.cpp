@@ -99,7 +99,7 @@ Flock::Flock(eng::Node* gameLayer, unsigned perlinOffset, unsigned level, unsign
     frameTimer_.reset();
     frameIndex_ = 1;
     timeScale_ = 1.f;
-    shooterState_ = 1;
+    shooterState_ = ShooterMoving;
     hasFired_ = false;
     frozen_ = false;
     freezeTimer_.reset();
@@ -174,21 +174,21 @@ void Flock::plainAnimation() {
 void Flock::shooterAnimation() {
     shootTimer_.step();
     advanceFrame();
-    if (shooterState_ == 1 && frameIndex_ > frameCount_) frameIndex_ = 1;
-    if (shootTimer_.elapsed() > static_cast<float>(shootInterval_) && shooterState_ == 1) {
+    if (shooterState_ == ShooterMoving && frameIndex_ > frameCount_) frameIndex_ = 1;
+    if (shootTimer_.elapsed() > static_cast<float>(shootInterval_) && shooterState_ == ShooterMoving) {
         framePrefix_ = firePrefix_;
-        shooterState_ = 2;
+        shooterState_ = ShooterFiring;
         frameIndex_ = 1;
     }
-    if (shooterState_ == 2 && frameIndex_ > frameCount_) {
+    if (shooterState_ == ShooterFiring && frameIndex_ > frameCount_) {
         framePrefix_ = movingPrefix_;
-        shooterState_ = 1;
+        shooterState_ = ShooterMoving;
         frameIndex_ = 1;
         shootTimer_.reset();
         hasFired_ = false;
     }
     // One request per fire animation, late in it.
-    if (shooterState_ == 2 && frameIndex_ >= 18 && !hasFired_) {
+    if (shooterState_ == ShooterFiring && frameIndex_ >= 18 && !hasFired_) {
         shoot_ = true;
         hasFired_ = true;
     }

@@ -19,6 +19,8 @@ class ProgramState;
 class Flock {
 public:
     enum Kind : unsigned { FlockSmall = 1, FlockHealthy = 2, FlockShooter = 3 };
+    // A shooter flies with its moving frames, then plays its fire animation.
+    enum ShooterState : unsigned { ShooterMoving = 1, ShooterFiring = 2 };
 
     Flock(eng::Node* gameLayer, unsigned perlinOffset, unsigned level, unsigned kind, unsigned stage);
 
@@ -58,7 +60,7 @@ public:
     float getAnimationTimeScale() const { return timeScale_; }
     bool isWhiteOn() const { return whiteOn_; }
     bool isInSlowMotion() const { return inSlowMotion_; }
-    unsigned getShooterState() const { return shooterState_; }
+    ShooterState getShooterState() const { return shooterState_; }
     unsigned getFrameIndex() const { return frameIndex_; }
     unsigned getFrameCount() const { return frameCount_; }
     const std::string& getFramePrefix() const { return framePrefix_; }
@@ -104,7 +106,7 @@ private:
     bool inSlowMotion_ = false;
     HitSource whatHitMe_ = NotHit;
     float xAmplitude_ = 0.5f;
-    unsigned shooterState_ = 1;
+    ShooterState shooterState_ = ShooterMoving;
     bool hasFired_ = false;
     bool frozen_ = false;
     FrameTimer freezeTimer_;

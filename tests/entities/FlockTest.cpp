@@ -165,18 +165,18 @@ TEST_F(FlockTest, ShooterFiresOnceAtFrame18Of20) {
     int fireStart = 0;
     for (int step = 1; step <= 400; ++step) {
         flock.update();
-        if (!fireStart && flock.getShooterState() == 2) fireStart = step;
+        if (!fireStart && flock.getShooterState() == Flock::ShooterFiring) fireStart = step;
         if (flock.shoot()) {
             ++requests;
             if (!firstRequest) {
                 firstRequest = step;
-                EXPECT_EQ(flock.getShooterState(), 2u);
+                EXPECT_EQ(flock.getShooterState(), Flock::ShooterFiring);
                 EXPECT_EQ(flock.getFrameIndex(), 18u);
                 EXPECT_EQ(flock.getFramePrefix(), "FlockShooter_Fire");
             }
             flock.setShoot(false);
         }
-        if (firstRequest && flock.getShooterState() == 1) break;
+        if (firstRequest && flock.getShooterState() == Flock::ShooterMoving) break;
     }
     // The timer passes 2 s on step 121; frames change every 6 steps, the
     // first fire frame at step 126 and the 17th at 222.
@@ -199,7 +199,7 @@ TEST_F(FlockTest, SlowMotionStretchesTheShooterCycle) {
         flock.update();
         if (flock.getFrameIndex() != lastIndex && step <= 160) ++frameChanges;
         lastIndex = flock.getFrameIndex();
-        if (flock.getShooterState() == 2) fireStart = step;
+        if (flock.getShooterState() == Flock::ShooterFiring) fireStart = step;
     }
     EXPECT_EQ(fireStart, 301);
     EXPECT_EQ(frameChanges, 10);  // a frame every 16 steps instead of 6
