@@ -1,5 +1,6 @@
 #pragma once
 #include "common/FrameTimer.h"
+#include "common/MoveOnly.h"
 #include "engine/base/Types.h"
 
 namespace eng {
@@ -9,7 +10,7 @@ class Node;
 
 // The combo label a blast leaves: rises, drops its word, then flies into the
 // multiplier ring where its count feeds the multiplier counter.
-class Combo {
+class Combo : MoveOnly {
 public:
     Combo(eng::Node* layer, unsigned comboCount, eng::Vec2 position, eng::Vec2 target);
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "common/FrameTimer.h"
+#include "common/MoveOnly.h"
 #include "engine/base/Types.h"
 
 namespace eng {
@@ -9,7 +10,7 @@ class Node;
 
 // A floating points label: flies from the kill to the points label, or
 // rises/blinks for the wave bonus and the level-up message.
-class Popup {
+class Popup : MoveOnly {
 public:
     enum Kind : unsigned {
         PopupDiamond1 = 1,

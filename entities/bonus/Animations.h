@@ -2,6 +2,7 @@
 #include <string>
 
 #include "common/FrameTimer.h"
+#include "common/MoveOnly.h"
 #include "engine/base/Types.h"
 
 namespace eng {
@@ -11,7 +12,7 @@ class Sprite;
 
 // A one-shot sprite effect: a splat, a star ring, a bubble burst or a rising
 // pick-up icon. It asks to be removed after a fixed time.
-class Animations {
+class Animations : MoveOnly {
 public:
     enum Kind : unsigned { EnemySplat = 1, StarRing = 2, BubbleBurst = 3, HeartPopup = 4, ExtraGunPopup = 5 };
 

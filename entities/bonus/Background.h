@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/FrameTimer.h"
+#include "common/MoveOnly.h"
 #include "engine/base/Types.h"
 
 namespace eng {
@@ -16,7 +17,7 @@ class Sprite;
 // the red blink and border, and the red dead layer with the hero's death.
 // The flashes and the red blink tint the backdrop as it is drawn (a shader
 // of its own) rather than covering the screen with layers of their own.
-class Background {
+class Background : MoveOnly {
 public:
     Background(eng::Node* layer, unsigned stage);
 

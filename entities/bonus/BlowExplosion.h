@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/FrameTimer.h"
+#include "common/MoveOnly.h"
 #include "engine/base/Types.h"
 
 namespace eng {
@@ -15,7 +16,7 @@ class Sprite;
 // The area blast of a gum bomb (kind 22) or a barrel-bomb box (kind 11): a
 // bursting bubble, one big-shake request and an invisible hit area that is
 // at full size for part of the animation. It counts the enemies it kills.
-class BlowExplosion {
+class BlowExplosion : MoveOnly {
 public:
     enum Kind : unsigned { BarrelBomb = 11, GumBombBlast = 22 };
 

@@ -8,6 +8,7 @@
 
 #include "common/FrameTimer.h"
 #include "common/HitSource.h"
+#include "common/MoveOnly.h"
 #include "engine/base/Types.h"
 #include "hud/Bar.h"
 
@@ -17,7 +18,7 @@ class Sprite;
 class ProgramState;
 }  // namespace eng
 
-class BonusBox {
+class BonusBox : MoveOnly {
 public:
     enum Kind : unsigned {
         BoxGum = 8,

@@ -4,6 +4,7 @@
 // and reports when it reaches the hero; left alone it blinks and expires.
 // What a pick-up does is the game scene's business.
 #include "common/FrameTimer.h"
+#include "common/MoveOnly.h"
 #include "engine/base/Types.h"
 
 namespace eng {
@@ -13,7 +14,7 @@ class ParticleSystem;
 class ProgramState;
 }  // namespace eng
 
-class BonusItem {
+class BonusItem : MoveOnly {
 public:
     // Kinds; the numbers are the ones the dump and the drop tables use.
     enum Kind : unsigned {

@@ -1,5 +1,6 @@
 #pragma once
 #include "common/FrameTimer.h"
+#include "common/MoveOnly.h"
 #include "engine/base/Types.h"
 
 namespace eng {
@@ -9,7 +10,7 @@ class ParticleSystem;
 
 // A one-shot particle effect that asks to be removed once its particles
 // have lived their span.
-class Particles {
+class Particles : MoveOnly {
 public:
     enum Kind : unsigned {
         PickupSparkle = 1,

@@ -3,6 +3,7 @@
 
 #include "common/FrameTimer.h"
 #include "common/HitSource.h"
+#include "common/MoveOnly.h"
 #include "engine/base/Types.h"
 #include "hud/Bar.h"
 
@@ -15,7 +16,7 @@ class Sprite;
 
 // The story's final enemy: a shell that only gum-bomb blasts can crack; two
 // cracks open it and expose the core to bullets and blasts for 10 s.
-class Boss {
+class Boss : MoveOnly {
 public:
     enum Modus : unsigned { BossOpen = 1, BossClosed = 2 };
 

@@ -7,6 +7,7 @@
 
 #include "common/FrameTimer.h"
 #include "common/HitSource.h"
+#include "common/MoveOnly.h"
 #include "engine/base/Types.h"
 
 namespace eng {
@@ -16,7 +17,7 @@ class ShaderProgram;
 class ProgramState;
 }  // namespace eng
 
-class Flock {
+class Flock : MoveOnly {
 public:
     enum Kind : unsigned { FlockSmall = 1, FlockHealthy = 2, FlockShooter = 3 };
     // A shooter flies with its moving frames, then plays its fire animation.
@@ -47,7 +48,7 @@ public:
     void changeBackFromWhite();
 
     // The scene takes both sprites off the layer (with clean-up) when it
-    // erases the flock; copies share the same sprites.
+    // erases the flock.
     eng::Sprite* getSprite() const { return sprite_; }
     eng::Sprite* getShadow() const { return shadow_; }
     void removeFromLayer();

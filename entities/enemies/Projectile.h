@@ -3,6 +3,7 @@
 
 #include "common/FrameTimer.h"
 #include "common/HitSource.h"
+#include "common/MoveOnly.h"
 #include "engine/base/Types.h"
 
 namespace eng {
@@ -14,7 +15,7 @@ class Sprite;
 
 // An enemy shot aimed at the hero. The slow kind flies at once; the fast
 // kind hangs for a moment, then accelerates toward where the hero was.
-class Projectile {
+class Projectile : MoveOnly {
 public:
     enum Kind : unsigned { ProjectileSlow = 5, ProjectileFast = 6 };
 

@@ -4,6 +4,7 @@
 
 #include "common/FrameTimer.h"
 #include "common/HitSource.h"
+#include "common/MoveOnly.h"
 #include "engine/base/Types.h"
 
 namespace eng {
@@ -16,7 +17,7 @@ class Sprite;
 // A chain of 12 parts behind an invisible head that wanders the upper
 // screen. A charge runs from the tail to the front; each part fires one fast
 // projectile as its build-up ends, so a volley has 12 shots.
-class Snake {
+class Snake : MoveOnly {
 public:
     static constexpr unsigned kParts = 12;
 

@@ -1,10 +1,11 @@
 #pragma once
 #include "common/FrameTimer.h"
+#include "common/MoveOnly.h"
 #include "engine/base/Types.h"
 
 // The record of one snake volley of 12 fast projectiles: shot down to the
 // last one without a miss, it releases ten diamonds where the last one fell.
-class SnakeProjectiles {
+class SnakeProjectiles : MoveOnly {
 public:
     // The scene argument is not used; the record only counts.
     SnakeProjectiles(const void* scene, unsigned long waveId);

@@ -2,6 +2,7 @@
 // One gum shot of the hero or of an extra gun: flies straight at a slightly
 // random angle, grows with the shoot power and marks itself for removal
 // after half a screen of travel or near the top edge.
+#include "common/MoveOnly.h"
 #include "engine/base/Types.h"
 
 namespace eng {
@@ -9,7 +10,7 @@ class Node;
 class Sprite;
 }  // namespace eng
 
-class Bullet {
+class Bullet : MoveOnly {
 public:
     // Hands: 1 the left hand or a single shot, 2 the right hand.
     static constexpr unsigned HandLeft = 1;

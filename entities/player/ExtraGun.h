@@ -2,6 +2,7 @@
 // The companion gun of an extra-gun pick-up: trails the hero with a smoothed
 // lag, leans against its own motion and shows its shooting frame while the
 // hero shoots. The scene adds its bullet to every volley.
+#include "common/MoveOnly.h"
 #include "engine/base/Types.h"
 
 namespace eng {
@@ -9,7 +10,7 @@ class Node;
 class Sprite;
 }  // namespace eng
 
-class ExtraGun {
+class ExtraGun : MoveOnly {
 public:
     ExtraGun(eng::Node* gameLayer, eng::Vec2 position);
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "common/FrameTimer.h"
+#include "common/MoveOnly.h"
 #include "engine/base/Ref.h"
 #include "engine/base/Types.h"
 #include "engine/scene/ParticleSystem.h"
@@ -11,7 +12,7 @@ class Sprite;
 
 // The gum bubble the hero carries after a gum-bomb pick-up: it inflates over
 // the hero's head, launches by itself after 0.75 s and bursts at the aim.
-class GumBomb {
+class GumBomb : MoveOnly {
 public:
     enum State : unsigned { GumBombHeld = 1, GumBombRising = 2, GumBombBurst = 3 };
 

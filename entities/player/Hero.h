@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/FrameTimer.h"
+#include "common/MoveOnly.h"
 #include "engine/base/Types.h"
 
 namespace eng {
@@ -15,7 +16,7 @@ class ParticleSystem;
 class ProgramState;
 }  // namespace eng
 
-class Hero {
+class Hero : MoveOnly {
 public:
     // Animation states.
     static constexpr unsigned HeroIdle = 1;

@@ -268,7 +268,7 @@ TEST_F(EnemiesTest, PausingARisingBombAfterItsPuffHasGoneIsSafe) {
     eng::ParticleSystem* puff = bombs[0].getLaunchPuff();
     for (int i = 0; i < 120 && puff->getParent(); ++i) step();
     ASSERT_EQ(puff->getParent(), nullptr) << "the puff leaves the layer once its burst is over";
-    bombs.push_back(bombs[0]);  // the scene's container may copy it
+    bombs.push_back(std::move(bombs[0]));  // the scene's container may move it
     bombs.erase(bombs.begin());
     EXPECT_GE(puff->getReferenceCount(), 1u);
     bombs[0].pause();
