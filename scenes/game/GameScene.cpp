@@ -168,10 +168,6 @@ GameScene::Counts GameScene::getCounts() const {
 
 // --- Small helpers ---------------------------------------------------------
 
-void GameScene::removeNode(eng::Node* node) {
-    if (node && node->getParent()) node->removeFromParentAndCleanup(true);
-}
-
 void GameScene::purgeShaderStates() {
     eng::ProgramState::purgeUnused();
 }

@@ -176,7 +176,6 @@ private:
     void developerKey(eng::KeyCode key);
 
     // Removes an entity's display node from its layer, stopping its actions.
-    static void removeNode(eng::Node* node);
     void purgeShaderStates();
 
     bool devModeIsOn() const;

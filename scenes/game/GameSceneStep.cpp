@@ -13,6 +13,7 @@
 #include "hud/CircularBar.h"
 #include "hud/Hud.h"
 #include "hud/PointsToAdd.h"
+#include "scenes/game/EntityWalk.h"
 #include "scenes/game/GameScene.h"
 #include "scenes/game/PanelSettings.h"
 #include "scenes/game/Spawner.h"
@@ -169,8 +170,7 @@ void GameScene::walkBullets() {
     for (size_t i = 0; i < bullets_.size();) {
         bullets_[i].update();
         if (bullets_[i].getDestroy()) {
-            bullets_[i].removeFromLayer();
-            bullets_.erase(bullets_.begin() + static_cast<long>(i));
+            removeEntity(bullets_, i);
             continue;
         }
         ++i;
@@ -186,8 +186,7 @@ void GameScene::walkFlocks() {
         if (insidePlayBand(flock.getSprite()->getPositionY())) flockCollisions(flock);
         if (flock.getDestroy()) {
             flockKilled(flock);
-            flock.removeFromLayer();
-            flocks_.erase(flocks_.begin() + static_cast<long>(i));
+            removeEntity(flocks_, i);
             purgeShaderStates();
             if (!devModeIsOn() && bosses_.empty()) spawner_->checkIfAllAreDead();
             continue;
@@ -201,8 +200,7 @@ void GameScene::walkCombos() {
         combos_[i].update();
         if (combos_[i].destroy()) {
             hud_->increaseScoreMultiplierCounter(combos_[i].getComboCount());
-            removeNode(combos_[i].getLabel());
-            combos_.erase(combos_.begin() + static_cast<long>(i));
+            removeEntity(combos_, i);
             continue;
         }
         ++i;
@@ -214,8 +212,7 @@ void GameScene::walkPopups() {
         popups_[i].destroyAfterTime();
         if (popups_[i].destroy()) {
             if (popups_[i].getPoints() != 0) pointsToAdd_->increasePoints(popups_[i].getPoints());
-            removeNode(popups_[i].getLabel());
-            popups_.erase(popups_.begin() + static_cast<long>(i));
+            removeEntity(popups_, i);
             continue;
         }
         ++i;

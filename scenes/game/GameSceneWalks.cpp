@@ -9,6 +9,7 @@
 #include "entities/player/Hero.h"
 #include "hud/CircularBar.h"
 #include "hud/Hud.h"
+#include "scenes/game/EntityWalk.h"
 #include "scenes/game/GameScene.h"
 #include "scenes/game/PanelSettings.h"
 #include "scenes/game/Spawner.h"
@@ -64,8 +65,7 @@ void GameScene::walkProjectiles() {
             p.setDestroy(true);
         }
         if (p.destroy()) {
-            p.removeNodes();
-            projectiles_.erase(projectiles_.begin() + static_cast<long>(i));
+            removeEntity(projectiles_, i);
             purgeShaderStates();
             continue;
         }
@@ -91,7 +91,7 @@ void GameScene::walkSnakeProjectileWaves() {
             wave.setSpawnDiamond(false);
         }
         if (wave.destroy()) {
-            snakeProjectileWaves_.erase(snakeProjectileWaves_.begin() + static_cast<long>(i));
+            removeEntity(snakeProjectileWaves_, i);
             continue;
         }
         ++i;
@@ -102,8 +102,7 @@ void GameScene::walkAnimations() {
     for (size_t i = 0; i < animations_.size();) {
         animations_[i].update();
         if (animations_[i].destroy()) {
-            animations_[i].removeNodes();
-            animations_.erase(animations_.begin() + static_cast<long>(i));
+            removeEntity(animations_, i);
             continue;
         }
         ++i;
@@ -115,8 +114,7 @@ void GameScene::walkParticles() {
         particles_[i].update();
         if (particles_[i].destroy()) {
             const unsigned kind = particles_[i].getType();
-            particles_[i].removeNodes();
-            particles_.erase(particles_.begin() + static_cast<long>(i));
+            removeEntity(particles_, i);
             if (sparkleCount_ > 0 && (kind == 1 || kind == 4)) --sparkleCount_;
             continue;
         }
@@ -185,8 +183,7 @@ void GameScene::walkSnakes() {
                           4 * level() * hud_->getScoreMultiplier());
                 hud_->increaseEnemiesKilled();
                 spawner_->increaseStageChangeEnemiesKilledCounter();
-                snake.removeNodes();
-                snakes_.erase(snakes_.begin() + static_cast<long>(i));
+                removeEntity(snakes_, i);
                 purgeShaderStates();
                 continue;
             }
@@ -240,8 +237,7 @@ void GameScene::walkBonusBoxes() {
             if (kind == 12) makeBonusItem(at, BonusItem::ItemHeart);
             if (kind == 10) makeBonusItem(at, BonusItem::ItemExtraGun);
             if (kind == 13 && !box.hasSpawnedBubbleBurst()) makeParticles(at, Particles::Poff);
-            box.removeFromLayer();
-            bonusBoxes_.erase(bonusBoxes_.begin() + static_cast<long>(i));
+            removeEntity(bonusBoxes_, i);
             purgeShaderStates();
             continue;
         }
@@ -320,8 +316,7 @@ void GameScene::walkBonusItems() {
         }
         if (current.destroy()) {
             if (current.getType() == BonusItem::ItemGumBomb) gumBombItemOut_ = false;
-            current.removeFromLayer();
-            bonusItems_.erase(bonusItems_.begin() + static_cast<long>(i));
+            removeEntity(bonusItems_, i);
             continue;
         }
         ++i;
@@ -335,8 +330,7 @@ void GameScene::walkGumBombs() {
         if (bomb.destroy()) {
             gumBombItemOut_ = false;
             makeBlowExplosion(bomb.getSprite()->getPosition(), BlowExplosion::GumBombBlast);
-            bomb.removeNodes();
-            gumBombs_.erase(gumBombs_.begin() + static_cast<long>(i));
+            removeEntity(gumBombs_, i);
             continue;
         }
         ++i;
@@ -373,8 +367,7 @@ void GameScene::walkBlowExplosions() {
                     makeParticles(at, Particles::Poff);
                 }
             }
-            blast.removeNodes();
-            blowExplosions_.erase(blowExplosions_.begin() + static_cast<long>(i));
+            removeEntity(blowExplosions_, i);
             continue;
         }
         ++i;
@@ -455,9 +448,8 @@ void GameScene::walkBosses() {
                 panels::checkGoals(*hud_, level(), static_cast<unsigned>(hud_->getScore()), true, false);
                 eng::KeyValueStore::getInstance()->flush();
             }
-            boss.removeNodes();
+            removeEntity(bosses_, i);
             purgeShaderStates();
-            bosses_.erase(bosses_.begin() + static_cast<long>(i));
             if (autoMode_ && spawner_->getMode() == 0 && bosses_.empty()) {
                 // The demo never ends the player's story: the end-game
                 // scene would wait for a touch for ever and store infinity
