@@ -126,8 +126,8 @@ void GameScene::flockKilled(Flock& flock) {
         {3, Popup::PopupFlockShooter, "event:/Explosions/FlockShooterExplode"},
     };
     const unsigned kind = flock.getType();
-    if (kind >= 1 && kind <= 3) {
-        const KillRule& rule = kRules[kind - 1];
+    if (kind >= Flock::FlockSmall && kind <= Flock::FlockShooter) {
+        const KillRule& rule = kRules[kind - Flock::FlockSmall];
         FMODAudioEngine::playEvent(rule.sound, at.x);
         makePopup(at, rule.popupKind, rule.factor * level() * hud_->getScoreMultiplier());
     }

@@ -41,12 +41,15 @@ void GameScene::walkProjectiles() {
             if (bosses_.empty() && p.getWhatHitMe() == HitByBlast)
                 makeBonusItem(at, p.getType() == Projectile::ProjectileSlow ? BonusItem::ItemDiamond5
                                                                             : BonusItem::ItemDiamond6);
-            FMODAudioEngine::playEvent(p.getType() == 5 ? "event:/Explosions/ProjectileSlowExplode"
-                                                        : "event:/Explosions/ProjectileFastExplode",
+            FMODAudioEngine::playEvent(p.getType() == Projectile::ProjectileSlow
+                                           ? "event:/Explosions/ProjectileSlowExplode"
+                                           : "event:/Explosions/ProjectileFastExplode",
                                        at.x);
             if (bosses_.empty()) {
-                const unsigned factor = p.getType() == 5 ? 5u : 6u;
-                makePopup(at, p.getType() == 5 ? Popup::PopupProjectileSlow : Popup::PopupProjectileFast,
+                const unsigned factor = p.getType() == Projectile::ProjectileSlow ? 5u : 6u;
+                makePopup(at,
+                          p.getType() == Projectile::ProjectileSlow ? Popup::PopupProjectileSlow
+                                                                    : Popup::PopupProjectileFast,
                           factor * level() * hud_->getScoreMultiplier());
                 hud_->increaseEnemiesKilled();
             }
@@ -115,7 +118,8 @@ void GameScene::walkParticles() {
         if (particles_[i].destroy()) {
             const unsigned kind = particles_[i].getType();
             removeEntity(particles_, i);
-            if (sparkleCount_ > 0 && (kind == 1 || kind == 4)) --sparkleCount_;
+            if (sparkleCount_ > 0 && (kind == Particles::PickupSparkle || kind == Particles::GumPickup))
+                --sparkleCount_;
             continue;
         }
         ++i;
@@ -229,14 +233,15 @@ void GameScene::walkBonusBoxes() {
         }
         if (box.destroy()) {
             const unsigned kind = box.getWhatBox();
-            if ((kind == 12 || kind == 8) && !box.isDead()) {
+            if ((kind == BonusBox::BoxHeart || kind == BonusBox::BoxGum) && !box.isDead()) {
                 FMODAudioEngine::playEvent("event:/Explosions/BonusBoxExplode", at.x);
                 makeAnimation(at, Animations::BubbleBurst);
             }
-            if (kind == 11) makeBlowExplosion(at, BlowExplosion::BarrelBomb);
-            if (kind == 12) makeBonusItem(at, BonusItem::ItemHeart);
-            if (kind == 10) makeBonusItem(at, BonusItem::ItemExtraGun);
-            if (kind == 13 && !box.hasSpawnedBubbleBurst()) makeParticles(at, Particles::Poff);
+            if (kind == BonusBox::BoxBarrelBomb) makeBlowExplosion(at, BlowExplosion::BarrelBomb);
+            if (kind == BonusBox::BoxHeart) makeBonusItem(at, BonusItem::ItemHeart);
+            if (kind == BonusBox::BoxExtraGun) makeBonusItem(at, BonusItem::ItemExtraGun);
+            if (kind == BonusBox::BoxMoneyBag && !box.hasSpawnedBubbleBurst())
+                makeParticles(at, Particles::Poff);
             removeEntity(bonusBoxes_, i);
             purgeShaderStates();
             continue;
