@@ -13,8 +13,7 @@ class Sprite;
 class Bullet : MoveOnly {
 public:
     // Hands: 1 the left hand or a single shot, 2 the right hand.
-    static constexpr unsigned HandLeft = 1;
-    static constexpr unsigned HandRight = 2;
+    enum Hand : unsigned { HandLeft = 1, HandRight = 2 };
 
     // p and s are the muzzle sprite's position and bounding-box size (the
     // hero's or the extra gun's). The extra-gun count is not used by the

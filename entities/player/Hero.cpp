@@ -181,7 +181,7 @@ void Hero::animation() {
     }
 }
 
-void Hero::setAnimationFrames(unsigned state) {
+void Hero::setAnimationFrames(State state) {
     if (state >= 1 && state <= 7) {
         const FrameSet& set = kFrameSets[state];
         framePrefix_ = set.prefix;
@@ -213,7 +213,7 @@ void Hero::invulnerableTimer() {
     }
 }
 
-void Hero::changeState(unsigned state) {
+void Hero::changeState(State state) {
     animationState_ = state;
     setAnimationFrames(state);
 }
@@ -283,8 +283,8 @@ void Hero::setTriggerSpeed() {
     triggerSpeed_ = scaleValue(shootPower_, 0.f, 100.f, 0.08f, 0.03f, true);
 }
 
-void Hero::increaseShootPower(unsigned itemKind) {
-    const float step = itemKind == ItemGum ? 5.f : 2.5f;
+void Hero::increaseShootPower(BonusItem::Kind itemKind) {
+    const float step = itemKind == BonusItem::ItemGum ? 5.f : 2.5f;
     // A value just under 100 may end above it; the next pick-up settles it.
     if (shootPower_ < 100.f)
         shootPower_ += step;

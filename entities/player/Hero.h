@@ -6,8 +6,8 @@
 #include <string>
 
 #include "common/FrameTimer.h"
-#include "common/MoveOnly.h"
 #include "engine/base/Types.h"
+#include "entities/bonus/BonusItem.h"
 
 namespace eng {
 class Node;
@@ -16,19 +16,18 @@ class ParticleSystem;
 class ProgramState;
 }  // namespace eng
 
-class Hero : MoveOnly {
+class Hero {
 public:
     // Animation states.
-    static constexpr unsigned HeroIdle = 1;
-    static constexpr unsigned HeroShooting = 2;
-    static constexpr unsigned HeroChargingFromShooting = 3;
-    static constexpr unsigned HeroChargingFromIdle = 4;
-    static constexpr unsigned HeroHandDown = 5;
-    static constexpr unsigned HeroShootingTwoHands = 6;
-    static constexpr unsigned HeroTwoHandsDown = 7;
-
-    // Item kind that counts as a full gum for the shoot power.
-    static constexpr unsigned ItemGum = 1;
+    enum State : unsigned {
+        HeroIdle = 1,
+        HeroShooting = 2,
+        HeroChargingFromShooting = 3,
+        HeroChargingFromIdle = 4,
+        HeroHandDown = 5,
+        HeroShootingTwoHands = 6,
+        HeroTwoHandsDown = 7,
+    };
 
     Hero(eng::Node* gameLayer, bool autoMode);
     // The glide call-back points at this hero, so it stays where it was made.
@@ -43,7 +42,7 @@ public:
     float getShootPower() const { return shootPower_; }
     float getTriggerSpeed() const { return triggerSpeed_; }
     void setTriggerSpeed();
-    void increaseShootPower(unsigned itemKind);
+    void increaseShootPower(BonusItem::Kind itemKind);
     // Called after every volley; the shoot power never falls during a game.
     void decreaseShootPower(unsigned long amount);
     void setFmodShootParameter();
@@ -76,7 +75,7 @@ public:
     void setHasShownDeadLayer(bool shown) { hasShownDeadLayer_ = shown; }
 
     void applyShader();
-    void setAnimationFrames(unsigned state);
+    void setAnimationFrames(State state);
 
     // Display nodes (the scene reads positions and bounding boxes).
     eng::Sprite* getSprite() const { return body_; }
@@ -85,7 +84,7 @@ public:
     eng::ParticleSystem* getDust() const { return dust_; }
     eng::ProgramState* getShaderState() const { return shaderState_; }
 
-    unsigned getAnimationState() const { return animationState_; }
+    State getAnimationState() const { return animationState_; }
     float getMovementSpeed() const { return movementSpeed_; }
     float getStepDx() const { return dx_; }
     float getStepDy() const { return dy_; }
@@ -113,7 +112,7 @@ private:
     void animationStateMachine();
     void shootingCadence();
     void dustControl();
-    void changeState(unsigned state);
+    void changeState(State state);
     void showFrame(unsigned index);
 
     eng::Node* layer_ = nullptr;
@@ -135,7 +134,7 @@ private:
     bool holdingGumBomb_ = false;
     bool invulnerable_ = false;
     FrameTimer invulnerableTimer_;
-    unsigned animationState_ = HeroIdle;
+    State animationState_ = HeroIdle;
     float dx_ = 0.f;
     float dy_ = 0.f;
     float movementSpeed_ = 0.f;

@@ -51,7 +51,7 @@ protected:
         return -1;
     }
     void raisePowerTo90() {
-        for (int i = 0; i < 18; ++i) hero->increaseShootPower(1);
+        for (int i = 0; i < 18; ++i) hero->increaseShootPower(BonusItem::ItemGum);
         ASSERT_FLOAT_EQ(hero->getShootPower(), 90.f);
     }
 
@@ -95,7 +95,7 @@ TEST_F(HeroTest, FirstFrameStateFollowsMovementPowerAndBomb) {
         bool move;
         bool powerTo90;
         bool holding;
-        unsigned state;
+        Hero::State state;
         int loopStarts;
     } cases[] = {
         {"moving", true, false, false, Hero::HeroShooting, 1},
@@ -123,7 +123,7 @@ TEST_F(HeroTest, FirstFrameStateFollowsMovementPowerAndBomb) {
 
 TEST_F(HeroTest, FrameSetsFollowTheState) {
     struct Case {
-        unsigned state;
+        Hero::State state;
         const char* prefix;
         unsigned frames;
         unsigned fps;
@@ -146,14 +146,14 @@ TEST_F(HeroTest, FrameSetsFollowTheState) {
         EXPECT_EQ(hero->getGlow()->getSpriteFrameName(), c.glow);
     }
     // Any other value only restarts the current set.
-    hero->setAnimationFrames(42);
+    hero->setAnimationFrames(static_cast<Hero::State>(42));
     EXPECT_EQ(hero->getFramePrefix(), "Hero_TwoHandsDown");
     EXPECT_EQ(hero->getFrameIndex(), 1u);
 }
 
 TEST_F(HeroTest, AFrameStaysForItsShareOfASecond) {
     struct Case {
-        unsigned state;
+        Hero::State state;
         int stepsPerFrame;
     } cases[] = {{Hero::HeroIdle, 8}, {Hero::HeroShooting, 6}, {Hero::HeroHandDown, 2}};
     for (const Case& c : cases) {
@@ -227,7 +227,7 @@ TEST_F(HeroTest, ShotsComeEveryFifthFrameAtPower0AndEverySecondAtPower100) {
     } cases[] = {{0, 5, 5}, {20, 2, 2}};
     for (const Case& c : cases) {
         hero = std::make_unique<Hero>(layer_, false);
-        for (int i = 0; i < c.gums; ++i) hero->increaseShootPower(1);
+        for (int i = 0; i < c.gums; ++i) hero->increaseShootPower(BonusItem::ItemGum);
         std::vector<int> shots;
         for (int frame = 1; frame <= 40; ++frame) {
             dragStep();
@@ -244,28 +244,33 @@ TEST_F(HeroTest, ShotsComeEveryFifthFrameAtPower0AndEverySecondAtPower100) {
 
 TEST_F(HeroTest, ShootPowerStepsAndTheirCap) {
     struct Case {
-        std::vector<unsigned> items;
+        std::vector<BonusItem::Kind> items;
         float power;
         float triggerSpeed;
     } cases[] = {
-        {{}, 0.f, 0.08f},      {{1}, 5.f, 0.0775f},           {{2}, 2.5f, 0.07875f},
-        {{9}, 2.5f, 0.07875f}, {{1, 1, 2, 9}, 15.f, 0.0725f},
+        {{}, 0.f, 0.08f},
+        {{BonusItem::ItemGum}, 5.f, 0.0775f},
+        {{BonusItem::ItemGumSmall}, 2.5f, 0.07875f},
+        {{BonusItem::ItemGumBounce}, 2.5f, 0.07875f},
+        {{BonusItem::ItemGum, BonusItem::ItemGum, BonusItem::ItemGumSmall, BonusItem::ItemGumBounce},
+         15.f,
+         0.0725f},
     };
     for (const Case& c : cases) {
         hero = std::make_unique<Hero>(layer_, false);
-        for (unsigned item : c.items) hero->increaseShootPower(item);
+        for (BonusItem::Kind item : c.items) hero->increaseShootPower(item);
         EXPECT_FLOAT_EQ(hero->getShootPower(), c.power);
         EXPECT_NEAR(hero->getTriggerSpeed(), c.triggerSpeed, 1e-6f);
     }
 
     // 97.5 + a gum passes 100; the next gum of any kind settles on 100.
     hero = std::make_unique<Hero>(layer_, false);
-    for (int i = 0; i < 39; ++i) hero->increaseShootPower(2);
+    for (int i = 0; i < 39; ++i) hero->increaseShootPower(BonusItem::ItemGumSmall);
     ASSERT_FLOAT_EQ(hero->getShootPower(), 97.5f);
-    hero->increaseShootPower(1);
+    hero->increaseShootPower(BonusItem::ItemGum);
     EXPECT_FLOAT_EQ(hero->getShootPower(), 102.5f);
     EXPECT_FLOAT_EQ(hero->getTriggerSpeed(), 0.03f);
-    hero->increaseShootPower(2);
+    hero->increaseShootPower(BonusItem::ItemGumSmall);
     EXPECT_FLOAT_EQ(hero->getShootPower(), 100.f);
     EXPECT_FLOAT_EQ(hero->getTriggerSpeed(), 0.03f);
     // Volleys never lower it.

@@ -222,7 +222,7 @@ TEST_F(GameSceneTest, VolleySizeFollowsTheShootPower) {
         resume(game);
         game->getSpawner()->stopSpawning();
         Hero* hero = game->getHero();
-        for (int i = 0; i < c.gums; ++i) hero->increaseShootPower(Hero::ItemGum);
+        for (int i = 0; i < c.gums; ++i) hero->increaseShootPower(BonusItem::ItemGum);
         // Drag the hero sideways until the first volley leaves.
         auto* dispatcher = eng::Director::getInstance()->getEventDispatcher();
         dispatcher->dispatchTouchBegan(0, {40, 40});
