@@ -13,7 +13,7 @@
 'use strict';
 
 if (typeof window == 'object') {
-  Module.quillopStore = { available: false, writer: false, syncing: false, again: false, written: 0, warned: false };
+  Module.quillopStore = { available: false, writer: false, syncing: false, again: false, since: 0, warned: false };
   Module.preRun = [].concat(Module.preRun || []);
   Module.preRun.push(function () {
     var store = Module.quillopStore;
@@ -37,6 +37,7 @@ if (typeof window == 'object') {
       done = true;
       if (error) blocked(error.message || String(error));
       else store.available = true;
+      store.since = Date.now();
       removeRunDependency('quillop-store');
     };
     var load = function () {
@@ -90,14 +91,17 @@ if (typeof window == 'object') {
     } catch (e) {
       return;
     }
-    if (!force && changed <= store.written) return;
+    // A file touched in the very millisecond a write started is written
+    // again rather than missed.
+    if (!force && changed < store.since) return;
+    var started = Date.now();
     store.syncing = true;
     store.again = false;
     FS.syncfs(false, function (error) {
       store.syncing = false;
-      if (!error) {
-        store.written = changed;
-      } else if (!store.warned) {
+      // A failed write is tried again with the next change, not every frame.
+      store.since = started;
+      if (error && !store.warned) {
         // Once: a full quota fails every later write the same way.
         store.warned = true;
         console.warn('quillop: saving to the browser\'s storage failed (' + (error.message || error) +
