@@ -10,7 +10,7 @@
 // Adds "f_web" to bench/results.json and prints its rows.
 // usage: bench/web.mjs [--quick] [--native BIN] [--site DIR]
 import { spawnSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { startServer } from '../scripts/serve-web.mjs';
@@ -148,10 +148,17 @@ try {
   rmSync(work, { recursive: true, force: true });
 }
 
-const file = 'bench/results.json';
-const all = existsSync(file) ? JSON.parse(readFileSync(file, 'utf8')) : {};
-all.f_web = results;
-writeFileSync(file, JSON.stringify(all, null, 2) + '\n');
+// Merged by Python, which wrote the rest of the file, so its other figures
+// keep their form (14.0 stays 14.0).
+const merge = `import json, os, sys
+path = sys.argv[1]
+data = json.load(open(path)) if os.path.exists(path) else {}
+data["f_web"] = json.load(sys.stdin)
+with open(path, "w") as f:
+    json.dump(data, f, indent=2)
+    f.write("\\n")`;
+const merged = spawnSync('python3', ['-c', merge, 'bench/results.json'], { input: JSON.stringify(results) });
+if (merged.status !== 0) throw new Error(`bench/web: cannot write bench/results.json: ${merged.stderr}`);
 
 const row = (what, figure, goal, met) =>
   console.log(`${what.padEnd(44)} ${figure.padStart(26)} ${goal.padStart(14)}  ${met ? 'met' : 'MISSED'}`);
