@@ -55,8 +55,9 @@ std::string runHeadlessRequest(const char* requestText) {
         options.inputPath = "/tmp/quillop-input.txt";
         std::ofstream(options.inputPath, std::ios::binary | std::ios::trunc) << input;
     }
-    if (!options.frames && !options.demo && options.inputPath.empty())
-        return failure("give frames (or a demo or an input script that ends the run)");
+    // Nothing else ends a headless run for sure, and a run that never ends
+    // would hold the worker for good.
+    if (!options.frames) return failure("frames is required (the number of frames to run)");
 
     platform::clearStopRequest();
     nlohmann::json dump;
