@@ -300,19 +300,28 @@ void FrameDriver::noteGameEnd() {
     // The score is read while the game still runs: once its scene is gone,
     // so is the number.
     if (std::optional<nlohmann::json> game = gameState()) {
+        // A new game before the last one's replay was written: write it now.
+        if (keepPending_) keepGame();
         inGame_ = true;
         gameIsDemo_ = game->value("auto", false);
         gameScore_ = game->value("score", int64_t{0});
         return;
     }
-    keepGame();
+    if (inGame_) {
+        inGame_ = false;
+        // The replay runs on a little past the game, so that watching it
+        // ends on the screen that came after; the demo plays itself and
+        // leaves nothing of the player's to keep.
+        constexpr uint64_t kFramesAfterTheGame = 180;
+        keepPending_ = !gameIsDemo_;
+        keepAt_ = frame_ + kFramesAfterTheGame;
+    }
+    if (keepPending_ && frame_ >= keepAt_) keepGame();
 }
 
 void FrameDriver::keepGame() {
-    if (!inGame_) return;
-    inGame_ = false;
-    // The demo plays itself: nothing of the player's to keep.
-    if (gameIsDemo_) return;
+    if (!keepPending_) return;
+    keepPending_ = false;
     std::string error;
     const std::string folder =
         (fs::path(eng::KeyValueStore::defaultStorePath()).parent_path() / "replays").string();
@@ -395,6 +404,7 @@ int FrameDriver::finish() {
     if (recorder_) {
         eng::Director::getInstance()->getEventDispatcher()->setInputObserver(nullptr);
         // A window closed in the middle of a game still keeps that game.
+        if (options_.keepReplays && inGame_ && !gameIsDemo_) keepPending_ = true;
         if (options_.keepReplays) keepGame();
         std::string error;
         if (!options_.recordPath.empty() && !recorder_->write(options_.recordPath, frame_, error)) {

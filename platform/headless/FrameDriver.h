@@ -74,6 +74,8 @@ private:
     bool inGame_ = false;
     bool gameIsDemo_ = false;
     int64_t gameScore_ = 0;
+    bool keepPending_ = false;
+    uint64_t keepAt_ = 0;
     std::unique_ptr<eng::Application> app_;
     std::ofstream trace_;
     uint64_t frame_ = 0;

@@ -9,6 +9,9 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "common/SceneExits.h"
+#include "engine/Director.h"
+#include "platform/headless/FrameDriver.h"
 #include "platform/headless/Replay.h"
 #include "tests/engine/store/TempFolderTest.h"
 #include "tests/support/RunQuillop.h"
@@ -141,6 +144,53 @@ TEST_F(ReplayKeeping, TheLastTwentyGamesAreKeptAndTheOldestDropped) {
     EXPECT_FALSE(fs::exists(path("2020-01-01_00-00-00_score-000000001.replay")));
     EXPECT_TRUE(fs::exists(path("2020-01-01_00-00-01_score-000000001.replay")));
     EXPECT_TRUE(fs::exists(path("notes.txt")));
+}
+
+TEST_F(ReplayKeeping, AWindowKeepsEachPlayersGameRunningOnPastItsEndButNotTheDemo) {
+    const char* before = std::getenv("XDG_DATA_HOME");
+    const std::string saved = before ? before : "";
+    setenv("XDG_DATA_HOME", dir_.c_str(), 1);
+    for (bool demo : {false, true}) {
+        SCOPED_TRACE(demo ? "demo" : "player");
+        platform::Options o;
+        o.headless = true;
+        o.storePath = ":memory:";
+        o.assetDir = QUILLOP_ASSET_DIR;
+        o.scene = "game";
+        o.demo = demo;
+        o.keepReplays = true;
+        platform::FrameDriver driver(o);
+        std::string error;
+        ASSERT_TRUE(driver.start(error)) << error;
+        for (int i = 0; i < 30; ++i) driver.frame(1.f / 60.f);
+        eng::Director::getInstance()->replaceScene(makeHomeScene());  // the game is left
+        for (int i = 0; i < 179; ++i) driver.frame(1.f / 60.f);
+        const fs::path folder = dir_ / "quillop" / "replays";
+        EXPECT_FALSE(fs::exists(folder) && !fs::is_empty(folder));
+        for (int i = 0; i < 10; ++i) driver.frame(1.f / 60.f);
+        // Written while the window still runs, not only when it closes.
+        std::vector<fs::path> kept;
+        if (fs::exists(folder))
+            for (const auto& e : fs::directory_iterator(folder)) kept.push_back(e.path());
+        EXPECT_EQ(driver.finish(), 0);
+        if (demo) {
+            EXPECT_TRUE(kept.empty());
+            continue;
+        }
+        ASSERT_EQ(kept.size(), 1u);
+        std::optional<Replay> replay = Replay::load(kept[0].string(), error);
+        ASSERT_TRUE(replay) << error;
+        // The game's frames, the few of the way home, then three seconds more.
+        EXPECT_GE(replay->start().frames, 31u + 180u);
+        EXPECT_LE(replay->start().frames, 31u + 180u + 10u);
+        EXPECT_EQ(replay->start().scene, "game");
+        fs::remove_all(folder);
+    }
+    if (before) {
+        setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    } else {
+        unsetenv("XDG_DATA_HOME");
+    }
 }
 
 class ReplayRun : public TempFolderTest {
