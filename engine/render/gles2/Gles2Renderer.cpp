@@ -165,6 +165,7 @@ bool Gles2Renderer::init(std::string& error) {
         error = "OpenGL ES error " + std::to_string(err) + " while setting up the renderer";
         return false;
     }
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize_);
     ready_ = true;
     return true;
 }
@@ -495,9 +496,7 @@ uint32_t Gles2Renderer::screenCopyFor(const Batch& batch, uint32_t source, size_
     // Only a picture shown smaller than it is gains from a copy.
     if (w <= 0 || h <= 0 || texelsWide * texelsHigh < 1.2f * static_cast<float>(w) * static_cast<float>(h))
         return 0;
-    GLint maxSize = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
-    if (w > maxSize || h > maxSize) return 0;
+    if (w > maxTextureSize_ || h > maxTextureSize_) return 0;
     ScreenCopy want;
     want.source = source;
     want.sourceVersion = batch.texture->getVersion();
