@@ -126,7 +126,7 @@ if (typeof window == 'object') {
         if (!job) return;
         delete waiting[reply.id];
         if (reply.error) job.reject(new Error(reply.error));
-        else job.resolve({ dump: reply.dump, trace: reply.trace });
+        else job.resolve({ dump: reply.dump, trace: JSON.parse(reply.trace) });
       };
       worker.onerror = function (event) {
         var message = 'quillop.run: the worker failed: ' + (event.message || 'unknown error');

@@ -36,13 +36,13 @@ function answer(message) {
       self.postMessage({ id: id, error: reply.error });
       return;
     }
-    var trace = [];
+    // The trace goes back as JSON text, parsed once on the page's side: a
+    // long run is tens of thousands of objects, and copying them across
+    // costs more than reading them.
     var path = '/tmp/quillop-trace.jsonl';
-    var lines = Module.FS.readFile(path, { encoding: 'utf8' }).split('\n');
+    var lines = Module.FS.readFile(path, { encoding: 'utf8' }).trim();
     Module.FS.unlink(path);
-    for (var i = 0; i < lines.length; i++) {
-      if (lines[i]) trace.push(JSON.parse(lines[i]));
-    }
+    var trace = '[' + (lines ? lines.split('\n').join(',') : '') + ']';
     self.postMessage({ id: id, dump: reply.dump, trace: trace });
   } catch (e) {
     self.postMessage({ id: id, error: 'quillop.run: ' + (e && e.message ? e.message : String(e)) });
