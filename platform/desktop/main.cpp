@@ -7,6 +7,7 @@
 #include "platform/headless/FrameDriver.h"
 #include "platform/headless/InputScript.h"
 #include "platform/headless/Options.h"
+#include "platform/headless/Replay.h"
 #include "platform/headless/UrlOpener.h"
 
 namespace {
@@ -15,6 +16,7 @@ namespace {
 // mistake is reported as such (exit 2) on any machine.
 bool checkNamedFiles(const platform::Options& options, std::string& error) {
     if (!options.inputPath.empty() && !platform::InputScript::load(options.inputPath, error)) return false;
+    if (!options.replayPath.empty() && !platform::Replay::load(options.replayPath, error)) return false;
     if (!options.assetDir.empty() && !std::filesystem::is_directory(options.assetDir)) {
         error = "asset folder " + options.assetDir + " not found";
         return false;

@@ -37,6 +37,8 @@ TEST_F(BinaryTest, ProblemsEndWithOneLineAndExitCodeTwo) {
         {{"--headless", "--input", path("folder")}, path("folder") + ": it is a folder"},
         {{"--headless", "--input", junkScript}, "unknown event '\\x1b[2J\\x07\\xff\\x00z'"},
         {{"--headless", "--assets", "/nonexistent/assets"}, "asset folder /nonexistent/assets not found"},
+        // Refused before any window opens.
+        {{"--replay", badScript}, badScript + ": not a replay (no '# quillop replay' line first)"},
     };
     for (const auto& c : cases) {
         Result r = runQuillop(c.args);
