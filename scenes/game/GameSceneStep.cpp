@@ -19,7 +19,7 @@
 #include "scenes/game/Spawner.h"
 
 void GameScene::update(float /*dt*/) {
-    // Phase 0: the developer's test flocks and the sound run even while paused.
+    // The developer's test flocks and the sound run even while paused.
     if (testFlocksRequested_) {
         const auto seed = static_cast<unsigned>(eng::randomInt(10, 100));
         for (unsigned kind : {2u, 3u, 1u}) addFlock(seed, kind);
@@ -50,7 +50,7 @@ void GameScene::update(float /*dt*/) {
     stepPointsLabel();
 }
 
-// Phase 1 ---------------------------------------------------------------------
+// The HUD, its heart requests and the screen shakes ---------------------------
 
 void GameScene::stepHudAndScreen() {
     hud_->update();
@@ -63,7 +63,7 @@ void GameScene::stepHudAndScreen() {
     if (hud_->heroIsDead()) background_->update();
 }
 
-// Phase 2 ---------------------------------------------------------------------
+// Serving the spawner ---------------------------------------------------------
 
 void GameScene::stepSpawning() {
     if (bosses_.empty()) {
@@ -114,7 +114,7 @@ void GameScene::stepSpawning() {
     }
 }
 
-// Phase 3 ---------------------------------------------------------------------
+// The hero and its firing -----------------------------------------------------
 
 void GameScene::stepHero() {
     // The keys' finger moves with the frames, so a held key gives the same
@@ -147,7 +147,7 @@ void GameScene::fireVolley() {
     hero_->setMoveShoot(false);
 }
 
-// Phase 4 ---------------------------------------------------------------------
+// The hero's death ------------------------------------------------------------
 
 void GameScene::stepHeroDeath() {
     if (!hud_->heroIsDead() || hero_->hasShownDeadLayer()) return;
@@ -164,7 +164,7 @@ void GameScene::stepHeroDeath() {
     hero_->setHasShownDeadLayer(true);
 }
 
-// Phase 5: the walks ----------------------------------------------------------
+// The walks, one per container, in the order of the step ----------------------
 
 void GameScene::walkBullets() {
     for (size_t i = 0; i < bullets_.size();) {
