@@ -6,6 +6,7 @@
 #include "app/GameApplicationFactory.h"
 #include "audio/FMODAudioEngine.h"
 #include "engine/Director.h"
+#include "engine/FrameInterval.h"
 #include "engine/base/Log.h"
 #include "scenes/front/HomeScene.h"
 
@@ -44,7 +45,7 @@ bool GameApplication::applicationDidFinishLaunching() {
         view->setTitle("QuillopHD");
         director->setView(std::move(view));
     }
-    director->setAnimationInterval(1.0f / 60);
+    director->setAnimationInterval(eng::kFrameInterval);
 
     auto* view = director->getOpenGLView();
     view->setDesignResolutionSize(kDesignWidth, kDesignHeight, eng::ResolutionPolicy::ShowAll);
@@ -72,6 +73,6 @@ void GameApplication::applicationDidEnterBackground() {
 
 void GameApplication::applicationWillEnterForeground() {
     eng::Director::getInstance()->startAnimation();
-    setAnimationInterval(1.0f / 60, 1);
+    setAnimationInterval(eng::kFrameInterval, 1);
     FMODAudioEngine::resumeMixer();
 }

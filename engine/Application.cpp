@@ -1,5 +1,7 @@
 #include "engine/Application.h"
 
+#include "engine/FrameInterval.h"
+
 namespace eng {
 
 namespace {
@@ -25,7 +27,7 @@ void Application::setAnimationInterval(float seconds) {
 }
 
 void Application::setAnimationInterval(float seconds, int reason) {
-    animationInterval_ = seconds > 0.f ? seconds : 1.f / 60.f;
+    animationInterval_ = seconds > 0.f ? seconds : kFrameInterval;
     intervalReason_ = reason;
 }
 

@@ -2,6 +2,8 @@
 // The application object the platform drives. One exists per process.
 #include <string>
 
+#include "engine/FrameInterval.h"
+
 namespace eng {
 
 struct GLContextAttrs {
@@ -34,7 +36,7 @@ public:
     const char* getPlatformName() const;
 
 private:
-    float animationInterval_ = 1.f / 60.f;
+    float animationInterval_ = kFrameInterval;
     int intervalReason_ = 0;
     static GLContextAttrs contextAttrs_;
 };

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+#include "engine/FrameInterval.h"
 #include "engine/Scheduler.h"
 #include "engine/action/Actions.h"
 #include "engine/base/Types.h"
@@ -139,7 +140,7 @@ private:
     bool ending_ = false;
     bool displayStats_ = false;
     bool inFrame_ = false;
-    float animationInterval_ = 1.f / 60.f;
+    float animationInterval_ = kFrameInterval;
     float contentScaleFactor_ = 1.f;
     float deltaTime_ = 0.f;
     uint64_t totalFrames_ = 0;

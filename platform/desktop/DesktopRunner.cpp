@@ -11,6 +11,7 @@
 
 #include "engine/Application.h"
 #include "engine/Director.h"
+#include "engine/FrameInterval.h"
 #include "engine/render/gles2/Gles2Renderer.h"
 #include "platform/desktop/FrameStatsOverlay.h"
 #include "platform/desktop/GlWindow.h"
@@ -23,7 +24,6 @@ namespace platform {
 
 namespace {
 
-constexpr float kFixedFrame = 1.f / 60.f;
 // A stall (a debugger, a dragged window) must not fling everything forward.
 constexpr float kMaxFrame = 0.1f;
 
@@ -137,8 +137,8 @@ private:
 
     float frameInterval() const {
         const auto* app = eng::Application::getInstance();
-        float interval = app ? app->getAnimationInterval() : kFixedFrame;
-        return interval > 0.f ? interval : kFixedFrame;
+        float interval = app ? app->getAnimationInterval() : eng::kFrameInterval;
+        return interval > 0.f ? interval : eng::kFrameInterval;
     }
 
     void loop() {
@@ -164,7 +164,7 @@ private:
             // game then goes the same way frame for frame as its replay.
             // Offscreen runs have no display to keep time with and step as
             // fast as they can, like headless ones.
-            runFrame(kFixedFrame, dt);
+            runFrame(eng::kFrameInterval, dt);
             if (driver_.finished()) captureIfAsked();
             window_.swap();
             if (!window_.isOffscreen()) pace(now, freq);

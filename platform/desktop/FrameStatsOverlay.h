@@ -3,6 +3,8 @@
 // the frame, in a small built-in bitmap font over the finished frame.
 #include <string>
 
+#include "engine/FrameInterval.h"
+
 namespace eng {
 class BatchingRenderer;
 }
@@ -17,7 +19,7 @@ public:
     std::string text(unsigned drawCalls, unsigned quads) const;
 
 private:
-    float averageSeconds_ = 1.f / 60.f;
+    float averageSeconds_ = eng::kFrameInterval;
     bool first_ = true;
 };
 

@@ -14,6 +14,7 @@
 #include "common/StoredKeys.h"
 #include "engine/Director.h"
 #include "engine/DumpHook.h"
+#include "engine/FrameInterval.h"
 #include "engine/base/Clock.h"
 #include "engine/base/FileUtils.h"
 #include "engine/base/Random.h"
@@ -443,8 +444,7 @@ int runHeadless(const Options& options) {
         std::fprintf(stderr, "quillop: %s\n", error.c_str());
         return 2;
     }
-    constexpr float kFrame = 1.f / 60.f;
-    while (!driver.finished()) driver.frame(kFrame);
+    while (!driver.finished()) driver.frame(eng::kFrameInterval);
     return driver.finish();
 }
 

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "engine/FrameInterval.h"
 #include "platform/headless/FrameDriver.h"
 #include "platform/headless/Options.h"
 #include "platform/web/WebRunner.h"
@@ -66,8 +67,7 @@ std::string runHeadlessRequest(const char* requestText) {
         platform::FrameDriver driver(options);
         std::string error;
         if (!driver.start(error)) return failure(error);
-        constexpr float kFrame = 1.f / 60.f;
-        while (!driver.finished()) driver.frame(kFrame);
+        while (!driver.finished()) driver.frame(eng::kFrameInterval);
         dump = driver.dumpState();
         code = driver.finish();
     }

@@ -10,6 +10,7 @@
 
 #include "engine/Application.h"
 #include "engine/Director.h"
+#include "engine/FrameInterval.h"
 #include "engine/base/Log.h"
 #include "engine/base/OpenUrl.h"
 #include "engine/render/gles2/Gles2Renderer.h"
@@ -25,7 +26,6 @@ namespace {
 
 constexpr const char* kCanvas = "#canvas";
 constexpr const char* kStorePath = "/store/quillop.sqlite";
-constexpr float kStep = 1.f / 60.f;
 constexpr double kStepMs = 1000.0 / 60.0;
 // An animation frame a little early still runs its step, so a 60 Hz display
 // whose frames jitter around 16.7 ms gets one step per frame instead of
@@ -223,7 +223,7 @@ private:
                 // runs or draws, as on the desktop.
                 driver_.frame(0.f, false);
             } else {
-                driver_.frame(kStep, last);
+                driver_.frame(eng::kFrameInterval, last);
                 if (last) drawn_ = true;
             }
             WebAudioOutput::frameTick();
