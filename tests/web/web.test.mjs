@@ -5,7 +5,7 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { cpSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -367,6 +367,37 @@ describe('the page on its own', () => {
     } finally {
       await context.close();
       own.server.close();
+    }
+  });
+
+  test('a new build on the server replaces the cached one by the next visit', { timeout: 120000 }, async () => {
+    const copy = mkdtempSync(join(tmpdir(), 'quillop-site-'));
+    cpSync(site, copy, { recursive: true });
+    const own = await startServer({ root: copy });
+    const context = await browser.newContext(phone);
+    try {
+      const page = await context.newPage();
+      await openGame(page, own.url);
+      await waitFor(page, () => navigator.serviceWorker.controller !== null, null, 30000);
+
+      // The next build: one file changed, so another version.
+      const style = join(copy, 'style.css');
+      writeFileSync(style, readFileSync(style, 'utf8') + '/* the next build */\n');
+      const listed = spawnSync(process.execPath, [join(repo, 'scripts/site-files.mjs'), copy], { encoding: 'utf8' });
+      assert.equal(listed.status, 0, listed.stderr);
+      const { version } = JSON.parse(readFileSync(join(copy, 'files.json'), 'utf8'));
+
+      await page.reload();
+      await waitFor(page, (v) => (navigator.serviceWorker.controller?.scriptURL || '').endsWith('v=' + v), version, 30000);
+      await page.reload();
+      await page.waitForFunction(() => window.quillop && window.quillop.ready, null, { timeout: 30000 });
+      const served = await page.evaluate(() => fetch('style.css').then((r) => r.text()));
+      assert.ok(served.includes('the next build'), 'the new build is what the cache serves');
+      assert.deepEqual(await page.evaluate(() => caches.keys()), ['quillop-' + version], 'the old copy is gone');
+    } finally {
+      await context.close();
+      own.server.close();
+      rmSync(copy, { recursive: true, force: true });
     }
   });
 
