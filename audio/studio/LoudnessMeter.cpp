@@ -27,11 +27,12 @@ double LoudnessMeter::Biquad::run(double x, int ch) {
     return y;
 }
 
-LoudnessMeter::LoudnessMeter()
+LoudnessMeter::LoudnessMeter(bool truePeak)
     // The two K-weighting stages at 48 kHz as the recommendation gives them:
     // a high shelf for the head, then the revised low-frequency B curve.
     : shelf_{1.53512485958697, -2.69169618940638, 1.19839281085285, -1.69065929318241, 0.73248077421585},
-      highpass_{1.0, -2.0, 1.0, -1.99004745483398, 0.99007225036621} {
+      highpass_{1.0, -2.0, 1.0, -1.99004745483398, 0.99007225036621},
+      truePeak_(truePeak) {
     // Polyphase windowed sinc, cut at the original Nyquist frequency; each
     // phase sums to 1 so a constant stays a constant.
     constexpr int n = kPhases * kTaps;
@@ -65,6 +66,7 @@ void LoudnessMeter::add(const float* interleaved, size_t frames) {
         mid_ += 0.25 * (kl + kr) * (kl + kr);
         side_ += 0.25 * (kl - kr) * (kl - kr);
 
+        if (!truePeak_) continue;
         historyPos_ = (historyPos_ + kTaps - 1) % kTaps;
         history_[0][historyPos_] = l;
         history_[1][historyPos_] = r;

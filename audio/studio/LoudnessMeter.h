@@ -10,7 +10,8 @@ namespace studio {
 
 class LoudnessMeter {
 public:
-    LoudnessMeter();
+    // Without `truePeak` the meter skips the oversampled peak (the costly part).
+    explicit LoudnessMeter(bool truePeak = true);
     void add(const float* interleaved, size_t frames);
 
     // Gated integrated loudness in LUFS (-70 absolute, -10 relative gate);
@@ -43,6 +44,7 @@ private:
     float history_[2][kTaps] = {};
     int historyPos_ = 0;
     double peak_ = 0.0;
+    bool truePeak_ = true;
     double mid_ = 0.0, side_ = 0.0;
 };
 

@@ -65,7 +65,7 @@ protected:
     }
 
     Figures measure(const char* what) {
-        studio::LoudnessMeter master, music, effects;
+        studio::LoudnessMeter master, music(false), effects(false);
         master.add(tap_.master.data(), tap_.master.size() / 2);
         music.add(tap_.bus[studio::kBusMusic].data(), tap_.bus[studio::kBusMusic].size() / 2);
         effects.add(tap_.bus[studio::kBusSfx].data(), tap_.bus[studio::kBusSfx].size() / 2);
