@@ -129,7 +129,9 @@ export function canonical(value) {
 
 // Runs in the page before any of its scripts: records every AudioContext and
 // listens to whatever reaches its speakers, so a test can tell a running,
-// sounding mix from a silent one.
+// sounding mix from a silent one. Headless Chromium lets any page play; here
+// a context starts suspended and resumes only inside a user gesture, as a
+// phone's browser has it.
 export function listenToAudio() {
   const Original = window.AudioContext || window.webkitAudioContext;
   const audio = { contexts: [] };
@@ -146,6 +148,12 @@ export function listenToAudio() {
     constructor(...args) {
       super(...args);
       audio.contexts.push(this);
+      super.suspend();
+    }
+
+    resume() {
+      if (navigator.userActivation && !navigator.userActivation.isActive) return Promise.resolve();
+      return super.resume();
     }
   }
   window.AudioContext = Recorded;

@@ -133,6 +133,18 @@ describe('a story game in a phone browser, by touch', () => {
     }
   });
 
+  test('the sound waits for the first touch, and then runs', async () => {
+    const states = () => page.evaluate(() => window.__quillopAudio.contexts.map((c) => c.state));
+    await waitFrames(page, 5);
+    assert.ok((await states()).every((state) => state !== 'running'), `before: ${await states()}`);
+    // An empty spot of the home screen: the touch does nothing in the game.
+    await finger.tap(84.5, 150);
+    await waitFor(page, () => window.__quillopAudio.contexts.some((c) => c.state === 'running'), null, 5000)
+      .catch(() => {});
+    assert.ok((await states()).includes('running'), `after: ${await states()}`);
+    assert.equal((await dump(page)).scene, 'HomeScene');
+  });
+
   test('a settings change survives a reload', async () => {
     await finger.tap(0.35 * 169, 0.1 * 300);
     let state = await dump(page);
@@ -164,11 +176,6 @@ describe('a story game in a phone browser, by touch', () => {
     const { game } = await dump(page);
     assert.equal(game.auto, false);
     assert.equal(game.paused, true, 'a new game waits for the touch button');
-  });
-
-  test('web audio runs once the page has been touched', async () => {
-    const states = await page.evaluate(() => window.__quillopAudio.contexts.map((c) => c.state));
-    assert.ok(states.includes('running'), `audio contexts: ${JSON.stringify(states)}`);
   });
 
   test('the touch button starts play; a drag moves the hero (a second finger does not), it fires, and the mix is heard', async () => {
