@@ -34,15 +34,16 @@ void screenQuad(eng::Vertex v[4], const eng::ProgramState* state) {
 }
 
 TEST_F(OpaquePicture, LooksLikeThePlainPathAndKeepsTheFrameOpaque) {
-    // A picture twice the screen's size, as the backdrops are on a small window.
-    eng::Texture2D* picture = stripes(338, 600);
     struct Case {
         const char* what;
         float flash, redBlink;
+        int scale;  // texels a pixel: 2 as the backdrops on a small window
     } cases[] = {
-        {"untinted", 0, 0}, {"small flash", 10 / 255.f, 0}, {"red blink", 0, 0.5f}, {"both", 0.4f, 0.5f}};
+        {"untinted", 0, 0, 2},   {"small flash", 10 / 255.f, 0, 2}, {"red blink", 0, 0.5f, 2},
+        {"both", 0.4f, 0.5f, 2}, {"untinted, one to one", 0, 0, 1}, {"tinted, one to one", 0.4f, 0, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        eng::Texture2D* picture = stripes(169 * c.scale, 300 * c.scale);
         eng::ProgramState* tint = stateFor("backdropTint.fsh");
         tint->setUniformFloat("flash", c.flash);
         tint->setUniformFloat("redBlink", c.redBlink);
@@ -68,8 +69,8 @@ TEST_F(OpaquePicture, LooksLikeThePlainPathAndKeepsTheFrameOpaque) {
         }
         // The tint itself: a layer of white at `flash`, then red at `redBlink`.
         const OffscreenGl::Rgba& p = copied[0];
-        // (3, 5) is on a light stripe (texel column 6).
-        float r = 200, b = 90;
+        // (3, 5) is on a light stripe (texel column 6), or a dark one (3).
+        float r = c.scale == 2 ? 200 : 40, b = 90;
         r = r + (255 - r) * c.flash, b = b + (255 - b) * c.flash;
         r = r + (255 - r) * c.redBlink, b = b * (1 - c.redBlink);
         EXPECT_NEAR(p.r, r, 4);

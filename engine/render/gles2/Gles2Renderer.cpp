@@ -493,9 +493,16 @@ uint32_t Gles2Renderer::screenCopyFor(const Batch& batch, uint32_t source, size_
     int h = static_cast<int>(std::lround(std::abs(v[2].y - v[0].y) * vp.size.height / d.height));
     float texelsWide = std::abs(v[1].u - v[0].u) * static_cast<float>(batch.texture->getPixelsWide());
     float texelsHigh = std::abs(v[2].v - v[0].v) * static_cast<float>(batch.texture->getPixelsHigh());
-    // Only a picture shown smaller than it is gains from a copy.
-    if (w <= 0 || h <= 0 || texelsWide * texelsHigh < 1.2f * static_cast<float>(w) * static_cast<float>(h))
-        return 0;
+    // A shaded picture whose effect rides on white vertices looks the same
+    // wherever it is drawn: its few looks (the steps of a fading tint) are
+    // kept as copies of their own and then drawn plainly.
+    bool white = true;
+    for (int i = 0; i < 4; ++i)
+        white = white && v[i].r == 255 && v[i].g == 255 && v[i].b == 255 && v[i].a == 255;
+    const bool bakeable = program != 0 && white && programs_[program].uniforms.empty();
+    // Otherwise only a picture shown smaller than it is gains from a copy.
+    const bool minified = texelsWide * texelsHigh >= 1.2f * static_cast<float>(w) * static_cast<float>(h);
+    if (w <= 0 || h <= 0 || (!minified && !bakeable)) return 0;
     if (w > maxTextureSize_ || h > maxTextureSize_) return 0;
     ScreenCopy want;
     want.source = source;
@@ -506,13 +513,6 @@ uint32_t Gles2Renderer::screenCopyFor(const Batch& batch, uint32_t source, size_
     want.v1 = std::max(v[0].v, v[2].v);
     want.width = w;
     want.height = h;
-    // A shaded picture whose effect rides on white vertices looks the same
-    // wherever it is drawn: its few looks (the steps of a fading tint) are
-    // kept as copies of their own and then drawn plainly.
-    bool white = true;
-    for (int i = 0; i < 4; ++i)
-        white = white && v[i].r == 255 && v[i].g == 255 && v[i].b == 255 && v[i].a == 255;
-    const bool bakeable = program != 0 && white && programs_[program].uniforms.empty();
     auto find = [&](size_t prog, const uint8_t* effect) -> ScreenCopy* {
         for (ScreenCopy& c : screenCopies_)
             if (c.source == want.source && c.sourceVersion == want.sourceVersion && c.u0 == want.u0 &&
