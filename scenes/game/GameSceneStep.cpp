@@ -22,7 +22,8 @@ void GameScene::update(float /*dt*/) {
     // The developer's test flocks and the sound run even while paused.
     if (testFlocksRequested_) {
         const auto seed = static_cast<unsigned>(eng::randomInt(10, 100));
-        for (unsigned kind : {2u, 3u, 1u}) addFlock(seed, kind);
+        for (unsigned kind : {Flock::FlockHealthy, Flock::FlockShooter, Flock::FlockSmall})
+            addFlock(seed, kind);
     }
     FMODAudioEngine::update();
     if (hud_->isGamePaused()) return;
