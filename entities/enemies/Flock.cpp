@@ -69,19 +69,15 @@ Flock::Flock(eng::Node* gameLayer, unsigned perlinOffset, unsigned level, unsign
     gameLayer->addChild(shadow_, 2);
     setShadowPos();
 
-    noiseTime_ = 0.f;
     if (level <= 20)
         baseSpeed_ = scaleValue(static_cast<float>(level), 1.f, 20.f, 0.2f, 0.5f, true);
     else
         baseSpeed_ = static_cast<float>(level) * 0.022f;
     speed_ = baseSpeed_;
 
-    cameFromLeft_ = cameFromRight_ = false;
     basePoint_ = sprite_->getPosition();
     noiseOffsetX_ = perlinOffset;
     noiseOffsetY_ = perlinOffset + 10;
-    destroy_ = shoot_ = false;
-    shootTimer_.reset();
 
     if (level <= 20)
         baseShootInterval_ =
@@ -90,19 +86,8 @@ Flock::Flock(eng::Node* gameLayer, unsigned perlinOffset, unsigned level, unsign
         baseShootInterval_ = 1;
     shootInterval_ = baseShootInterval_;
 
-    whiteOn_ = false;
-    whiteTimer_.reset();
-    inSlowMotion_ = false;
-    whatHitMe_ = NotHit;
     xAmplitude_ = 0.5f + 0.3f * eng::randomReal(0.f, 1.f);
     freezeDuration_ = 0.1f + 0.2f * eng::randomReal(0.f, 1.f);
-    frameTimer_.reset();
-    frameIndex_ = 1;
-    timeScale_ = 1.f;
-    shooterState_ = ShooterMoving;
-    hasFired_ = false;
-    frozen_ = false;
-    freezeTimer_.reset();
 
     creationWidth_ = sprite_->getBoundingBox().size.width;
     applyShader();

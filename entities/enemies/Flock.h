@@ -59,16 +59,12 @@ public:
     unsigned getShootInterval() const { return shootInterval_; }
     unsigned getBaseShootInterval() const { return baseShootInterval_; }
     float getAnimationTimeScale() const { return timeScale_; }
-    bool isWhiteOn() const { return whiteOn_; }
     bool isInSlowMotion() const { return inSlowMotion_; }
     ShooterState getShooterState() const { return shooterState_; }
     unsigned getFrameIndex() const { return frameIndex_; }
     unsigned getFrameCount() const { return frameCount_; }
-    const std::string& getFramePrefix() const { return framePrefix_; }
     float getFreezeDuration() const { return freezeDuration_; }
-    float getXAmplitude() const { return xAmplitude_; }
     eng::Vec2 getBasePoint() const { return basePoint_; }
-    eng::ProgramState* getShaderState() const { return shaderState_; }
 
 private:
     void noiseMove();

@@ -46,14 +46,13 @@ TEST_F(FlockTest, KindTable) {
         Flock flock = make(c.kind, 1, c.stage);
         EXPECT_EQ(flock.getType(), c.kind);
         EXPECT_EQ(flock.getHitPoints(), c.hitPoints);
-        EXPECT_EQ(flock.getFramePrefix(), c.prefix);
         EXPECT_EQ(flock.getSprite()->getSpriteFrameName(), std::string(c.prefix) + "1.png");
         EXPECT_EQ(flock.getFrameCount(), c.frames);
         EXPECT_EQ(flock.getSprite()->getLocalZOrder(), c.z);
         EXPECT_FLOAT_EQ(flock.getShadow()->getScale(), c.shadowScale);
         EXPECT_EQ(flock.getShadow()->getOpacity(), 100);
-        ASSERT_NE(flock.getShaderState(), nullptr);
-        EXPECT_FLOAT_EQ(flock.getShaderState()->getUniformFloat("hue"), c.hue);
+        ASSERT_NE(flock.getSprite()->getProgramState(), nullptr);
+        EXPECT_FLOAT_EQ(flock.getSprite()->getProgramState()->getUniformFloat("hue"), c.hue);
         // Just above the top edge, in the middle.
         const float h = flock.getSprite()->getBoundingBox().size.height;
         EXPECT_FLOAT_EQ(flock.getSprite()->getPositionX(), 0.5f * kW);
@@ -96,15 +95,13 @@ TEST_F(FlockTest, BulletsNeededPerKindWithAWhiteFlashBeforeEach) {
         for (int i = 1; i < c.bullets; ++i) {
             flock.isHit(HitByBullet);
             ASSERT_FALSE(flock.getDestroy()) << c.kind << " hit " << i;
-            EXPECT_TRUE(flock.isWhiteOn());
-            EXPECT_EQ(flock.getShaderState()->getUniformInt("isWhite"), 1);
+            EXPECT_EQ(flock.getSprite()->getProgramState()->getUniformInt("isWhite"), 1);
             EXPECT_FLOAT_EQ(flock.getSpeed(), 0.1f);
             // Six steps are not yet 0.1 s; the seventh is.
             for (int s = 0; s < 6; ++s) flock.update();
-            EXPECT_TRUE(flock.isWhiteOn());
+            EXPECT_EQ(flock.getSprite()->getProgramState()->getUniformInt("isWhite"), 1);
             flock.update();
-            EXPECT_FALSE(flock.isWhiteOn());
-            EXPECT_EQ(flock.getShaderState()->getUniformInt("isWhite"), 0);
+            EXPECT_EQ(flock.getSprite()->getProgramState()->getUniformInt("isWhite"), 0);
             EXPECT_FLOAT_EQ(flock.getSpeed(), 0.5f);
         }
         flock.isHit(HitByBullet);
@@ -133,7 +130,7 @@ TEST_F(FlockTest, ABlastFreezesWhiteThenTheFlockDiesAfterItsFreezeDuration) {
         EXPECT_TRUE(flock.isFreezed());
         EXPECT_FALSE(flock.getDestroy());
         EXPECT_EQ(flock.getWhatHitMe(), HitByBlast);
-        EXPECT_EQ(flock.getShaderState()->getUniformInt("isWhite"), 1);
+        EXPECT_EQ(flock.getSprite()->getProgramState()->getUniformInt("isWhite"), 1);
         const float d = flock.getFreezeDuration();
         EXPECT_GE(d, 0.1f);
         EXPECT_LT(d, 0.3f);
@@ -153,7 +150,7 @@ TEST_F(FlockTest, ABlastFreezesWhiteThenTheFlockDiesAfterItsFreezeDuration) {
         EXPECT_EQ(flock.getSprite()->getPosition(), frozenAt);
         EXPECT_EQ(flock.getFrameIndex(), frozenFrame);
         // Frozen flocks stay white until the scene takes them away.
-        EXPECT_EQ(flock.getShaderState()->getUniformInt("isWhite"), 1);
+        EXPECT_EQ(flock.getSprite()->getProgramState()->getUniformInt("isWhite"), 1);
         flock.removeFromLayer();
     }
 }
@@ -171,8 +168,7 @@ TEST_F(FlockTest, ShooterFiresOnceAtFrame18Of20) {
             if (!firstRequest) {
                 firstRequest = step;
                 EXPECT_EQ(flock.getShooterState(), Flock::ShooterFiring);
-                EXPECT_EQ(flock.getFrameIndex(), 18u);
-                EXPECT_EQ(flock.getFramePrefix(), "FlockShooter_Fire");
+                EXPECT_EQ(flock.getSprite()->getSpriteFrameName(), "FlockShooter_Fire17.png");
             }
             flock.setShoot(false);
         }
@@ -183,7 +179,9 @@ TEST_F(FlockTest, ShooterFiresOnceAtFrame18Of20) {
     EXPECT_EQ(fireStart, 121);
     EXPECT_EQ(firstRequest, 222);
     EXPECT_EQ(requests, 1);
-    EXPECT_EQ(flock.getFramePrefix(), "FlockShooter_Moving_Kind");
+    // Back to the moving frames, the first of them one frame period later.
+    for (int s = 0; s < 6; ++s) flock.update();
+    EXPECT_EQ(flock.getSprite()->getSpriteFrameName(), "FlockShooter_Moving_Kind1.png");
 }
 
 TEST_F(FlockTest, SlowMotionStretchesTheShooterCycle) {
@@ -248,7 +246,7 @@ TEST_F(FlockTest, FlashingOneFlockLeavesTheOthersAlone) {
     Flock a = make(Flock::FlockHealthy);
     Flock b = make(Flock::FlockHealthy);
     a.isHit(HitByBullet);
-    EXPECT_EQ(a.getShaderState()->getUniformInt("isWhite"), 1);
-    EXPECT_EQ(b.getShaderState()->getUniformInt("isWhite"), 0);
-    EXPECT_NE(a.getShaderState(), b.getShaderState());
+    EXPECT_EQ(a.getSprite()->getProgramState()->getUniformInt("isWhite"), 1);
+    EXPECT_EQ(b.getSprite()->getProgramState()->getUniformInt("isWhite"), 0);
+    EXPECT_NE(a.getSprite()->getProgramState(), b.getSprite()->getProgramState());
 }
