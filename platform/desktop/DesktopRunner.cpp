@@ -26,6 +26,10 @@ namespace {
 
 // A stall (a debugger, a dragged window) must not fling everything forward.
 constexpr float kMaxFrame = 0.1f;
+// A display frame a little early still runs its step, so a 60 Hz display whose
+// frames jitter around 16.7 ms steps once a frame instead of none, then two;
+// what is owed carries over, so the long-run rate stays exact.
+constexpr float kEarly = 0.002f;
 
 class DesktopLoop {
 public:
@@ -145,6 +149,7 @@ private:
         auto* director = eng::Director::getInstance();
         Uint64 freq = SDL_GetPerformanceFrequency();
         Uint64 last = SDL_GetPerformanceCounter();
+        float owed = eng::kFrameInterval;
         while (!driver_.finished()) {
             if (!pumpEvents()) break;
             Uint64 now = SDL_GetPerformanceCounter();
@@ -157,25 +162,49 @@ private:
                 driver_.frame(0.f);
                 if (!window_.isOffscreen()) SDL_Delay(static_cast<Uint32>(frameInterval() * 1000.f));
                 last = SDL_GetPerformanceCounter();
+                owed = eng::kFrameInterval;
                 continue;
             }
             last = now;
-            // Every frame steps the same 1/60 s, paced to the display: the
-            // game then goes the same way frame for frame as its replay.
-            // Offscreen runs have no display to keep time with and step as
-            // fast as they can, like headless ones.
-            runFrame(eng::kFrameInterval, dt);
+            if (window_.isOffscreen()) {
+                // No display to keep time with: step as fast as we can, like
+                // headless runs.
+                runFrame(eng::kFrameInterval, dt, true);
+                if (driver_.finished()) captureIfAsked();
+                window_.swap();
+                continue;
+            }
+            // Every step is the same 1/60 s, so the game goes the same way
+            // frame for frame as its replay; a display of any rate (60, 120,
+            // 144 Hz) runs as many steps as the wall time owes and draws the
+            // last of them once.
+            owed += dt;
+            int steps = 0;
+            while (owed >= eng::kFrameInterval - kEarly && !driver_.finished()) {
+                owed -= eng::kFrameInterval;
+                const bool draw = owed < eng::kFrameInterval - kEarly;
+                runFrame(eng::kFrameInterval, dt, draw);
+                ++steps;
+                if (!draw && !pumpEvents()) return;
+            }
+            if (steps == 0) {
+                // A fast display's frame with no step owed: wait for the next.
+                SDL_Delay(static_cast<Uint32>(std::max(0.f, eng::kFrameInterval - kEarly - owed) * 1000.f));
+                continue;
+            }
             if (driver_.finished()) captureIfAsked();
             window_.swap();
-            if (!window_.isOffscreen()) pace(now, freq);
+            pace(now, freq);
         }
     }
 
-    // `dt` steps the game; `realDt` is what the frame-statistics corner shows.
-    void runFrame(float dt, float realDt) {
+    // `dt` steps the game; `realDt` is what the frame-statistics corner
+    // shows; `draw` is false for the catch-up steps of a frame.
+    void runFrame(float dt, float realDt, bool draw) {
         auto* director = eng::Director::getInstance();
         uint64_t before = renderer_->getFramesBegun();
-        driver_.frame(dt);
+        driver_.frame(dt, draw);
+        if (!draw) return;
         // The director draws inside its frame unless the loop stopped there.
         if (renderer_->getFramesBegun() == before && director->isAnimating()) director->drawScene();
         drawn_ = renderer_->getFramesBegun() != before;

@@ -260,6 +260,10 @@ TEST_F(ReplayRun, AWindowGameUnderXvfbReplaysHeadlessToTheSameDump) {
     ASSERT_EQ(replay.exitCode, 0) << replay.output;
     nlohmann::json played = dump(path("window.json")), replayed = dump(path("replayed.json"));
     ASSERT_TRUE(played.contains("game")) << played.dump();
+    // A window draws only the last of the steps a display frame owes, so its
+    // drawing statistics count fewer frames; the game itself must not differ.
+    played["render"].erase("run");
+    replayed["render"].erase("run");
     EXPECT_EQ(played, replayed);
     // The window kept the game among the player's replays too.
     std::vector<fs::path> kept;
