@@ -1,7 +1,7 @@
 // The page around the game: checks that the browser can run it, fetches the
 // big files itself so the loading bar shows real progress, compiles the
-// program while the assets arrive, hands both to the emscripten module, and turns every way the start can fail into a message
-// instead of a blank page.
+// program while the assets arrive, hands both to the emscripten module, and
+// turns every way the start can fail into a message instead of a blank page.
 'use strict';
 
 (function () {
@@ -49,11 +49,17 @@
     canvas.focus();
   }
 
+  // The probe's context is given back at once: browsers keep only a few
+  // alive, and the game's own must not be the one they drop.
   function hasWebGL() {
     try {
       const probe = document.createElement('canvas');
-      return !!(window.WebGLRenderingContext &&
-                (probe.getContext('webgl') || probe.getContext('experimental-webgl')));
+      const gl = window.WebGLRenderingContext &&
+                 (probe.getContext('webgl') || probe.getContext('experimental-webgl'));
+      if (!gl) return false;
+      const lose = gl.getExtension('WEBGL_lose_context');
+      if (lose) lose.loseContext();
+      return true;
     } catch (e) {
       return false;
     }
