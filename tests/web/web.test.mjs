@@ -377,6 +377,33 @@ describe('the page on its own', () => {
     }
   });
 
+  test('the loading bar moves with the bytes as they arrive', async () => {
+    const context = await browser.newContext(phone);
+    try {
+      const page = await context.newPage();
+      // A slow line (about 4 MB/s), so the files take a second or two.
+      const cdp = await context.newCDPSession(page);
+      await cdp.send('Network.enable');
+      await cdp.send('Network.emulateNetworkConditions',
+                     { offline: false, latency: 20, downloadThroughput: 4e6, uploadThroughput: 1e6 });
+      await page.addInitScript(() => {
+        window.__bar = [];
+        new MutationObserver(() => {
+          const bar = document.getElementById('progress');
+          if (bar) window.__bar.push(Number(bar.getAttribute('aria-valuenow')));
+        }).observe(document, { subtree: true, attributes: true, attributeFilter: ['aria-valuenow'] });
+      });
+      await openGame(page, siteUrl);
+      const values = await page.evaluate(() => window.__bar);
+      const between = new Set(values.filter((v) => v > 0 && v < 95));
+      assert.ok(between.size >= 5, `the bar passes through the middle: ${values.join(' ')}`);
+      assert.deepEqual(values, [...values].sort((a, b) => a - b), 'and never goes back');
+      assert.equal(values[values.length - 1], 100);
+    } finally {
+      await context.close();
+    }
+  });
+
   test('a new build on the server replaces the cached one by the next visit', { timeout: 120000 }, async () => {
     const copy = mkdtempSync(join(tmpdir(), 'quillop-site-'));
     cpSync(site, copy, { recursive: true });
