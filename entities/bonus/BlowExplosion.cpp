@@ -47,16 +47,7 @@ BlowExplosion::BlowExplosion(eng::Node* layer, eng::Vec2 position, unsigned kind
 
     // 2.
     comboCount_ = 0;
-    destroy_ = false;
-    lifetime_ = 1.0f;
-    lifeTimer_.reset();
-    particlesStarted_ = false;
-    shakeScreen_ = false;
-    frameTimer_.reset();
-    frameCount_ = 12;
-    framesPerSecond_ = 24;
     frameIndex_ = 1;
-    animating_ = true;
 
     // The barrel's blast is smaller, amber and thinner.
     if (kind_ == BarrelBomb) {

@@ -50,16 +50,8 @@ BonusBox::BonusBox(eng::Node* gameLayer, unsigned kind, eng::Vec2 position, int 
     setShadowPos();
 
     basePosition_ = sprite_->getPosition();
-    speed_ = baseSpeed_ = 0.2f;
-    sweptRight_ = sweptLeft_ = false;
-    noiseTime_ = 0.f;
     noiseSeedX_ = static_cast<float>(eng::randomInt(1, 10000));
     noiseSeedY_ = noiseSeedX_ + 10.f;
-    white_ = destroy_ = slowMotion_ = blinking_ = dead_ = spawnItem_ = moving_ = false;
-    spawnBubbleBurst_ = bubbleBurstDone_ = false;
-    itemsLeft_ = 100;
-    hitPoints_ = maxHitPoints_ = 15;
-    pitch_ = 0;
 
     setContent(kind, count);
 

@@ -55,9 +55,7 @@ BonusItem::BonusItem(eng::Node* gameLayer, eng::Vec2 position, Kind type) : laye
     auto* director = eng::Director::getInstance();
     visibleSize_ = director->getVisibleSize();
     visibleOrigin_ = director->getVisibleOrigin();
-    state_ = StateAppearing;
     startPosition_ = position;
-    targetScale_ = 1.f;
 
     const ItemLook& look = lookOf(type_);
     sprite_ = eng::Sprite::createWithSpriteFrameName("BonusItem_Gum.png");
@@ -78,12 +76,8 @@ BonusItem::BonusItem(eng::Node* gameLayer, eng::Vec2 position, Kind type) : laye
     shadow_->setScale(0.f);
     layer_->addChild(shadow_, 2);
 
-    magnetSpeed_ = 0.f;
-    ready_ = blinking_ = poffAway_ = pickedUp_ = destroy_ = false;
     magnetPosition_ = sprite_->getPosition();
     landingPosition_ = position;
-    shadowDrop_ = 0.f;
-    hue_ = 0.f;
 
     setShadowPos();
     shadow_->setScale(

@@ -35,7 +35,6 @@ Boss::Boss(eng::Node* layer)
     auto* director = eng::Director::getInstance();
     visibleSize_ = director->getVisibleSize();
     visibleOrigin_ = director->getVisibleOrigin();
-    modus_ = BossClosed;
 
     // The core, drawn above the body.
     core_ = eng::Sprite::createWithSpriteFrameName("Boss_CenterGuy.png");
@@ -69,10 +68,6 @@ Boss::Boss(eng::Node* layer)
     body_->addChild(crackParticles_);
 
     // 7-8.
-    hitPoints_ = 200;
-    shellLayers_ = 2;
-    speed_ = 0.1f;
-    shootInterval_ = 0.05f;
     basePoint_ = body_->getPosition();
     noiseOffsetX_ = static_cast<unsigned>(eng::randomInt(1, 10000));
     noiseOffsetY_ = noiseOffsetX_ + 10;

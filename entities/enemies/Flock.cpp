@@ -53,7 +53,6 @@ Flock::Flock(eng::Node* gameLayer, unsigned perlinOffset, unsigned level, unsign
 
     hitPoints_ = look.hitPoints;
     frameCount_ = look.frameCount;
-    framesPerSecond_ = 12;
     zOrder_ = static_cast<unsigned>(look.zOrder);
     shadowOffsetDivisor_ = look.shadowOffsetDivisor;
 

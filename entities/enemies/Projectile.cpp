@@ -58,7 +58,6 @@ Projectile::Projectile(eng::Node* layer, eng::Vec2 spawnPoint, eng::Vec2 target,
 
     // Speeds.
     if (fast) {
-        baseSpeed_ = speed_ = 0.f;
     } else {
         baseSpeed_ = static_cast<float>(level) * 10.f;
         speed_ = inSlowMotion ? 10.f : baseSpeed_;
@@ -91,10 +90,8 @@ Projectile::Projectile(eng::Node* layer, eng::Vec2 spawnPoint, eng::Vec2 target,
     placeFollowers();
 
     // 10.
-    destroy_ = explode_ = outOfScreen_ = whiteOn_ = frozen_ = false;
     hitPoints_ = fast ? 2 : 3;
     freezeDuration_ = 0.1f + 0.2f * eng::randomReal(0.f, 1.f);
-    readyToMove_ = false;
     waitTime_ = scaleValue(static_cast<float>(partIndex), 0, 11, 0.3f, 0, true) + 0.3f;
 
     // The aiming line hangs from the projectile toward the target.

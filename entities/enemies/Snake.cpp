@@ -29,30 +29,19 @@ Snake::Snake(eng::Node* layer, unsigned level, unsigned /*stage*/) {
     layer->addChild(head_, 12);
 
     // 2.
-    everyoneHasSpawned_ = false;
-    spawnTimer_.reset();
-    spawnIndex_ = 0;
 
     // Wandering speed grows with the level, and falls back a little at 20.
     basePoint_ = head_->getPosition();
     const float l = static_cast<float>(level);
     baseSpeed_ = level < 20 ? scaleValue(l, 4, 20, 0.2f, 0.5f, true) : l * 0.022f;
     speed_ = baseSpeed_;
-    cameFromLeft_ = cameFromRight_ = false;
-    noiseTime_ = 0.f;
 
     // 4.
     noiseOffsetX_ = static_cast<float>(eng::randomInt(1, 10000));
     noiseOffsetY_ = noiseOffsetX_ + 10.f;
-    followFactor_ = 5.f;
-    killedCount_ = 0;
-    destroy_ = allPartsKilled_ = false;
-    deathTimer_.reset();
 
     // 5.
     baseShootInterval_ = shootInterval_ = scaleValue(l, 1, 20, 3, 1.8f, true);
-    shootTimer_.reset();
-    pitchParameter_ = 12;
 }
 
 void Snake::update(eng::Node* layer, unsigned stage) {

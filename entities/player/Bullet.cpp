@@ -39,7 +39,6 @@ Bullet::Bullet(eng::Node* gameLayer, eng::Vec2 p, eng::Size s, float shootPower,
         startX = p.x + 0.25f * s.width;
 
     position_ = eng::Vec2(startX, startY_);
-    destroy_ = false;
     targetScale_ = scaleValue(shootPower, 0.f, 100.f, 0.25f, 1.0f, true);
 
     // The sprite starts at the muzzle's own height; the first step puts it

@@ -20,8 +20,6 @@ ExtraGun::ExtraGun(eng::Node* gameLayer, eng::Vec2 position) {
     setShadowPos();
 
     position_ = sprite_->getPosition();
-    dx_ = 0.f;
-    shootingFrameShown_ = false;
 }
 
 void ExtraGun::update(eng::Vec2 heroPosition, eng::Size heroSize, bool heroShooting) {

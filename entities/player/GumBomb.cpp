@@ -29,11 +29,6 @@ GumBomb::GumBomb(eng::Node* layer, eng::Vec2 heroPosition) {
                                           eng::ScaleTo::create(0.1f, 0.1f),
                                           eng::EaseElasticOut::create(eng::ScaleTo::create(1.0f, 1), 0.3f));
     bubble_->runAction(eng::Spawn::create(eng::FadeTo::create(0.75f, 200), inflate));
-
-    autoShootTimer_.reset();
-    state_ = GumBombHeld;
-    destroy_ = false;
-    aimAtTop_ = false;
 }
 
 void GumBomb::update(eng::Vec2 heroPosition, eng::Size heroSize) {

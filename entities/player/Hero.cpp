@@ -41,7 +41,6 @@ Hero::Hero(eng::Node* gameLayer, bool autoMode) : layer_(gameLayer), autoMode_(a
     const float W = visibleSize_.width;
     const float H = visibleSize_.height;
 
-    framePrefix_ = "Hero_Idle";
     body_ = eng::Sprite::createWithSpriteFrameName(framePrefix_ + "1.png");
     body_->setPosition(visibleOrigin_.x + 0.5f * W, visibleOrigin_.y + 0.3f * H);
     layer_->addChild(body_, 5);
@@ -59,29 +58,14 @@ Hero::Hero(eng::Node* gameLayer, bool autoMode) : layer_(gameLayer), autoMode_(a
     setShadowPos();
     layer_->addChild(shadow_, 2);
 
-    shootTimer_.reset();
-    shootPower_ = 0.f;
-    fireNow_ = false;
     triggerSpeed_ = 1.0f;
     setTriggerSpeed();
-    holdingGumBomb_ = false;
 
     tracker_ = body_->getPosition();
 
-    invulnerable_ = false;
-    invulnerableTimer_.reset();
-    dx_ = dy_ = movementSpeed_ = 0.f;
-    animationState_ = HeroIdle;
-    moving_ = movingToFinger_ = whiteOn_ = false;
     touchOffset_ = eng::Vec2(0.f, 0.f);
-    autoMoveTime_ = 0.f;
-    hasShownDeadLayer_ = false;
     // Until the first state change the idle frames run at 12 per second;
     // every later entry into idle uses the frame-set rate.
-    frameTimer_.reset();
-    frameCount_ = 4;
-    frameIndex_ = 1;
-    framesPerSecond_ = 12;
 
     dust_ = eng::ParticleSystem::create("Particles/HeroDust.plist");
     dust_->pauseEmissions();
