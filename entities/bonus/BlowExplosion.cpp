@@ -45,7 +45,6 @@ BlowExplosion::BlowExplosion(eng::Node* layer, eng::Vec2 position, unsigned kind
     bubbleSprite_->setPosition(position);
     layer->addChild(bubbleSprite_, kZ);
 
-    // 2.
     comboCount_ = 0;
     frameIndex_ = 1;
 

@@ -31,7 +31,6 @@ eng::Sprite* makeBody(eng::Node* layer) {
 Boss::Boss(eng::Node* layer)
     // The body exists before the bar, which is laid out from its size.
     : body_(makeBody(layer)), healthBar_(layer, 200, body_->getPosition(), body_->getBoundingBox().size, 2) {
-    // 1.
     auto* director = eng::Director::getInstance();
     visibleSize_ = director->getVisibleSize();
     visibleOrigin_ = director->getVisibleOrigin();
@@ -52,7 +51,6 @@ Boss::Boss(eng::Node* layer)
     whiteCore_->setOpacity(0);
     core_->addChild(whiteCore_);
 
-    // 5.
     shadow_ = eng::Sprite::createWithSpriteFrameName("Shadow.png");
     shadow_->setOpacity(100);
     layer->addChild(shadow_, 2);
@@ -67,7 +65,6 @@ Boss::Boss(eng::Node* layer)
     crackParticles_->stopSystem();
     body_->addChild(crackParticles_);
 
-    // 7-8.
     basePoint_ = body_->getPosition();
     noiseOffsetX_ = static_cast<unsigned>(eng::randomInt(1, 10000));
     noiseOffsetY_ = noiseOffsetX_ + 10;

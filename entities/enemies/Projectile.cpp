@@ -18,7 +18,6 @@ Projectile::Projectile(eng::Node* layer, eng::Vec2 spawnPoint, eng::Vec2 target,
                        unsigned kind, eng::Size shooterSize, unsigned long snakeId, unsigned partIndex,
                        bool inSlowMotion)
     : snakeId_(snakeId) {
-    // 1.
     kind_ = kind == ProjectileFast ? ProjectileFast : ProjectileSlow;
     const bool fast = kind_ == ProjectileFast;
     position_ = {0, 0};
@@ -89,7 +88,6 @@ Projectile::Projectile(eng::Node* layer, eng::Vec2 spawnPoint, eng::Vec2 target,
     if (fast) tail_->stopSystem();
     placeFollowers();
 
-    // 10.
     hitPoints_ = fast ? 2 : 3;
     freezeDuration_ = 0.1f + 0.2f * eng::randomReal(0.f, 1.f);
     waitTime_ = scaleValue(static_cast<float>(partIndex), 0, 11, 0.3f, 0, true) + 0.3f;
@@ -106,7 +104,6 @@ Projectile::Projectile(eng::Node* layer, eng::Vec2 spawnPoint, eng::Vec2 target,
                              static_cast<float>(M_PI));
     aimingLine_->runAction(eng::FadeOut::create(0.5f));
 
-    // 12.
     applyShader();
 }
 

@@ -28,19 +28,15 @@ Snake::Snake(eng::Node* layer, unsigned level, unsigned /*stage*/) {
     head_->setColor({255, 0, 0});
     layer->addChild(head_, 12);
 
-    // 2.
-
     // Wandering speed grows with the level, and falls back a little at 20.
     basePoint_ = head_->getPosition();
     const float l = static_cast<float>(level);
     baseSpeed_ = level < 20 ? scaleValue(l, 4, 20, 0.2f, 0.5f, true) : l * 0.022f;
     speed_ = baseSpeed_;
 
-    // 4.
     noiseOffsetX_ = static_cast<float>(eng::randomInt(1, 10000));
     noiseOffsetY_ = noiseOffsetX_ + 10.f;
 
-    // 5.
     baseShootInterval_ = shootInterval_ = scaleValue(l, 1, 20, 3, 1.8f, true);
 }
 

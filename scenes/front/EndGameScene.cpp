@@ -129,7 +129,6 @@ bool EndGameScene::init() {
     backLabel_->setOpacity(50);
     layer_->addChild(backLabel_, 1);
 
-    // 10.
     page_ = 1;
     confettiTimer_.reset();
     if (auto* view = director->getOpenGLView()) view->setCursorVisible(true);

@@ -164,7 +164,6 @@ bool GameOverScene::init() {
         {s.x + ss.width / 2 + 2 * m, previous->getPositionY() - previous->getBoundingBox().size.height - m},
         black);
 
-    // 12-13.
     updateScoreLabel();
     if (auto* view = director->getOpenGLView()) view->setCursorVisible(true);
 

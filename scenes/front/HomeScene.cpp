@@ -196,7 +196,6 @@ bool HomeScene::init() {
     version->setOpacity(50);
     layer_->addChild(version, 1);
 
-    // 26.
     scheduleUpdate();
     return true;
 }

@@ -41,14 +41,14 @@ bool GameScene::init() {
     // Touches (and, where the platform has them, keys and the mouse).
     attachInput();
 
-    // 4.-5. The layers; the HUD layer joins the scene after the Hud is built.
+    // The layers; the HUD layer joins the scene after the Hud is built.
     gameLayer_ = eng::Layer::create();
     gameLayer_->retain();
     addChild(gameLayer_, 0);
     hudLayer_ = eng::Layer::create();
     hudLayer_->retain();
 
-    // 6.-11. The long-lived objects.
+    // The long-lived objects.
     spawner_ = std::make_unique<Spawner>();
     autoMode_ = eng::KeyValueStore::getInstance()->getBoolForKey("isItAutoMode");
     hero_ = std::make_unique<Hero>(gameLayer_, autoMode_);
