@@ -24,7 +24,7 @@ export function findChromium() {
 
 // The background-networking flags keep Chromium from calling out of a
 // machine with no network; SwiftShader gives WebGL without a GPU. Playwright
-// adds --headless, a fresh profile and (for every user) --no-sandbox itself.
+// adds --headless and a fresh profile itself.
 export function chromiumArgs() {
   return [
     '--use-angle=swiftshader',
@@ -40,8 +40,11 @@ export function chromiumArgs() {
   ];
 }
 
+// Chromium's sandbox cannot start as root, and only then is it turned off
+// (Playwright would otherwise pass --no-sandbox for everyone).
 export function launchBrowser() {
-  return chromium.launch({ executablePath: findChromium(), headless: true, args: chromiumArgs() });
+  return chromium.launch({ executablePath: findChromium(), headless: true, args: chromiumArgs(),
+                           chromiumSandbox: process.getuid?.() !== 0 });
 }
 
 // A phone held upright: the size of a common 6-inch screen, touch only.
