@@ -25,7 +25,7 @@ void PointsToAdd::increasePoints(unsigned points) {
 }
 
 void PointsToAdd::updatePointsToAddLabel() {
-    label_->setString(points_ == 0 ? std::string() : "+" + dottedNumber(points_, 9));
+    label_->setString(points_ == 0 ? std::string() : std::string("+").append(dottedNumber(points_, 9)));
 }
 
 void PointsToAdd::update() {

@@ -103,7 +103,10 @@ struct Converter {
         return !t.empty() && ec == std::errc() && p == t.data() + t.size();
     }
     static std::string quoted(const pugi::xml_node& node) {
-        return "\"" + std::string(trimmed(node.child_value())) + "\"";
+        std::string text = "\"";
+        text += trimmed(node.child_value());
+        text += '"';
+        return text;
     }
     static std::string_view trimmed(const char* s) {
         std::string_view v(s);

@@ -82,7 +82,7 @@ std::optional<eng::StoreValue> storeValue(const std::string& type, const std::st
 std::string inputLine(uint64_t frame, const eng::DispatchedInput& in) {
     using Kind = eng::DispatchedInput::Kind;
     std::string at = number(in.location.x) + " " + number(in.location.y);
-    std::string finger = in.id ? " " + std::to_string(in.id) : "";
+    std::string finger = in.id ? std::string(" ").append(std::to_string(in.id)) : "";
     std::string f = std::to_string(frame) + " ";
     switch (in.kind) {
         case Kind::TouchBegan:

@@ -39,8 +39,8 @@ int main(int argc, char** argv) {
     for (;;) {
         for (int i = batch(random); i > 0; --i) {
             ++n;
-            store->setIntegerForKey("n" + std::to_string(n), n);
-            if (n > 10) store->deleteValueForKey("n" + std::to_string(n - 10));
+            store->setIntegerForKey(std::string("n").append(std::to_string(n)), n);
+            if (n > 10) store->deleteValueForKey(std::string("n").append(std::to_string(n - 10)));
             store->setIntegerForKey("last", n);
             store->setBoolForKey("even", n % 2 == 0);
             store->setFloatForKey("third", static_cast<float>(n) / 3.f);

@@ -48,7 +48,8 @@ TEST_F(HudTest, StartLevelSetsTheMultiplier) {
     for (const auto& c : cases) {
         Hud hud(layer_, c.level);
         EXPECT_EQ(hud.getScoreMultiplier(), c.multiplier) << c.level;
-        EXPECT_EQ(hud.getMultiplierLabel()->getString(), "x" + std::to_string(c.multiplier));
+        EXPECT_EQ(hud.getMultiplierLabel()->getString(),
+                  std::string("x").append(std::to_string(c.multiplier)));
         EXPECT_EQ(hud.getHighestMultiplier(), 0u);
     }
 }

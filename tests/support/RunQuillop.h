@@ -22,7 +22,7 @@ inline std::string shellQuoted(const std::string& arg) {
 inline RunResult runProgram(const std::string& binary, const std::vector<std::string>& args,
                             const std::string& prefix = "") {
     std::string command = prefix + shellQuoted(binary);
-    for (const auto& a : args) command += " " + shellQuoted(a);
+    for (const auto& a : args) command.append(" ").append(shellQuoted(a));
     command += " 2>&1";
     RunResult result;
     FILE* pipe = popen(command.c_str(), "r");
