@@ -40,6 +40,12 @@ uint8_t toByte(float v) {
     return static_cast<uint8_t>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f));
 }
 
+// toByte(v) == 0 without the rounding call, which costs more than the rest
+// of the counting in a crowd's particles: lround gives 0 exactly below 0.5.
+bool roundsToZero(float v) {
+    return !(std::clamp(v, 0.f, 1.f) * 255.f >= 0.5f);
+}
+
 Color4B vertexColor(float r, float g, float b, float a) {
     return premultiply(Color4F(r, g, b, a));
 }
@@ -178,9 +184,10 @@ void ParticleSystem::draw(Renderer& renderer, const AffineTransform& nodeToWorld
     const bool full = renderer.needsVertices();
     const float opacity = displayedOpacity / 255.f;
     if (!full && !renderer.countsFill()) {
+        const bool dropClear = invisible(0, blend);
         size_t n = 0;
         for (const Particle& p : particles_)
-            n += p.size > 0.f && !invisible(toByte(p.color.a * opacity), blend) ? 1 : 0;
+            n += p.size > 0.f && !(dropClear && roundsToZero(p.color.a * opacity));
         if (n) renderer.drawQuads(texture_, programState_, blend, nullptr, n);
         return;
     }

@@ -89,7 +89,7 @@ protected:
     FrameStats stats_;
     FrameStats lastStats_;
     RunStats runStats_;
-    bool countFill_ = true;
+    bool countFill_ = false;
 };
 
 }  // namespace eng

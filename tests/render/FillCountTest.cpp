@@ -57,6 +57,7 @@ TEST(FillCount, QuadsCountTheirPartOnScreen) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         eng::NullRenderer null;
+        null.setCountFill(true);
         null.beginFrame(designView());
         auto q = quadAt(c.centre, c.w, c.h, c.deg);
         null.drawQuads(nullptr, nullptr, {}, q.data(), 1);
@@ -67,6 +68,7 @@ TEST(FillCount, QuadsCountTheirPartOnScreen) {
 
 TEST(FillCount, TheScissorBoundsTheFillAndTheRunFiguresAddUp) {
     eng::NullRenderer null;
+    null.setCountFill(true);
     for (int frame = 0; frame < 2; ++frame) {
         null.beginFrame(designView());
         auto q = quadAt({50, 50}, 40, 40);

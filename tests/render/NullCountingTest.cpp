@@ -84,8 +84,11 @@ TEST_F(NullCounting, EveryKindOfNodeBatchesAsOnTheGpu) {
     for (int i = 0; i < 10 && !ps->isFull(); ++i) ps->update(1.f / 60.f);
     ASSERT_GT(ps->getParticleCount(), static_cast<int>(eng::BatchingRenderer::kMaxQuadsPerBatch));
 
+    // Counted only where asked for, as with --dump.
+    renderer().setCountFill(true);
     const eng::FrameStats gpu = drawWith(renderer(), gl_->view(), scene);
     eng::NullRenderer null;
+    null.setCountFill(true);
     EXPECT_FALSE(null.needsVertices());
     const eng::FrameStats counted = drawWith(null, gl_->view(), scene);
     EXPECT_EQ(counted.drawCalls, gpu.drawCalls);
@@ -96,7 +99,6 @@ TEST_F(NullCounting, EveryKindOfNodeBatchesAsOnTheGpu) {
     // Without the fill counter nodes send no positions at all; the rest
     // is counted the same.
     eng::NullRenderer quick;
-    quick.setCountFill(false);
     const eng::FrameStats bare = drawWith(quick, gl_->view(), scene);
     EXPECT_EQ(bare.drawCalls, gpu.drawCalls);
     EXPECT_EQ(bare.sprites, gpu.sprites);
