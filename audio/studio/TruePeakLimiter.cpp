@@ -34,6 +34,13 @@ TruePeakLimiter::TruePeakLimiter(float ceiling, float releaseSeconds)
         }
         for (int j = 0; j < kTaps; ++j) taps_[p][j] = static_cast<float>(h[j] / sum);
     }
+    double bound = 1.0;
+    for (const auto& phase : taps_) {
+        double s = 0.0;
+        for (float t : phase) s += std::fabs(static_cast<double>(t));
+        bound = std::max(bound, s);
+    }
+    tapBound_ = static_cast<float>(bound * 1.001);
     std::fill(box_, box_ + kRing, 1.0f);
 }
 
@@ -43,13 +50,21 @@ float TruePeakLimiter::limitOne(float l, float r) {
     histL_[0] = l;
     histR_[0] = r;
     float peak = std::max(std::fabs(l), std::fabs(r));
-    for (int p = 0; p < kPhases; ++p) {
-        float yl = 0.0f, yr = 0.0f;
-        for (int j = 0; j < kTaps; ++j) {
-            yl += taps_[p][j] * histL_[j];
-            yr += taps_[p][j] * histR_[j];
+    // Nothing between the samples can pass the ceiling while every sample
+    // in the filter is this far below it, and most of a mix is: the gain
+    // wanted is 1 whatever the sums would say.
+    float loudest = 0.0f;
+    for (int j = 0; j < kTaps; ++j)
+        loudest = std::max(loudest, std::max(std::fabs(histL_[j]), std::fabs(histR_[j])));
+    if (!(loudest * tapBound_ <= ceiling_)) {
+        for (int p = 0; p < kPhases; ++p) {
+            float yl = 0.0f, yr = 0.0f;
+            for (int j = 0; j < kTaps; ++j) {
+                yl += taps_[p][j] * histL_[j];
+                yr += taps_[p][j] * histR_[j];
+            }
+            peak = std::max(peak, std::max(std::fabs(yl), std::fabs(yr)));
         }
-        peak = std::max(peak, std::max(std::fabs(yl), std::fabs(yr)));
     }
     const float need = peak > ceiling_ ? ceiling_ / peak : 1.0f;
 

@@ -35,6 +35,9 @@ private:
     float ceiling_;
     float release_;
     float taps_[kPhases][kTaps];
+    // The most any phase's sum can reach for inputs of at most 1, with room
+    // for the sums' rounding: below the ceiling over it the sums are skipped.
+    float tapBound_ = 1.0f;
     float histL_[kTaps] = {}, histR_[kTaps] = {};
     float delayL_[kRing] = {}, delayR_[kRing] = {};
     // Sliding minimum of the required gain: a queue of (index, gain) whose
