@@ -24,11 +24,21 @@ Mixer::Mixer(CommandQueue& commands, NoticeQueue& notices)
       notices_(notices),
       music_(std::make_unique<std::array<MusicSlot, kMusicVoices>>()) {}
 
+namespace {
+
+// Out of line on purpose: inlined into the block's loop, the compiler
+// worked the curve out for every sample and kept it for the few above the
+// threshold, a tanh for each of them.
+[[gnu::noinline]] float clipAbove(float x) {
+    constexpr float kRoom = Mixer::kClipCeiling - Mixer::kClipThreshold;
+    return std::copysign(
+        Mixer::kClipThreshold + kRoom * std::tanh((std::fabs(x) - Mixer::kClipThreshold) / kRoom), x);
+}
+
+}  // namespace
+
 float Mixer::softClip(float x) {
-    const float a = std::fabs(x);
-    if (a <= kClipThreshold) return x;
-    constexpr float kRoom = kClipCeiling - kClipThreshold;
-    return std::copysign(kClipThreshold + kRoom * std::tanh((a - kClipThreshold) / kRoom), x);
+    return std::fabs(x) <= kClipThreshold ? x : clipAbove(x);
 }
 
 bool Mixer::busSounding(int bus) const {
