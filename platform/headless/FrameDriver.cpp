@@ -195,6 +195,8 @@ bool FrameDriver::start(std::string& error) {
         }
     }
     if (!options_.tracePath.empty()) {
+        traceBuffer_.resize(size_t{1} << 18);
+        trace_.rdbuf()->pubsetbuf(traceBuffer_.data(), static_cast<std::streamsize>(traceBuffer_.size()));
         trace_.open(options_.tracePath, std::ios::binary | std::ios::trunc);
         if (!trace_) {
             error = "cannot write trace file " + options_.tracePath + ": " + std::strerror(errno);

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/Application.h"
 #include "platform/headless/InputScript.h"
@@ -77,6 +78,11 @@ private:
     bool keepPending_ = false;
     uint64_t keepAt_ = 0;
     std::unique_ptr<eng::Application> app_;
+    // Through the stream's small default buffer every trace line is a write
+    // call; in the browser each one crosses into JavaScript and grows the
+    // in-memory file, which made tracing cost more than the game. Declared
+    // before trace_ so it outlives the stream that writes into it.
+    std::vector<char> traceBuffer_;
     std::ofstream trace_;
     uint64_t frame_ = 0;
     uint32_t seed_ = 1;
