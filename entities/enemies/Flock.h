@@ -53,19 +53,6 @@ public:
     eng::Sprite* getShadow() const { return shadow_; }
     void removeFromLayer();
 
-    int getHitPoints() const { return hitPoints_; }
-    float getSpeed() const { return speed_; }
-    float getBaseSpeed() const { return baseSpeed_; }
-    unsigned getShootInterval() const { return shootInterval_; }
-    unsigned getBaseShootInterval() const { return baseShootInterval_; }
-    float getAnimationTimeScale() const { return timeScale_; }
-    bool isInSlowMotion() const { return inSlowMotion_; }
-    ShooterState getShooterState() const { return shooterState_; }
-    unsigned getFrameIndex() const { return frameIndex_; }
-    unsigned getFrameCount() const { return frameCount_; }
-    float getFreezeDuration() const { return freezeDuration_; }
-    eng::Vec2 getBasePoint() const { return basePoint_; }
-
 private:
     void noiseMove();
     void plainAnimation();

@@ -424,10 +424,22 @@ TEST_F(GameSceneTest, SlowMotionTakesEveryBulletAndSlowsTheFlocks) {
     }
     game->startGlobalSlowMotion();
     for (const auto& bullet : game->getBullets()) EXPECT_TRUE(bullet.getDestroy());
-    EXPECT_TRUE(game->getFlocks()[0].isInSlowMotion());
+    // A flock's noise starts at zero, so its first step is the sink alone,
+    // five times its speed: the slow motion's 0.05, not level 1's 0.2.
+    const eng::Sprite* flock = game->getFlocks()[0].getSprite();
+    const float startY = flock->getPositionY();
     step();
+    EXPECT_NEAR(startY - flock->getPositionY(), 5.f * 0.05f, 1e-4f);
     EXPECT_EQ(game->getCounts().bullets, 0u);
+    // Out of it, the flock's frames change every sixth step again, not every
+    // sixteenth.
     game->resumeAfterGlobalSlowMotion();
-    EXPECT_FALSE(game->getFlocks()[0].isInSlowMotion());
-    EXPECT_EQ(game->getFlocks()[0].getSpeed(), game->getFlocks()[0].getBaseSpeed());
+    int frameChanges = 0;
+    std::string frame = flock->getSpriteFrameName();
+    for (int s = 0; s < 60; ++s) {
+        step();
+        if (flock->getSpriteFrameName() != frame) ++frameChanges;
+        frame = flock->getSpriteFrameName();
+    }
+    EXPECT_GE(frameChanges, 8);
 }
