@@ -13,6 +13,7 @@ uniform sampler2D u_texture;
 #define flash v_effect.x
 #define redBlink v_effect.y
 varying vec4 v_effect;
+#define KEEPS_OPACITY
 
 void main() {
     vec4 c = texture2D(u_texture, v_texCoord) * v_color;

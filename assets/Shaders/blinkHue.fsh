@@ -11,6 +11,7 @@ uniform sampler2D u_texture;
 // one draw call.
 #define hue v_effect.x
 varying vec4 v_effect;
+#define KEEPS_OPACITY
 
 vec3 rgbToHsv(vec3 c) {
     vec4 k = vec4(0.0, -1.0 / 3.0, 2.0 / 3.0, -1.0);

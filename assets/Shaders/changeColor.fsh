@@ -11,6 +11,7 @@ uniform sampler2D u_texture;
 // one draw call.
 #define isWhite v_effect.x
 varying vec4 v_effect;
+#define KEEPS_OPACITY
 
 void main() {
     vec4 c = texture2D(u_texture, v_texCoord) * v_color;

@@ -12,6 +12,7 @@ uniform sampler2D u_texture;
 #define hue v_effect.x
 #define isWhite v_effect.y
 varying vec4 v_effect;
+#define KEEPS_OPACITY
 
 vec3 rgbToHsv(vec3 c) {
     vec4 k = vec4(0.0, -1.0 / 3.0, 2.0 / 3.0, -1.0);

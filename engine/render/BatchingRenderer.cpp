@@ -94,6 +94,10 @@ void BatchingRenderer::beginFrame(const View& view) {
     pending_.clear();
     pendingQuads_ = 0;
     clipStack_.clear();
+    entries_.clear();
+    frameVertices_.clear();
+    covers_.clear();
+    lastSubmission_ = SIZE_MAX;
     framePx_ = view.getFrameSize();
     designSize_ = view.getDesignResolutionSize();
     Rect vp = view.getViewportRect();
@@ -112,18 +116,284 @@ void BatchingRenderer::beginFrame(const View& view) {
 void BatchingRenderer::drawQuads(Texture2D* texture, ProgramState* state, const BlendFactors& blend,
                                  const Vertex* vertices, size_t quadCount) {
     if (quadCount == 0) return;
-    const void* key = batchKey(state);
-    if (pendingQuads_ > 0 && (opaque_ || texture != texture_ || key != stateKey_ || !(blend == blend_)))
-        flush();
-    texture_ = texture;
-    state_ = state;
-    stateKey_ = key;
-    blend_ = blend;
-    opaque_ = false;
     stats_.sprites += static_cast<unsigned>(quadCount);
     countRun(texture, state, blend);
-    countFill(vertices, quadCount);
-    // Positions alone were only for the fill.
+    // Positions alone are only for the fill.
+    if (!needsVertices() && !countFill_) vertices = nullptr;
+    record(texture, state, blend, vertices, quadCount, false);
+}
+
+void BatchingRenderer::drawOpaqueQuad(Texture2D* texture, ProgramState* state, const Vertex* vertices) {
+    BlendFactors blend{1, 0};
+    ++stats_.sprites;
+    countRun(texture, state, blend);
+    if (!needsVertices() && !countFill_) vertices = nullptr;
+    record(texture, state, blend, vertices, 1, true);
+    // Drawn without blending, it replaces whatever lay under it.
+    const Vertex* v = vertices;
+    if (v && v[0].y == v[1].y && v[2].y == v[3].y && v[0].x == v[2].x && v[1].x == v[3].x)
+        markCovered(Rect(std::min(v[0].x, v[1].x), std::min(v[0].y, v[2].y), std::abs(v[1].x - v[0].x),
+                         std::abs(v[2].y - v[0].y)));
+}
+
+void BatchingRenderer::record(Texture2D* texture, ProgramState* state, const BlendFactors& blend,
+                              const Vertex* vertices, size_t quadCount, bool opaque) {
+    const void* key = batchKey(state);
+    const bool withVertices = vertices != nullptr;
+    const size_t first = frameVertices_.size() / 4;
+    lastSubmission_ = withVertices ? first : SIZE_MAX;
+    if (withVertices) frameVertices_.insert(frameVertices_.end(), vertices, vertices + quadCount * 4);
+    if (!opaque && !entries_.empty()) {
+        Entry& last = entries_.back();
+        if (!last.clipChange && !last.opaque && last.texture == texture && last.stateKey == key &&
+            last.blend == blend && last.withVertices == withVertices) {
+            last.state = state;
+            last.quadCount += quadCount;
+            return;
+        }
+    }
+    Entry e;
+    e.texture = texture;
+    e.state = state;
+    e.stateKey = key;
+    e.blend = blend;
+    e.opaque = opaque;
+    e.withVertices = withVertices;
+    e.clip = fillClip_;
+    e.firstQuad = first;
+    e.quadCount = quadCount;
+    entries_.push_back(e);
+}
+
+void BatchingRenderer::markCovered(const Rect& area) {
+    if (lastSubmission_ == SIZE_MAX || area.size.width <= 0.f || area.size.height <= 0.f) return;
+    covers_.push_back({lastSubmission_, area});
+}
+
+void BatchingRenderer::countRun(Texture2D* texture, ProgramState* state, const BlendFactors& blend) {
+    // By program, whatever the state's own values.
+    const void* program =
+        state && state->getProgram() ? static_cast<const void*>(&state->getProgram()->getLayout()) : nullptr;
+    if (stats_.runs > 0 && texture == runTexture_ && program == runProgram_ && blend == runBlend_) return;
+    ++stats_.runs;
+    runTexture_ = texture;
+    runProgram_ = program;
+    runBlend_ = blend;
+}
+
+namespace {
+
+// Margin, in cells, that keeps rounding on the safe side of a cell edge.
+constexpr float kCellMargin = 1e-3f;
+
+uint64_t columnMask(int c0, int c1) {
+    uint64_t upTo = c1 >= 63 ? ~uint64_t{0} : (uint64_t{1} << (c1 + 1)) - 1;
+    return upTo & ~((uint64_t{1} << c0) - 1);
+}
+
+}  // namespace
+
+void BatchingRenderer::cullHidden() {
+    coverage_.fill(0);
+    cellWidth_ = designSize_.width / kGridColumns;
+    cellHeight_ = designSize_.height / kGridRows;
+    hidden_.assign(frameVertices_.size() / 4, 0);
+    parts_.clear();
+    // From the front: a quad is tested against what later quads cover, and
+    // its own cover counts only for the quads before it.
+    size_t c = covers_.size();
+    for (size_t e = entries_.size(); e-- > 0;) {
+        Entry& entry = entries_[e];
+        if (entry.clipChange || !entry.withVertices) continue;
+        for (size_t q = entry.firstQuad + entry.quadCount; q-- > entry.firstQuad;) {
+            const Vertex* v = &frameVertices_[q * 4];
+            hidden_[q] = entry.opaque ? !visibleParts(v, entry) : hiddenQuad(v, entry.clip);
+            for (; c > 0 && covers_[c - 1].quad >= q; --c) cover(intersect(covers_[c - 1].area, entry.clip));
+        }
+    }
+}
+
+void BatchingRenderer::touchedCells(float minX, float maxX, float minY, float maxY, int& c0, int& c1, int& r0,
+                                    int& r1) const {
+    // A margin around the box, so a pixel on a cell edge counts on both sides.
+    c0 = std::clamp(static_cast<int>(std::floor(minX / cellWidth_ - kCellMargin)), 0, kGridColumns - 1);
+    c1 = std::clamp(static_cast<int>(std::floor(maxX / cellWidth_ + kCellMargin)), 0, kGridColumns - 1);
+    r0 = std::clamp(static_cast<int>(std::floor(minY / cellHeight_ - kCellMargin)), 0, kGridRows - 1);
+    r1 = std::clamp(static_cast<int>(std::floor(maxY / cellHeight_ + kCellMargin)), 0, kGridRows - 1);
+}
+
+bool BatchingRenderer::hiddenQuad(const Vertex* v, const Rect& clip) const {
+    float minX = std::max(std::min({v[0].x, v[1].x, v[2].x, v[3].x}), clip.getMinX());
+    float maxX = std::min(std::max({v[0].x, v[1].x, v[2].x, v[3].x}), clip.getMaxX());
+    float minY = std::max(std::min({v[0].y, v[1].y, v[2].y, v[3].y}), clip.getMinY());
+    float maxY = std::min(std::max({v[0].y, v[1].y, v[2].y, v[3].y}), clip.getMaxY());
+    // Off screen or flat: nothing to gain, and nothing to prove.
+    if (!(minX < maxX && minY < maxY)) return false;
+    int c0, c1, r0, r1;
+    touchedCells(minX, maxX, minY, maxY, c0, c1, r0, r1);
+    const uint64_t mask = columnMask(c0, c1);
+    for (int r = r0; r <= r1; ++r)
+        if ((coverage_[static_cast<size_t>(r)] & mask) != mask) return false;
+    return true;
+}
+
+void BatchingRenderer::cover(const Rect& area) {
+    // Only the cells wholly inside, a margin inside their edges.
+    int c0 = std::max(0, static_cast<int>(std::ceil(area.getMinX() / cellWidth_ + kCellMargin)));
+    int c1 =
+        std::min(kGridColumns, static_cast<int>(std::floor(area.getMaxX() / cellWidth_ - kCellMargin))) - 1;
+    int r0 = std::max(0, static_cast<int>(std::ceil(area.getMinY() / cellHeight_ + kCellMargin)));
+    int r1 =
+        std::min(kGridRows, static_cast<int>(std::floor(area.getMaxY() / cellHeight_ - kCellMargin))) - 1;
+    if (c0 > c1 || r0 > r1) return;
+    const uint64_t mask = columnMask(c0, c1);
+    for (int r = r0; r <= r1; ++r) coverage_[static_cast<size_t>(r)] |= mask;
+}
+
+bool BatchingRenderer::visibleParts(const Vertex* v, Entry& entry) {
+    entry.partCount = 0;
+    if (!(v[0].y == v[1].y && v[2].y == v[3].y && v[0].x == v[2].x && v[1].x == v[3].x))
+        return !hiddenQuad(v, entry.clip);
+    const Rect& clip = entry.clip;
+    float minX = std::max(std::min(v[0].x, v[1].x), clip.getMinX());
+    float maxX = std::min(std::max(v[0].x, v[1].x), clip.getMaxX());
+    float minY = std::max(std::min(v[0].y, v[2].y), clip.getMinY());
+    float maxY = std::min(std::max(v[0].y, v[2].y), clip.getMaxY());
+    if (!(minX < maxX && minY < maxY)) return true;
+    int c0, c1, r0, r1;
+    touchedCells(minX, maxX, minY, maxY, c0, c1, r0, r1);
+    const uint64_t mask = columnMask(c0, c1);
+    bool anyCovered = false, anyOpen = false;
+    for (int r = r0; r <= r1; ++r) {
+        uint64_t open = ~coverage_[static_cast<size_t>(r)] & mask;
+        anyCovered = anyCovered || open != mask;
+        anyOpen = anyOpen || open != 0;
+    }
+    if (!anyOpen) return false;
+    if (!anyCovered) return true;
+    // Runs of open cells, row by row; a row open like the one below it
+    // lengthens that row's parts instead of adding its own.
+    entry.firstPart = parts_.size();
+    uint64_t below = 0;
+    size_t belowFirst = parts_.size();
+    for (int r = r0; r <= r1; ++r) {
+        const uint64_t open = ~coverage_[static_cast<size_t>(r)] & mask;
+        const float y0 = r == r0 ? minY : static_cast<float>(r) * cellHeight_;
+        const float y1 = r == r1 ? maxY : static_cast<float>(r + 1) * cellHeight_;
+        if (open != 0 && open == below) {
+            for (size_t i = belowFirst; i < parts_.size(); ++i) parts_[i].y1 = y1;
+            continue;
+        }
+        below = open;
+        belowFirst = parts_.size();
+        for (int c = c0; c <= c1;) {
+            if (!(open >> c & 1)) {
+                ++c;
+                continue;
+            }
+            int end = c;
+            while (end < c1 && (open >> (end + 1) & 1)) ++end;
+            const float x0 = c == c0 ? minX : static_cast<float>(c) * cellWidth_;
+            const float x1 = end == c1 ? maxX : static_cast<float>(end + 1) * cellWidth_;
+            parts_.push_back({x0, y0, x1, y1});
+            c = end + 1;
+        }
+    }
+    entry.partCount = parts_.size() - entry.firstPart;
+    return true;
+}
+
+void BatchingRenderer::partOfQuad(const Vertex quad[4], const Part& part, Vertex out[4]) {
+    const Vertex& o = quad[0];
+    const float dx = quad[1].x - o.x, dy = quad[2].y - o.y;
+    auto at = [&](Vertex& out1, float x, float y) {
+        out1 = o;
+        out1.x = x;
+        out1.y = y;
+        const float s = dx != 0.f ? (x - o.x) / dx : 0.f;
+        const float t = dy != 0.f ? (y - o.y) / dy : 0.f;
+        out1.u = o.u + s * (quad[1].u - o.u) + t * (quad[2].u - o.u);
+        out1.v = o.v + s * (quad[1].v - o.v) + t * (quad[2].v - o.v);
+    };
+    at(out[0], part.x0, part.y0);
+    at(out[1], part.x1, part.y0);
+    at(out[2], part.x0, part.y1);
+    at(out[3], part.x1, part.y1);
+}
+
+void BatchingRenderer::drawRecorded() {
+    if (!covers_.empty()) {
+        cullHidden();
+    } else {
+        hidden_.assign(frameVertices_.size() / 4, 0);
+        for (Entry& e : entries_) e.partCount = 0;
+    }
+    for (const Entry& entry : entries_) {
+        if (entry.clipChange) {
+            flush();
+            onClipChanged(entry.clipOn ? &entry.clipPixels : nullptr);
+            continue;
+        }
+        if (!entry.withVertices) {
+            emit(entry, nullptr, entry.quadCount);
+            continue;
+        }
+        const Vertex* base = frameVertices_.data();
+        if (entry.opaque) {
+            if (hidden_[entry.firstQuad]) continue;
+            const Vertex* v = base + entry.firstQuad * 4;
+            flush();
+            texture_ = entry.texture;
+            state_ = entry.state;
+            stateKey_ = entry.stateKey;
+            blend_ = entry.blend;
+            if (needsVertices()) pending_.insert(pending_.end(), v, v + 4);
+            pendingQuads_ = 1;
+            opaque_ = true;
+            if (entry.partCount > 0) {
+                flushParts_ = &parts_[entry.firstPart];
+                flushPartCount_ = entry.partCount;
+                if (countFill_)
+                    for (size_t i = 0; i < entry.partCount; ++i) {
+                        const Part& p = parts_[entry.firstPart + i];
+                        stats_.fill += static_cast<double>(p.x1 - p.x0) * static_cast<double>(p.y1 - p.y0);
+                    }
+            } else if (countFill_) {
+                stats_.fill += clippedArea(v, entry.clip);
+            }
+            flush();
+            continue;
+        }
+        // Stretches of quads left in, each in one go.
+        const size_t end = entry.firstQuad + entry.quadCount;
+        for (size_t q = entry.firstQuad; q < end;) {
+            if (hidden_[q]) {
+                ++q;
+                continue;
+            }
+            size_t stop = q + 1;
+            while (stop < end && !hidden_[stop]) ++stop;
+            if (countFill_)
+                for (size_t i = q; i < stop; ++i) stats_.fill += clippedArea(base + i * 4, entry.clip);
+            emit(entry, base + q * 4, stop - q);
+            q = stop;
+        }
+    }
+    entries_.clear();
+    frameVertices_.clear();
+    covers_.clear();
+    lastSubmission_ = SIZE_MAX;
+}
+
+void BatchingRenderer::emit(const Entry& entry, const Vertex* vertices, size_t quadCount) {
+    if (pendingQuads_ > 0 &&
+        (opaque_ || entry.texture != texture_ || entry.stateKey != stateKey_ || !(entry.blend == blend_)))
+        flush();
+    texture_ = entry.texture;
+    state_ = entry.state;
+    stateKey_ = entry.stateKey;
+    blend_ = entry.blend;
+    opaque_ = false;
     if (!needsVertices()) vertices = nullptr;
     while (quadCount > 0) {
         size_t room = kMaxQuadsPerBatch - pendingQuads_;
@@ -138,56 +408,25 @@ void BatchingRenderer::drawQuads(Texture2D* texture, ProgramState* state, const 
     }
 }
 
-void BatchingRenderer::drawOpaqueQuad(Texture2D* texture, ProgramState* state, const Vertex* vertices) {
-    // A batch of its own: the GL backend may draw it from another texture.
-    BlendFactors blend{1, 0};
-    flush();
-    texture_ = texture;
-    state_ = state;
-    stateKey_ = batchKey(state);
-    blend_ = blend;
-    ++stats_.sprites;
-    countRun(texture, state, blend);
-    countFill(vertices, 1);
-    if (vertices && needsVertices()) pending_.insert(pending_.end(), vertices, vertices + 4);
-    pendingQuads_ = 1;
-    opaque_ = true;
-    flush();
-}
-
-void BatchingRenderer::countRun(Texture2D* texture, ProgramState* state, const BlendFactors& blend) {
-    // By program, whatever the state's own values.
-    const void* program =
-        state && state->getProgram() ? static_cast<const void*>(&state->getProgram()->getLayout()) : nullptr;
-    if (stats_.runs > 0 && texture == runTexture_ && program == runProgram_ && blend == runBlend_) return;
-    ++stats_.runs;
-    runTexture_ = texture;
-    runProgram_ = program;
-    runBlend_ = blend;
-}
-
-void BatchingRenderer::countFill(const Vertex* vertices, size_t quadCount) {
-    if (!vertices || !countFill_) return;
-    double area = 0.0;
-    for (size_t q = 0; q < quadCount; ++q) area += clippedArea(vertices + q * 4, fillClip_);
-    stats_.fill += area;
-}
-
 void BatchingRenderer::drawSolidRect(const Vec2 corners[4], const Color4F& color) {
     Color4B c = needsVertices() ? premultiply(color) : Color4B{};
     Vertex v[4];
     for (int i = 0; i < 4; ++i) v[i] = {corners[i].x, corners[i].y, c.r, c.g, c.b, c.a, 0.5f, 0.5f};
     drawQuads(nullptr, nullptr, BlendFactors{}, v, 1);
+    // Full alpha on the white texture replaces what lies under it.
+    const Vec2* p = corners;
+    if (toByte(color.a) == 255 && p[0].y == p[1].y && p[2].y == p[3].y && p[0].x == p[2].x &&
+        p[1].x == p[3].x)
+        markCovered(Rect(std::min(p[0].x, p[1].x), std::min(p[0].y, p[2].y), std::abs(p[1].x - p[0].x),
+                         std::abs(p[2].y - p[0].y)));
 }
 
 void BatchingRenderer::pushClip(const Rect& rect) {
-    flush();
     clipStack_.push_back(clipStack_.empty() ? rect : intersect(clipStack_.back(), rect));
     applyClip();
 }
 
 void BatchingRenderer::popClip() {
-    flush();
     if (!clipStack_.empty()) clipStack_.pop_back();
     applyClip();
 }
@@ -195,12 +434,12 @@ void BatchingRenderer::popClip() {
 void BatchingRenderer::applyClip() {
     Rect screen{0, 0, designSize_.width, designSize_.height};
     fillClip_ = clipStack_.empty() ? screen : intersect(screen, clipStack_.back());
-    if (clipStack_.empty()) {
-        onClipChanged(nullptr);
-        return;
-    }
-    Rect px = designToPixels(clipStack_.back());
-    onClipChanged(&px);
+    Entry e;
+    e.clipChange = true;
+    e.clipOn = !clipStack_.empty();
+    if (e.clipOn) e.clipPixels = designToPixels(clipStack_.back());
+    entries_.push_back(e);
+    lastSubmission_ = SIZE_MAX;
 }
 
 Rect BatchingRenderer::designToPixels(const Rect& r) const {
@@ -218,12 +457,10 @@ void BatchingRenderer::drawFullScreenColor(const Color4F& color) {
     Vec2 corners[4] = {
         {0, 0}, {designSize_.width, 0}, {0, designSize_.height}, {designSize_.width, designSize_.height}};
     if (!clipStack_.empty()) {
-        flush();
         std::vector<Rect> saved;
         saved.swap(clipStack_);
         applyClip();
         drawSolidRect(corners, color);
-        flush();
         clipStack_.swap(saved);
         applyClip();
         return;
@@ -240,19 +477,24 @@ void BatchingRenderer::flush() {
     b.vertices = pending_.empty() ? nullptr : pending_.data();
     b.quadCount = pendingQuads_;
     b.opaque = opaque_;
+    b.parts = flushParts_;
+    b.partCount = flushPartCount_;
     onFlush(b);
     ++stats_.drawCalls;
     pending_.clear();
     pendingQuads_ = 0;
     opaque_ = false;
+    flushParts_ = nullptr;
+    flushPartCount_ = 0;
 }
 
 void BatchingRenderer::endFrame() {
-    flush();
     if (!clipStack_.empty()) {
         clipStack_.clear();
         applyClip();
     }
+    drawRecorded();
+    flush();
     onEndFrame();
     double screen = static_cast<double>(designSize_.width) * designSize_.height;
     stats_.fill = screen > 0 ? stats_.fill / screen : 0.0;
@@ -271,10 +513,15 @@ void BatchingRenderer::beginOverlay() {
     stats_ = {};
     pending_.clear();
     pendingQuads_ = 0;
+    entries_.clear();
+    frameVertices_.clear();
+    covers_.clear();
+    lastSubmission_ = SIZE_MAX;
     onBeginOverlay();
 }
 
 void BatchingRenderer::endOverlay() {
+    drawRecorded();
     flush();
     onEndFrame();
     lastStats_ = savedStats_;

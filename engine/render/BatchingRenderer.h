@@ -6,6 +6,14 @@
 // too. The null backend only counts; the GL backend draws each batch in
 // onFlush. Both count the fill from the quads' positions, so the figures of
 // a headless run are those of a drawn one.
+//
+// A frame is kept until its end and then drawn: walking it from the front
+// over a coarse grid of the screen, quads wholly under the opaque interiors
+// of later ones (markCovered) are left out, and an opaque picture (the
+// backdrop) is drawn only where nothing opaque covers it. Quads sent
+// without positions are drawn as they are.
+#include <array>
+#include <cstdint>
 #include <vector>
 
 #include "engine/render/Renderer.h"
@@ -21,6 +29,7 @@ public:
     void drawQuads(Texture2D* texture, ProgramState* state, const BlendFactors& blend, const Vertex* vertices,
                    size_t quadCount) override;
     void drawOpaqueQuad(Texture2D* texture, ProgramState* state, const Vertex* vertices) override;
+    void markCovered(const Rect& area) override;
     void drawSolidRect(const Vec2 corners[4], const Color4F& color) override;
     void pushClip(const Rect& rect) override;
     void popClip() override;
@@ -40,6 +49,11 @@ public:
     uint64_t getFramesBegun() const { return framesBegun_; }
 
 protected:
+    // An axis-aligned rectangle by its edges, so that parts sharing an edge
+    // share its coordinate exactly and tile without gaps.
+    struct Part {
+        float x0, y0, x1, y1;
+    };
     struct Batch {
         Texture2D* texture = nullptr;   // nullptr: the white texture
         ProgramState* state = nullptr;  // nullptr: the default program
@@ -47,7 +61,15 @@ protected:
         const Vertex* vertices = nullptr;  // nullptr when the backend needs none
         size_t quadCount = 0;
         bool opaque = false;  // one quad from drawOpaqueQuad
+        // An opaque quad drawn only in part: these rectangles of it (design
+        // points), or the whole quad when there are none.
+        const Part* parts = nullptr;
+        size_t partCount = 0;
     };
+    // The corners of the part of a quad (bl, br, tl, tr; a parallelogram)
+    // inside an axis-aligned rectangle of its area, colours and texture
+    // coordinates interpolated.
+    static void partOfQuad(const Vertex quad[4], const Part& part, Vertex out[4]);
     // Backend hooks. onFlush is exactly one draw call.
     virtual void onBeginFrame() {}
     virtual void onFlush(const Batch& batch) { (void)batch; }
@@ -61,9 +83,54 @@ protected:
     Rect designToPixels(const Rect& r) const;
 
 private:
+    // Consecutive submissions that batch together, or a change of the scissor.
+    struct Entry {
+        Texture2D* texture = nullptr;
+        ProgramState* state = nullptr;
+        const void* stateKey = nullptr;
+        BlendFactors blend;
+        bool opaque = false;
+        bool withVertices = false;
+        bool clipChange = false;
+        bool clipOn = false;
+        Rect clipPixels;                      // the scissor of a clip change
+        Rect clip;                            // design points the quads can reach (screen and scissor)
+        size_t firstQuad = 0, quadCount = 0;  // quads with vertices index frameVertices_
+        size_t firstPart = 0, partCount = 0;  // of an opaque quad drawn in part
+    };
+    struct Cover {
+        size_t quad;  // the first quad of the submission that covers it
+        Rect area;
+    };
+    static constexpr int kGridColumns = 64;  // one bit each in a row's mask
+    static constexpr int kGridRows = 128;
+
+    void record(Texture2D* texture, ProgramState* state, const BlendFactors& blend, const Vertex* vertices,
+                size_t quadCount, bool opaque);
     void applyClip();
     void countRun(Texture2D* texture, ProgramState* state, const BlendFactors& blend);
-    void countFill(const Vertex* vertices, size_t quadCount);
+    void cullHidden();
+    bool hiddenQuad(const Vertex* v, const Rect& clip) const;
+    // The grid cells a box touches.
+    void touchedCells(float minX, float maxX, float minY, float maxY, int& c0, int& c1, int& r0,
+                      int& r1) const;
+    void cover(const Rect& area);
+    // Splits an opaque upright quad into the parts nothing covers; false
+    // when it is wholly covered.
+    bool visibleParts(const Vertex* v, Entry& entry);
+    void drawRecorded();
+    void emit(const Entry& entry, const Vertex* vertices, size_t quadCount);
+
+    std::vector<Entry> entries_;
+    std::vector<Vertex> frameVertices_;
+    std::vector<uint8_t> hidden_;  // per recorded quad
+    std::vector<Cover> covers_;
+    std::vector<Part> parts_;
+    const Part* flushParts_ = nullptr;
+    size_t flushPartCount_ = 0;
+    std::array<uint64_t, kGridRows> coverage_{};
+    float cellWidth_ = 1.f, cellHeight_ = 1.f;
+    size_t lastSubmission_ = SIZE_MAX;  // first quad of the last submission with vertices
 
     std::vector<Vertex> pending_;
     size_t pendingQuads_ = 0;

@@ -12,6 +12,7 @@
 #include "engine/render/BatchingRenderer.h"
 #include "engine/render/ProgramState.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/Texture2D.h"
 #include "engine/scene/DrawNode.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/ParticleSystem.h"
@@ -87,6 +88,29 @@ void rectQuad(Vertex* out, const AffineTransform& m, const Rect& r, const Rect& 
     setVertex(out[3], p[3], c, {uv.getMaxX(), uv.getMinY()});
 }
 
+// The world rectangle a frame's opaque interior covers, or an empty one when
+// the sprite is turned (only upright areas are tracked). `q` is the sprite's
+// quad, `region` the frame's rectangle in the texture, `inner` the interior
+// from the region's top-left.
+Rect coveredArea(const Sprite::Quad& q, const Rect& region, const Rect& inner, const AffineTransform& m,
+                 const Texture2D& texture) {
+    if (!((m.b == 0.f && m.c == 0.f) || (m.a == 0.f && m.d == 0.f))) return {};
+    const float du = q.uv[1].x - q.uv[0].x, dv = q.uv[2].y - q.uv[0].y;
+    if (du == 0.f || dv == 0.f) return {};
+    // Texture coordinates to node space along the quad's edges (bl->br, bl->tl).
+    auto toNode = [&](float u, float v) {
+        const float s = (u - q.uv[0].x) / du, t = (v - q.uv[0].y) / dv;
+        return Vec2{q.pos[0].x + s * (q.pos[1].x - q.pos[0].x) + t * (q.pos[2].x - q.pos[0].x),
+                    q.pos[0].y + s * (q.pos[1].y - q.pos[0].y) + t * (q.pos[2].y - q.pos[0].y)};
+    };
+    const float tw = static_cast<float>(texture.getPixelsWide()),
+                th = static_cast<float>(texture.getPixelsHigh());
+    const float u0 = (region.origin.x + inner.getMinX()) / tw, u1 = (region.origin.x + inner.getMaxX()) / tw;
+    const float v0 = (region.origin.y + inner.getMinY()) / th, v1 = (region.origin.y + inner.getMaxY()) / th;
+    Vec2 a = m.apply(toNode(u0, v0)), b = m.apply(toNode(u1, v1));
+    return Rect(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y));
+}
+
 }  // namespace
 
 void Sprite::draw(Renderer& renderer, const AffineTransform& nodeToWorld, uint8_t displayedOpacity) {
@@ -110,10 +134,19 @@ void Sprite::draw(Renderer& renderer, const AffineTransform& nodeToWorld, uint8_
         setEffect(v, 4, programState_);
     }
     // Only the plain blend is known to give the same picture without it.
-    if (opaque_ && displayedOpacity == 255 && blend == BlendFactors{} && texture_)
+    if (opaque_ && displayedOpacity == 255 && blend == BlendFactors{} && texture_) {
         renderer.drawOpaqueQuad(texture_, programState_, v);
-    else
-        renderer.drawQuads(texture_, programState_, blend, v, 1);
+        return;
+    }
+    renderer.drawQuads(texture_, programState_, blend, v, 1);
+    // Fully opaque fragments over the frame's opaque interior replace what
+    // lies under it, as long as the program keeps the texture's alpha.
+    if (displayedOpacity == 255 && blend == BlendFactors{} && frame_ && !useTextureRect_ && !placeholder_ &&
+        texture_ && !frame_->isRotated() && frame_->getOpaqueRect().size.width > 0.f &&
+        (!programState_ ||
+         (programState_->getProgram() && programState_->getProgram()->getLayout().keepsOpacity)))
+        renderer.markCovered(
+            coveredArea(q, frame_->getRectInPixels(), frame_->getOpaqueRect(), nodeToWorld, *texture_));
 }
 
 void Label::draw(Renderer& renderer, const AffineTransform& nodeToWorld, uint8_t displayedOpacity) {

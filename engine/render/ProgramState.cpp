@@ -28,7 +28,9 @@ ShaderProgram::Layout readLayout(const std::string& source) {
         std::istringstream words(line);
         std::string first, name, value;
         words >> first >> name >> value;
-        if (first == "#define" && value.size() == 10 && value.compare(0, 9, "v_effect.") == 0) {
+        if (first == "#define" && name == "KEEPS_OPACITY" && value.empty()) {
+            layout.keepsOpacity = true;
+        } else if (first == "#define" && value.size() == 10 && value.compare(0, 9, "v_effect.") == 0) {
             const std::string channels = "xyzw";
             size_t c = channels.find(value[9]);
             if (c != std::string::npos) layout.vertexParameters.emplace_back(name, static_cast<int>(c));

@@ -8,6 +8,10 @@
 // a line `#define NAME v_effect.x` (or .y, .z, .w): setting NAME on a state
 // then changes the per-vertex parameters its sprites carry, and every state
 // of a program with no uniforms of its own batches with the others.
+//
+// A line `#define KEEPS_OPACITY` says that the program's output alpha is the
+// texture's times the vertex colour's, whatever its parameters: its sprites
+// may then hide what lies under their opaque interiors.
 #include <array>
 #include <cstdint>
 #include <map>
@@ -31,6 +35,7 @@ public:
     struct Layout {
         std::vector<std::pair<std::string, int>> vertexParameters;  // name, channel 0..3
         bool ownUniforms = false;  // uniforms beyond the texture and projection
+        bool keepsOpacity = false;
     };
     const Layout& getLayout() const { return *layout_; }
     // Channel of a per-vertex parameter, or -1.

@@ -61,6 +61,11 @@ public:
     virtual void drawOpaqueQuad(Texture2D* texture, ProgramState* state, const Vertex* vertices) {
         drawQuads(texture, state, BlendFactors{1, 0}, vertices, 1);
     }
+    // The quads of the last drawQuads or drawOpaqueQuad cover this
+    // axis-aligned rectangle (design points) with fully opaque fragments
+    // under the plain blend, so whatever was drawn before under it cannot
+    // show. Backends may then leave the hidden parts out.
+    virtual void markCovered(const Rect& area) { (void)area; }
     // Untextured rectangle filled with a colour (premultiplied by the backend).
     virtual void drawSolidRect(const Vec2 corners[4], const Color4F& color) = 0;
     // Scissor to an axis-aligned rectangle in design points (nests by intersection).

@@ -57,6 +57,7 @@ struct FrameEntry {
     bool rotated = false;
     Vec2 offset;
     Size sourceSize;
+    Rect opaqueRect;  // empty: not given
     std::vector<std::string> aliases;
 };
 
@@ -97,6 +98,18 @@ bool readFrame(const PlistValue& d, int format, FrameEntry& e, std::string& why)
     e.rotated = d.boolOr(rotatedKey, false);
     std::string sizeText = d.stringOr(sizeKey, "");
     if (sizeText.empty() || !PlistReader::parseSize(sizeText, e.sourceSize)) e.sourceSize = e.rect.size;
+    // Our asset tool's own key: the opaque interior, inside the region.
+    std::string opaqueText = d.stringOr("opaqueRect", "");
+    if (!opaqueText.empty()) {
+        Rect r;
+        const float w = e.rect.size.width, h = e.rect.size.height;
+        if (e.rotated || !PlistReader::parseRect(opaqueText, r) || r.origin.x < 0 || r.origin.y < 0 ||
+            r.getMaxX() > w || r.getMaxY() > h) {
+            why = "has an unusable \"opaqueRect\" (\"" + opaqueText + "\"), ignored";
+        } else {
+            e.opaqueRect = r;
+        }
+    }
     if (v3) {
         if (const PlistValue* aliases = d.find("aliases"); aliases && aliases->isArray())
             for (const PlistValue& a : aliases->items())
@@ -182,6 +195,9 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plistName) {
                     "sprite sheet " + plistName + ": frame \"" + name + "\" " + why + "; skipped");
             continue;
         }
+        if (!why.empty())
+            logOnce("sheet-frame:" + plistName + ":" + name,
+                    "sprite sheet " + plistName + ": frame \"" + name + "\" " + why);
         float regionW = e.rotated ? e.rect.size.height : e.rect.size.width;
         float regionH = e.rotated ? e.rect.size.width : e.rect.size.height;
         if (!placeholder && (e.rect.origin.x < 0 || e.rect.origin.y < 0 || e.rect.size.width <= 0 ||
@@ -206,6 +222,7 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plistName) {
                 it->second = frame;
             }
         };
+        frame->setOpaqueRect(e.opaqueRect);
         put(name);
         for (const std::string& alias : e.aliases) put(alias);
     }

@@ -21,6 +21,11 @@ public:
     const Size& getOriginalSizeInPixels() const { return originalSize_; }
     // Untrimmed size in points (what a sprite's content size becomes).
     Size getOriginalSize() const;
+    // A rectangle of the frame (pixels from the top-left of its trimmed
+    // region, as the frame appears) that filtering reads as fully opaque;
+    // empty when the sheet does not say (nothing is then hidden under it).
+    void setOpaqueRect(const Rect& r) { opaqueRect_ = r; }
+    const Rect& getOpaqueRect() const { return opaqueRect_; }
 
 private:
     SpriteFrame() = default;
@@ -29,6 +34,7 @@ private:
     bool rotated_ = false;
     Vec2 offset_;
     Size originalSize_;
+    Rect opaqueRect_;
 };
 
 // Frames by name, loaded from sprite-sheet plists.

@@ -135,4 +135,80 @@ TEST(FillCount, PerVertexParametersFollowTheUniformsSetOnTheState) {
     eng::ProgramState::purgeUnused();
 }
 
+// The corners of an upright rectangle.
+std::array<eng::Vertex, 4> corners(const eng::Rect& r) {
+    return quadAt({r.getMidX(), r.getMidY()}, r.size.width, r.size.height);
+}
+
+// What lies wholly under the opaque interiors of later quads is left out of
+// the drawing, so out of the fill.
+TEST(FillCount, WhatLaterOpaqueInteriorsHideIsNotCounted) {
+    using eng::Rect;
+    const Rect small(40, 40, 20, 20), big(30, 30, 60, 60);
+    struct Step {
+        Rect quad;
+        bool covers;  // its whole rectangle is opaque
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        bool clip;  // the last step under a scissor of x < 50
+        double fill;
+        unsigned drawCalls;
+    } cases[] = {
+        {"wholly under a later interior", {{small, false}, {big, true}}, false, 3600, 1},
+        {"under it only in part", {{Rect(80, 40, 20, 20), false}, {big, true}}, false, 3600 + 400, 1},
+        {"an earlier interior hides nothing", {{big, true}, {small, false}}, false, 3600 + 400, 1},
+        {"a later quad that is not opaque", {{small, false}, {big, false}}, false, 3600 + 400, 1},
+        {"a cover under a scissor hides only inside it",
+         {{small, false}, {big, true}},
+         true,
+         400 + 20 * 60,
+         2},
+        {"a quad never hides itself", {{big, true}}, false, 3600, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        eng::NullRenderer null;
+        null.setCountFill(true);
+        null.beginFrame(designView());
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            const bool clipped = c.clip && i + 1 == c.steps.size();
+            if (clipped) null.pushClip(Rect(0, 0, 50, 300));
+            auto v = corners(c.steps[i].quad);
+            null.drawQuads(nullptr, nullptr, {}, v.data(), 1);
+            if (c.steps[i].covers) null.markCovered(c.steps[i].quad);
+            if (clipped) null.popClip();
+        }
+        null.endFrame();
+        EXPECT_NEAR(null.getLastFrameStats().fill * kScreen, c.fill, 1e-3);
+        EXPECT_EQ(null.getLastFrameStats().drawCalls, c.drawCalls);
+        EXPECT_EQ(null.getLastFrameStats().sprites, c.steps.size());
+    }
+}
+
+TEST(FillCount, AnOpaquePictureIsCountedWhereNothingCoversIt) {
+    using eng::Rect;
+    eng::NullRenderer null;
+    null.setCountFill(true);
+    null.beginFrame(designView());
+    auto backdrop = corners(Rect(0, 0, 169, 300));
+    null.drawOpaqueQuad(nullptr, nullptr, backdrop.data());
+    // A bar over the top twentieth, on cell edges, and a box off them.
+    const Rect bar(0, 285, 169, 15), box(50.3f, 100.1f, 30, 30);
+    for (const Rect& r : {bar, box}) {
+        auto v = corners(r);
+        null.drawQuads(nullptr, nullptr, {}, v.data(), 1);
+        null.markCovered(r);
+    }
+    null.endFrame();
+    const double drawn = null.getLastFrameStats().fill * kScreen;
+    const double bars = 169.0 * 15 + 30.0 * 30;
+    // All of the backdrop but the bar; under the box, only the whole grid
+    // cells inside it are left out.
+    EXPECT_LT(drawn, kScreen - 169.0 * 15 + bars + 1e-3);
+    EXPECT_GT(drawn, kScreen - 169.0 * 15 - 30.0 * 30 + bars);
+    EXPECT_EQ(null.getLastFrameStats().drawCalls, 2u);
+}
+
 }  // namespace

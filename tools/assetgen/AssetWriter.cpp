@@ -107,8 +107,13 @@ bool AssetWriter::writeSheets(const std::vector<RenderedFrame>& frames, int thre
               << "      <key>rotated</key>\n      <false/>\n"
               << "      <key>sourceColorRect</key>\n      <string>{{" << f.trimX << "," << f.trimY << "},{"
               << f.trimW << "," << f.trimH << "}}</string>\n"
-              << "      <key>sourceSize</key>\n      <string>{" << sw << "," << sh << "}</string>\n"
-              << "    </dict>\n";
+              << "      <key>sourceSize</key>\n      <string>{" << sw << "," << sh << "}</string>\n";
+            // Beside the sheet format's own keys: loaders that do not know
+            // it skip it, and art without it simply hides nothing.
+            if (f.opaqueW > 0 && f.opaqueH > 0)
+                o << "      <key>opaqueRect</key>\n      <string>{{" << f.opaqueX - f.trimX << ","
+                  << f.opaqueY - f.trimY << "},{" << f.opaqueW << "," << f.opaqueH << "}}</string>\n";
+            o << "    </dict>\n";
         }
         const std::string png = "spriteSheet-" + std::to_string(s) + ".png";
         o << "  </dict>\n  <key>metadata</key>\n  <dict>\n"

@@ -33,6 +33,8 @@ struct RenderedFrame {
     std::shared_ptr<cairo_surface_t> surface;  // exactly widthPx x heightPx, premultiplied ARGB
     // Tight box of the non-transparent pixels (the whole frame when empty art is trimmed to nothing).
     int trimX = 0, trimY = 0, trimW = 0, trimH = 0;
+    // Opaque interior (OpaqueArea), in the frame's pixels; empty when none.
+    int opaqueX = 0, opaqueY = 0, opaqueW = 0, opaqueH = 0;
 };
 
 class FrameRegistry {

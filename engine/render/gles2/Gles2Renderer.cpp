@@ -413,6 +413,15 @@ void Gles2Renderer::onFlush(const Batch& batch) {
             if (baked) pi = 0;
         }
     }
+    size_t quadCount = batch.quadCount;
+    if (batch.partCount > 0 && vertices) {
+        // Only the parts of the picture nothing opaque covers later.
+        partVertices_.resize(batch.partCount * 4);
+        for (size_t i = 0; i < batch.partCount; ++i)
+            partOfQuad(vertices, batch.parts[i], &partVertices_[i * 4]);
+        vertices = partVertices_.data();
+        quadCount = batch.partCount;
+    }
     Program& prog = programs_[pi];
     if (boundProgram_ != pi) {
         glUseProgram(prog.id);
@@ -460,9 +469,9 @@ void Gles2Renderer::onFlush(const Batch& batch) {
         glBlendFunc(blend.src, blend.dst);
         boundBlend_ = blend;
     }
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch.quadCount * 4 * sizeof(Vertex)), vertices,
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quadCount * 4 * sizeof(Vertex)), vertices,
                  GL_STREAM_DRAW);
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batch.quadCount * 6), GL_UNSIGNED_SHORT, nullptr);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(quadCount * 6), GL_UNSIGNED_SHORT, nullptr);
 }
 
 void Gles2Renderer::onClipChanged(const Rect* px) {

@@ -106,6 +106,7 @@ private:
     bool ready_ = false;
     uint64_t frames_ = 0;
     std::vector<ScreenCopy> screenCopies_;
+    std::vector<Vertex> partVertices_;
     int maxTextureSize_ = 0;
     bool scissorOn_ = false;
     int scissor_[4] = {0, 0, 0, 0};

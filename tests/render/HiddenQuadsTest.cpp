@@ -1,0 +1,59 @@
+// What lies wholly under the opaque interiors of later quads is left out,
+// and an opaque picture is drawn only where nothing opaque covers it; the
+// picture must be the one drawn in full.
+#include <array>
+
+#include "RenderFixture.h"
+
+namespace rendertest {
+namespace {
+
+using eng::Rect;
+
+std::array<eng::Vertex, 4> corners(const Rect& r, uint8_t a = 255) {
+    return {eng::Vertex{r.getMinX(), r.getMinY(), a, a, a, a, 0.f, 1.f},
+            eng::Vertex{r.getMaxX(), r.getMinY(), a, a, a, a, 1.f, 1.f},
+            eng::Vertex{r.getMinX(), r.getMaxY(), a, a, a, a, 0.f, 0.f},
+            eng::Vertex{r.getMaxX(), r.getMaxY(), a, a, a, a, 1.f, 0.f}};
+}
+
+class HiddenQuads : public RenderFixture {};
+
+// The same frame with and without the covers must give the same pixels:
+// parts of the backdrop tile without gaps, and nothing that shows is lost.
+TEST_F(HiddenQuads, ThePictureIsTheOneDrawnInFull) {
+    eng::Texture2D* picture = solidTexture(338, 600, 30, 160, 60, 255);
+    eng::Texture2D* opaque = solidTexture(8, 8, 200, 40, 40, 255);
+    eng::Texture2D* glass = solidTexture(8, 8, 0, 0, 100, 128);
+    const Rect covers[] = {Rect(0, 280, 169, 20), Rect(20.4f, 30.7f, 41.3f, 50.9f), Rect(35, 60, 50, 50),
+                           Rect(100, 0, 69, 300)};
+    std::vector<uint8_t> frames[2];
+    double fill[2] = {0, 0};
+    renderer().setCountFill(true);
+    for (int pass = 0; pass < 2; ++pass) {
+        begin();
+        auto bg = corners(Rect(0, 0, 169, 300));
+        renderer().drawOpaqueQuad(picture, nullptr, bg.data());
+        // Under the covers, partly and wholly.
+        quad(glass, nullptr, Rect(25, 40, 10, 10));
+        quad(glass, nullptr, Rect(55, 70, 40, 60));
+        for (const Rect& r : covers) {
+            quad(opaque, nullptr, r);
+            if (pass == 1) renderer().markCovered(r);
+        }
+        quad(glass, nullptr, Rect(10, 10, 150, 150));
+        end();
+        fill[pass] = renderer().getLastFrameStats().fill;
+        int w = 0, h = 0;
+        ASSERT_TRUE(renderer().readPixels(frames[pass], w, h));
+    }
+    ASSERT_EQ(frames[0].size(), frames[1].size());
+    size_t differ = 0;
+    for (size_t i = 0; i < frames[0].size(); ++i) differ += frames[0][i] != frames[1][i];
+    EXPECT_EQ(differ, 0u);
+    // Less was drawn for it: the backdrop in parts, the hidden glass left out.
+    EXPECT_LT(fill[1], fill[0] - 0.3);
+}
+
+}  // namespace
+}  // namespace rendertest
