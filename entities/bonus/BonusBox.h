@@ -75,7 +75,7 @@ public:
     void applyShader();
 
     // The scene takes the box's sprite, its shadow and the bar's two sprites
-    // off the layer when it erases the box; copies share the same nodes.
+    // off the layer when it erases the box.
     eng::Sprite* getSprite() const { return sprite_; }
     eng::Sprite* getShadow() const { return shadow_; }
     const Bar& getBar() const { return *bar_; }

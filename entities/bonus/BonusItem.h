@@ -66,7 +66,7 @@ public:
     void applyShader();
 
     // The scene takes the shadow and the sprite (with its sparkles) off the
-    // layer when it erases the item; copies share the same nodes.
+    // layer when it erases the item.
     eng::Sprite* getSprite() const { return sprite_; }
     eng::Sprite* getShadow() const { return shadow_; }
     eng::ParticleSystem* getSparkles() const { return sparkles_; }

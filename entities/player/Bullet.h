@@ -31,7 +31,7 @@ public:
     void resume();
 
     // The scene takes the sprite off the layer (with clean-up) when it
-    // erases the bullet; copies share the same sprite.
+    // erases the bullet.
     eng::Sprite* getSprite() const { return sprite_; }
     void removeFromLayer();
 

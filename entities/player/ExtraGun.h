@@ -21,8 +21,7 @@ public:
     void pause();
     void resume();
 
-    // The scene takes both sprites off the layer when the hero is hit;
-    // copies share the same sprites.
+    // The scene takes both sprites off the layer when the hero is hit.
     eng::Sprite* getSprite() const { return sprite_; }
     eng::Sprite* getShadow() const { return shadow_; }
     void removeFromLayer();

@@ -44,8 +44,7 @@ private:
     eng::Vec2 aimPosition_;
     float aimOffset_ = 0.f;
     bool destroy_ = false;
-    // Held after it leaves the layer by itself, so pausing stays valid;
-    // copies of the bomb share the hold.
+    // Held after it leaves the layer by itself, so pausing stays valid.
     eng::RefPtr<eng::ParticleSystem> launchPuff_;
     bool aimAtTop_ = false;
 };
