@@ -16,6 +16,7 @@
 #include "scenes/game/GameDump.h"
 #include "scenes/game/PanelSettings.h"
 #include "scenes/game/Spawner.h"
+#include "scenes/game/StepContext.h"
 
 eng::Scene* GameScene::createScene() {
     return create();
@@ -174,6 +175,10 @@ void GameScene::purgeShaderStates() {
 
 bool GameScene::devModeIsOn() const {
     return panels::devModeIsOn(*hud_);
+}
+
+StepContext GameScene::stepContext() const {
+    return {gameLayer_, *spawner_, *hero_, *hud_};
 }
 
 eng::Vec2 GameScene::heroPosition() const {

@@ -42,6 +42,7 @@ class Hud;
 class PointsToAdd;
 class Spawner;
 class Background;
+class StepContext;
 
 class GameScene : public eng::Scene {
 public:
@@ -156,6 +157,8 @@ private:
     BonusItem::Kind randomDiamond();
     void spawnBonusItem(eng::Vec2 position);
     void flockDrops(const Flock& flock);
+    // A picked-up item's effect, from its kind and where it was.
+    void pickUp(BonusItem::Kind kind, eng::Vec2 at);
 
     // Makers of entities: each appends one to its container, on the layer its kind draws on.
     void makePopup(eng::Vec2 position, Popup::Kind kind, unsigned points);
@@ -175,9 +178,12 @@ private:
     // Developer keys (attached only with the developer switch of the platform).
     void developerKey(eng::KeyCode key);
 
-    // Removes an entity's display node from its layer, stopping its actions.
+    // Lets go of the shader states no sprite holds any more, once an entity
+    // with shaders of its own has left.
     void purgeShaderStates();
 
+    // What the entities read of the scene as they step.
+    StepContext stepContext() const;
     bool devModeIsOn() const;
     eng::Vec2 heroPosition() const;
     eng::Size heroSize() const;

@@ -1,8 +1,5 @@
 // The per-frame step: the whole game loop, in its fixed order of phases and
-// walks. Each walk visits its container by index while the index is below
-// the current count: a removed entity's place is taken by the next one, which
-// is visited in the same walk, and entities appended during a walk are
-// visited too.
+// walks (each walk goes through its container as walkEntities does).
 #include "audio/FMODAudioEngine.h"
 #include "common/Helpers.h"
 #include "engine/base/Random.h"
@@ -168,56 +165,33 @@ void GameScene::stepHeroDeath() {
 // The walks, one per container, in the order of the step ----------------------
 
 void GameScene::walkBullets() {
-    for (size_t i = 0; i < bullets_.size();) {
-        bullets_[i].update();
-        if (bullets_[i].getDestroy()) {
-            removeEntity(bullets_, i);
-            continue;
-        }
-        ++i;
-    }
+    walkEntities(bullets_, stepContext());
     bulletBoxes_.clear();
     for (const auto& bullet : bullets_) bulletBoxes_.push_back(bullet.getSprite()->getBoundingBox());
 }
 
 void GameScene::walkFlocks() {
-    for (size_t i = 0; i < flocks_.size();) {
-        Flock& flock = flocks_[i];
-        flock.update();
+    const auto answer = [&](Flock& flock) {
         if (insidePlayBand(flock.getSprite()->getPositionY())) flockCollisions(flock);
-        if (flock.getDestroy()) {
-            flockKilled(flock);
-            removeEntity(flocks_, i);
-            purgeShaderStates();
-            if (!devModeIsOn() && bosses_.empty()) spawner_->checkIfAllAreDead();
-            continue;
-        }
-        ++i;
-    }
+    };
+    const auto farewell = [&](Flock& flock) { flockKilled(flock); };
+    const auto gone = [&] {
+        purgeShaderStates();
+        if (!devModeIsOn() && bosses_.empty()) spawner_->checkIfAllAreDead();
+    };
+    walkEntities(flocks_, stepContext(), answer, farewell, gone);
 }
 
 void GameScene::walkCombos() {
-    for (size_t i = 0; i < combos_.size();) {
-        combos_[i].update();
-        if (combos_[i].destroy()) {
-            hud_->increaseScoreMultiplierCounter(combos_[i].getComboCount());
-            removeEntity(combos_, i);
-            continue;
-        }
-        ++i;
-    }
+    const auto farewell = [&](Combo& combo) { hud_->increaseScoreMultiplierCounter(combo.getComboCount()); };
+    walkEntities(combos_, stepContext(), NoHook{}, farewell);
 }
 
 void GameScene::walkPopups() {
-    for (size_t i = 0; i < popups_.size();) {
-        popups_[i].destroyAfterTime();
-        if (popups_[i].destroy()) {
-            if (popups_[i].getPoints() != 0) pointsToAdd_->increasePoints(popups_[i].getPoints());
-            removeEntity(popups_, i);
-            continue;
-        }
-        ++i;
-    }
+    const auto farewell = [&](Popup& popup) {
+        if (popup.getPoints() != 0) pointsToAdd_->increasePoints(popup.getPoints());
+    };
+    walkEntities(popups_, stepContext(), NoHook{}, farewell);
 }
 
 void GameScene::stepPointsLabel() {

@@ -15,9 +15,7 @@
 #include "scenes/game/Spawner.h"
 
 void GameScene::walkProjectiles() {
-    for (size_t i = 0; i < projectiles_.size();) {
-        Projectile& p = projectiles_[i];
-        p.update();
+    const auto answer = [&](Projectile& p) {
         const eng::Rect projectileBox = p.getSprite()->getBoundingBox();
         for (size_t b = 0; b < bullets_.size(); ++b) {
             Bullet& bullet = bullets_[b];
@@ -67,19 +65,12 @@ void GameScene::walkProjectiles() {
             }
             p.setDestroy(true);
         }
-        if (p.destroy()) {
-            removeEntity(projectiles_, i);
-            purgeShaderStates();
-            continue;
-        }
-        ++i;
-    }
+    };
+    walkEntities(projectiles_, stepContext(), answer, NoHook{}, [&] { purgeShaderStates(); });
 }
 
 void GameScene::walkSnakeProjectileWaves() {
-    for (size_t i = 0; i < snakeProjectileWaves_.size();) {
-        SnakeProjectiles& wave = snakeProjectileWaves_[i];
-        wave.update();
+    const auto answer = [&](SnakeProjectiles& wave) {
         if (wave.isAllKilled() && !wave.hasSpawnedPopup()) {
             makePopup(wave.getProjectilePos(), Popup::PopupWaveBonus, 0);
             FMODAudioEngine::playEvent("event:/Misc/GotThemAll", wave.getProjectilePos().x);
@@ -93,113 +84,89 @@ void GameScene::walkSnakeProjectileWaves() {
             makeBonusItem(wave.getProjectilePos(), BonusItem::ItemDiamond6);
             wave.setSpawnDiamond(false);
         }
-        if (wave.destroy()) {
-            removeEntity(snakeProjectileWaves_, i);
-            continue;
-        }
-        ++i;
-    }
+    };
+    walkEntities(snakeProjectileWaves_, stepContext(), answer);
 }
 
 void GameScene::walkAnimations() {
-    for (size_t i = 0; i < animations_.size();) {
-        animations_[i].update();
-        if (animations_[i].destroy()) {
-            removeEntity(animations_, i);
-            continue;
-        }
-        ++i;
-    }
+    walkEntities(animations_, stepContext());
 }
 
 void GameScene::walkParticles() {
-    for (size_t i = 0; i < particles_.size();) {
-        particles_[i].update();
-        if (particles_[i].destroy()) {
-            const unsigned kind = particles_[i].getType();
-            removeEntity(particles_, i);
-            if (sparkleCount_ > 0 && (kind == Particles::PickupSparkle || kind == Particles::GumPickup))
-                --sparkleCount_;
-            continue;
-        }
-        ++i;
-    }
+    const auto farewell = [&](Particles& particles) {
+        const unsigned kind = particles.getType();
+        if (sparkleCount_ > 0 && (kind == Particles::PickupSparkle || kind == Particles::GumPickup))
+            --sparkleCount_;
+    };
+    walkEntities(particles_, stepContext(), NoHook{}, farewell);
 }
 
 void GameScene::walkSnakes() {
     // The step of a snake, its parts' shots (a shot of part 0 opens a new
     // wave), its parts' hits and diamonds inside the play band, the burst of a
     // dead snake and its kill.
-    for (size_t i = 0; i < snakes_.size();) {
-        Snake& snake = snakes_[i];
-        snake.update(gameLayer_, static_cast<unsigned>(stage()));
-        if (snake.everyoneHasSpawned()) {
-            for (unsigned part = 0; part < 12; ++part) {
-                if (snake.shoot(part)) {
-                    if (part == 0) {
-                        ++snakeWaveCounter_;
-                        snakeProjectileWaves_.emplace_back(this,
-                                                           static_cast<unsigned long>(snakeWaveCounter_));
-                    }
-                    makeProjectile(snake.getPart(part)->getPosition(), Projectile::ProjectileFast,
-                                   snake.getPart(part)->getContentSize(),
-                                   static_cast<unsigned long>(snakeWaveCounter_), part);
-                    snake.setShoot(part, false);
+    const auto answer = [&](Snake& snake) {
+        // A snake still coming in neither shoots nor takes hits, and asks to
+        // go only after its death burst, so only once all its parts are in.
+        if (!snake.everyoneHasSpawned()) return;
+        for (unsigned part = 0; part < 12; ++part) {
+            if (snake.shoot(part)) {
+                if (part == 0) {
+                    ++snakeWaveCounter_;
+                    snakeProjectileWaves_.emplace_back(this, static_cast<unsigned long>(snakeWaveCounter_));
                 }
-                eng::Sprite* sprite = snake.getPart(part);
-                if (!insidePlayBand(sprite->getPositionY())) continue;
-                if (!snake.isThisPartDead(part)) {
-                    for (size_t b = 0; b < bullets_.size(); ++b) {
-                        Bullet& bullet = bullets_[b];
-                        if (bulletMeetsBox(b, sprite->getBoundingBox())) {
-                            FMODAudioEngine::playEvent("event:/Hits/SnakeHit", sprite->getPositionX());
-                            snake.isHit(part, HitByBullet);
-                            bullet.setDestroy(true);
-                        }
-                    }
-                    for (auto& blast : blowExplosions_) {
-                        if (!snake.isFreezed(part) &&
-                            CheckCircleCollision(blast.getCollisionSprite(), sprite)) {
-                            snake.isHit(part, HitByBlast);
-                            blast.increaseComboCount();
-                        }
+                makeProjectile(snake.getPart(part)->getPosition(), Projectile::ProjectileFast,
+                               snake.getPart(part)->getContentSize(),
+                               static_cast<unsigned long>(snakeWaveCounter_), part);
+                snake.setShoot(part, false);
+            }
+            eng::Sprite* sprite = snake.getPart(part);
+            if (!insidePlayBand(sprite->getPositionY())) continue;
+            if (!snake.isThisPartDead(part)) {
+                for (size_t b = 0; b < bullets_.size(); ++b) {
+                    Bullet& bullet = bullets_[b];
+                    if (bulletMeetsBox(b, sprite->getBoundingBox())) {
+                        FMODAudioEngine::playEvent("event:/Hits/SnakeHit", sprite->getPositionX());
+                        snake.isHit(part, HitByBullet);
+                        bullet.setDestroy(true);
                     }
                 }
-                if (snake.isThisPartDead(part) && snake.isFreezed(part) && !snake.hasSpawnedDiamond(part)) {
-                    makeBonusItem(sprite->getPosition(), BonusItem::ItemDiamond4);
-                    snake.setHasSpawnedDiamond(part, true);
+                for (auto& blast : blowExplosions_) {
+                    if (!snake.isFreezed(part) && CheckCircleCollision(blast.getCollisionSprite(), sprite)) {
+                        snake.isHit(part, HitByBlast);
+                        blast.increaseComboCount();
+                    }
                 }
             }
-            if (snake.allPartsKilled()) {
-                snake.deadSpawning();
-                for (unsigned part = 0; part < 12; ++part) {
-                    if (!snake.spawnStuff(part)) continue;
-                    const eng::Vec2 at = snake.getPart(part)->getPosition();
-                    FMODAudioEngine::playEvent("event:/Explosions/SnakeExplode", at.x);
-                    makeParticles(at, Particles::Poff);
-                    makeAnimation(at, Animations::EnemySplat);
-                    makeBonusItem(at, BonusItem::ItemGumBounce);
-                    snake.setSpawnStuff(part, false);
-                }
-            }
-            if (snake.destroy()) {
-                makePopup(snake.getPart(11)->getPosition(), Popup::PopupSnake,
-                          4 * level() * hud_->getScoreMultiplier());
-                hud_->increaseEnemiesKilled();
-                spawner_->increaseStageChangeEnemiesKilledCounter();
-                removeEntity(snakes_, i);
-                purgeShaderStates();
-                continue;
+            if (snake.isThisPartDead(part) && snake.isFreezed(part) && !snake.hasSpawnedDiamond(part)) {
+                makeBonusItem(sprite->getPosition(), BonusItem::ItemDiamond4);
+                snake.setHasSpawnedDiamond(part, true);
             }
         }
-        ++i;
-    }
+        if (snake.allPartsKilled()) {
+            snake.deadSpawning();
+            for (unsigned part = 0; part < 12; ++part) {
+                if (!snake.spawnStuff(part)) continue;
+                const eng::Vec2 at = snake.getPart(part)->getPosition();
+                FMODAudioEngine::playEvent("event:/Explosions/SnakeExplode", at.x);
+                makeParticles(at, Particles::Poff);
+                makeAnimation(at, Animations::EnemySplat);
+                makeBonusItem(at, BonusItem::ItemGumBounce);
+                snake.setSpawnStuff(part, false);
+            }
+        }
+    };
+    const auto farewell = [&](Snake& snake) {
+        makePopup(snake.getPart(11)->getPosition(), Popup::PopupSnake,
+                  4 * level() * hud_->getScoreMultiplier());
+        hud_->increaseEnemiesKilled();
+        spawner_->increaseStageChangeEnemiesKilledCounter();
+    };
+    walkEntities(snakes_, stepContext(), answer, farewell, [&] { purgeShaderStates(); });
 }
 
 void GameScene::walkBonusBoxes() {
-    for (size_t i = 0; i < bonusBoxes_.size();) {
-        BonusBox& box = bonusBoxes_[i];
-        box.update(hero_->isHoldingGumBomb());
+    const auto answer = [&](BonusBox& box) {
         if (!box.isDead()) {
             for (size_t b = 0; b < bullets_.size(); ++b) {
                 if (!bulletMeetsBox(b, box.getSprite()->getBoundingBox())) continue;
@@ -231,126 +198,111 @@ void GameScene::walkBonusBoxes() {
             makeAnimation(at, Animations::BubbleBurst);
             box.setSpawnBubbleBurst(false);
         }
-        if (box.destroy()) {
-            const unsigned kind = box.getWhatBox();
-            if ((kind == BonusBox::BoxHeart || kind == BonusBox::BoxGum) && !box.isDead()) {
-                FMODAudioEngine::playEvent("event:/Explosions/BonusBoxExplode", at.x);
-                makeAnimation(at, Animations::BubbleBurst);
-            }
-            if (kind == BonusBox::BoxBarrelBomb) makeBlowExplosion(at, BlowExplosion::BarrelBomb);
-            if (kind == BonusBox::BoxHeart) makeBonusItem(at, BonusItem::ItemHeart);
-            if (kind == BonusBox::BoxExtraGun) makeBonusItem(at, BonusItem::ItemExtraGun);
-            if (kind == BonusBox::BoxMoneyBag && !box.hasSpawnedBubbleBurst())
-                makeParticles(at, Particles::Poff);
-            removeEntity(bonusBoxes_, i);
-            purgeShaderStates();
-            continue;
+    };
+    const auto farewell = [&](BonusBox& box) {
+        const eng::Vec2 at = box.getSprite()->getPosition();
+        const unsigned kind = box.getWhatBox();
+        if ((kind == BonusBox::BoxHeart || kind == BonusBox::BoxGum) && !box.isDead()) {
+            FMODAudioEngine::playEvent("event:/Explosions/BonusBoxExplode", at.x);
+            makeAnimation(at, Animations::BubbleBurst);
         }
-        ++i;
-    }
+        if (kind == BonusBox::BoxBarrelBomb) makeBlowExplosion(at, BlowExplosion::BarrelBomb);
+        if (kind == BonusBox::BoxHeart) makeBonusItem(at, BonusItem::ItemHeart);
+        if (kind == BonusBox::BoxExtraGun) makeBonusItem(at, BonusItem::ItemExtraGun);
+        if (kind == BonusBox::BoxMoneyBag && !box.hasSpawnedBubbleBurst()) makeParticles(at, Particles::Poff);
+    };
+    walkEntities(bonusBoxes_, stepContext(), answer, farewell, [&] { purgeShaderStates(); });
 }
 
 void GameScene::walkBonusItems() {
-    // Pick-ups: the kind's effect, the poof of an expired item, the removal.
-    for (size_t i = 0; i < bonusItems_.size();) {
-        BonusItem& item = bonusItems_[i];
-        if (!hud_->heroIsDead()) item.update(heroPosition(), heroSize());
+    const auto answer = [&](BonusItem& item) {
         const eng::Vec2 at = item.getSprite()->getPosition();
         const BonusItem::Kind kind = item.getType();
-        auto sparkle = [&](Particles::Kind particleKind) {
-            if (sparkleCount_ < 5) {
-                makeParticles(at, particleKind);
-                ++sparkleCount_;
-            }
-        };
-        if (item.isReadyToBePickedUp() && item.isPickedUp()) {
-            if (kind == BonusItem::ItemGum || kind == BonusItem::ItemGumSmall ||
-                kind == BonusItem::ItemGumBounce) {
-                hero_->increaseShootPower(kind);
-                if (kind == BonusItem::ItemGum)
-                    hud_->getCircularBar()->setNewValue(static_cast<unsigned>(hero_->getShootPower()));
-                hero_->gumPickupBounce();
-                sparkle(Particles::GumPickup);
-                FMODAudioEngine::playEvent(kind == BonusItem::ItemGumSmall ? "event:/Pickups/GumPickupSmall"
-                                                                           : "event:/Pickups/GumPickupBig",
-                                           at.x);
-                hero_->gumPickupGlow();
-            } else if (kind >= BonusItem::ItemDiamond1 && kind <= BonusItem::ItemDiamond6) {
-                static constexpr unsigned kValue[] = {10, 20, 30, 40, 100, 200};
-                static constexpr const char* kSound[] = {
-                    "event:/Pickups/Diamond_1_Pickup", "event:/Pickups/Diamond_2_Pickup",
-                    "event:/Pickups/Diamond_3_Pickup", "event:/Pickups/Diamond_4_Pickup",
-                    "event:/Pickups/Diamond_5_Pickup", "event:/Pickups/Diamond_6_Pickup"};
-                // Diamonds and their popups run in the same order.
-                const unsigned k = kind - BonusItem::ItemDiamond1;
-                const auto popup = static_cast<Popup::Kind>(Popup::PopupDiamond1 + k);
-                hud_->increaseDiamonds();
-                sparkle(Particles::PickupSparkle);
-                makePopup(at, popup, level() * hud_->getScoreMultiplier() * kValue[k]);
-                FMODAudioEngine::playEvent(kSound[k], at.x);
-            } else if (kind == BonusItem::ItemGumBomb) {
-                spawner_->stopSpawning();
-                gumBombs_.emplace_back(gameLayer_, heroPosition());
-                hero_->setIsHoldingGumBomb(true);
-                startGlobalSlowMotion();
-                FMODAudioEngine::playEvent("event:/Pickups/GumBombPickup", at.x);
-            } else if (kind == BonusItem::ItemExtraGun) {
-                if (extraGuns_.empty()) extraGuns_.emplace_back(gameLayer_, heroPosition());
-                makeAnimation(at, Animations::StarRing);
-                makeAnimation(at, Animations::ExtraGunPopup);
-                FMODAudioEngine::playEvent("event:/Pickups/ExtraGunPickup", at.x);
-                if (bosses_.empty()) FMODAudioEngine::setBackgroundMusicParam("ExtraGunIsOn", 1);
-            } else if (kind == BonusItem::ItemHeart) {
-                if (hud_->getHeroLives() < 2) {
-                    hud_->increaseHeroLives();
-                } else {
-                    for (int d = 0; d < 10; ++d) makeBonusItem(at, randomDiamond());
-                }
-                makeAnimation(at, Animations::StarRing);
-                makeAnimation(at, Animations::HeartPopup);
-                FMODAudioEngine::playEvent("event:/Pickups/HeartPickup", at.x);
-                if (background_->isRedBorderVisible()) background_->hideRedBorder();
-            }
-            // The walk may have grown the container: reach the item afresh.
-            bonusItems_[i].setDestroy(true);
+        const bool pickedUp = item.isReadyToBePickedUp() && item.isPickedUp();
+        const bool poff = item.poffAway();
+        if (pickedUp || poff) item.setDestroy(true);
+        // A pick-up may add items and so move the item in memory: what follows
+        // works from what was read above.
+        if (pickedUp) pickUp(kind, at);
+        if (poff) makeParticles(at, Particles::PoffSmall);
+    };
+    const auto farewell = [&](BonusItem& item) {
+        if (item.getType() == BonusItem::ItemGumBomb) gumBombItemOut_ = false;
+    };
+    walkEntities(bonusItems_, stepContext(), answer, farewell);
+}
+
+void GameScene::pickUp(BonusItem::Kind kind, eng::Vec2 at) {
+    auto sparkle = [&](Particles::Kind particleKind) {
+        if (sparkleCount_ < 5) {
+            makeParticles(at, particleKind);
+            ++sparkleCount_;
         }
-        BonusItem& current = bonusItems_[i];
-        if (current.poffAway()) {
-            makeParticles(current.getSprite()->getPosition(), Particles::PoffSmall);
-            current.setDestroy(true);
+    };
+    if (kind == BonusItem::ItemGum || kind == BonusItem::ItemGumSmall || kind == BonusItem::ItemGumBounce) {
+        hero_->increaseShootPower(kind);
+        if (kind == BonusItem::ItemGum)
+            hud_->getCircularBar()->setNewValue(static_cast<unsigned>(hero_->getShootPower()));
+        hero_->gumPickupBounce();
+        sparkle(Particles::GumPickup);
+        FMODAudioEngine::playEvent(
+            kind == BonusItem::ItemGumSmall ? "event:/Pickups/GumPickupSmall" : "event:/Pickups/GumPickupBig",
+            at.x);
+        hero_->gumPickupGlow();
+    } else if (kind >= BonusItem::ItemDiamond1 && kind <= BonusItem::ItemDiamond6) {
+        static constexpr unsigned kValue[] = {10, 20, 30, 40, 100, 200};
+        static constexpr const char* kSound[] = {
+            "event:/Pickups/Diamond_1_Pickup", "event:/Pickups/Diamond_2_Pickup",
+            "event:/Pickups/Diamond_3_Pickup", "event:/Pickups/Diamond_4_Pickup",
+            "event:/Pickups/Diamond_5_Pickup", "event:/Pickups/Diamond_6_Pickup"};
+        // Diamonds and their popups run in the same order.
+        const unsigned k = kind - BonusItem::ItemDiamond1;
+        const auto popup = static_cast<Popup::Kind>(Popup::PopupDiamond1 + k);
+        hud_->increaseDiamonds();
+        sparkle(Particles::PickupSparkle);
+        makePopup(at, popup, level() * hud_->getScoreMultiplier() * kValue[k]);
+        FMODAudioEngine::playEvent(kSound[k], at.x);
+    } else if (kind == BonusItem::ItemGumBomb) {
+        spawner_->stopSpawning();
+        gumBombs_.emplace_back(gameLayer_, heroPosition());
+        hero_->setIsHoldingGumBomb(true);
+        startGlobalSlowMotion();
+        FMODAudioEngine::playEvent("event:/Pickups/GumBombPickup", at.x);
+    } else if (kind == BonusItem::ItemExtraGun) {
+        if (extraGuns_.empty()) extraGuns_.emplace_back(gameLayer_, heroPosition());
+        makeAnimation(at, Animations::StarRing);
+        makeAnimation(at, Animations::ExtraGunPopup);
+        FMODAudioEngine::playEvent("event:/Pickups/ExtraGunPickup", at.x);
+        if (bosses_.empty()) FMODAudioEngine::setBackgroundMusicParam("ExtraGunIsOn", 1);
+    } else if (kind == BonusItem::ItemHeart) {
+        if (hud_->getHeroLives() < 2) {
+            hud_->increaseHeroLives();
+        } else {
+            for (int d = 0; d < 10; ++d) makeBonusItem(at, randomDiamond());
         }
-        if (current.destroy()) {
-            if (current.getType() == BonusItem::ItemGumBomb) gumBombItemOut_ = false;
-            removeEntity(bonusItems_, i);
-            continue;
-        }
-        ++i;
+        makeAnimation(at, Animations::StarRing);
+        makeAnimation(at, Animations::HeartPopup);
+        FMODAudioEngine::playEvent("event:/Pickups/HeartPickup", at.x);
+        if (background_->isRedBorderVisible()) background_->hideRedBorder();
     }
 }
 
 void GameScene::walkGumBombs() {
-    for (size_t i = 0; i < gumBombs_.size();) {
-        GumBomb& bomb = gumBombs_[i];
-        bomb.update(heroPosition(), heroSize());
-        if (bomb.destroy()) {
-            gumBombItemOut_ = false;
-            makeBlowExplosion(bomb.getSprite()->getPosition(), BlowExplosion::GumBombBlast);
-            removeEntity(gumBombs_, i);
-            continue;
-        }
-        ++i;
-    }
+    const auto farewell = [&](GumBomb& bomb) {
+        gumBombItemOut_ = false;
+        makeBlowExplosion(bomb.getSprite()->getPosition(), BlowExplosion::GumBombBlast);
+    };
+    walkEntities(gumBombs_, stepContext(), NoHook{}, farewell);
 }
 
 void GameScene::walkExtraGuns() {
     // Guns leave only with a hero hit.
-    for (auto& gun : extraGuns_) gun.update(heroPosition(), heroSize(), hero_->isShooting());
+    const StepContext context = stepContext();
+    for (auto& gun : extraGuns_) stepEntity(gun, context);
 }
 
 void GameScene::walkBlowExplosions() {
-    for (size_t i = 0; i < blowExplosions_.size();) {
-        BlowExplosion& blast = blowExplosions_[i];
-        blast.update();
+    const auto answer = [&](BlowExplosion& blast) {
         if (blast.shakeScreen()) {
             bigShake_ = true;
             background_->flashBig();
@@ -361,28 +313,24 @@ void GameScene::walkBlowExplosions() {
             if (bosses_.empty() && !spawner_->thisIsBossStage()) spawner_->startSpawning();
             blast.setShakeScreen(false);
         }
-        if (blast.destroy()) {
-            const unsigned c = blast.getComboCount();
-            const eng::Vec2 at = blast.getCollisionSprite()->getPosition();
-            if (c > 0) {
-                combos_.emplace_back(gameLayer_, c, at, hud_->getCircularPos());
-                if (c > hud_->getBestCombo()) hud_->setBestCombo(c);
-                if (c > 20) {
-                    makeBonusBox(BonusBox::BoxMoneyBag, at, static_cast<int>(c));
-                    makeParticles(at, Particles::Poff);
-                }
+    };
+    const auto farewell = [&](BlowExplosion& blast) {
+        const unsigned c = blast.getComboCount();
+        const eng::Vec2 at = blast.getCollisionSprite()->getPosition();
+        if (c > 0) {
+            combos_.emplace_back(gameLayer_, c, at, hud_->getCircularPos());
+            if (c > hud_->getBestCombo()) hud_->setBestCombo(c);
+            if (c > 20) {
+                makeBonusBox(BonusBox::BoxMoneyBag, at, static_cast<int>(c));
+                makeParticles(at, Particles::Poff);
             }
-            removeEntity(blowExplosions_, i);
-            continue;
         }
-        ++i;
-    }
+    };
+    walkEntities(blowExplosions_, stepContext(), answer, farewell);
 }
 
 void GameScene::walkBosses() {
-    for (size_t i = 0; i < bosses_.size();) {
-        Boss& boss = bosses_[i];
-        boss.update();
+    const auto answer = [&](Boss& boss) {
         eng::Sprite* body = boss.getBodySprite();
         eng::Sprite* core = boss.getCoreSprite();
         if (!boss.isDead() && boss.getModus() == Boss::BossOpen) {
@@ -436,35 +384,36 @@ void GameScene::walkBosses() {
         if (boss.isDead()) {
             for (auto& p : projectiles_) p.setDestroy(true);
         }
-        if (boss.destroy()) {
-            FMODAudioEngine::playEvent("event:/Explosions/BossExplode", core->getPositionX());
-            FMODAudioEngine::stopBackgroundMusic();
-            FMODAudioEngine::startBackgroundMusic("event:/Music/BackgroundMusic");
-            FMODAudioEngine::setBackgroundMusicParam("stageparameter", 4);
-            FMODAudioEngine::setBackgroundMusicParam("FadeVolume", 100);
-            makeParticles(core->getPosition(), Particles::Poff);
-            makeAnimation(core->getPosition(), Animations::EnemySplat);
-            hud_->saveKeyValues();
-            if (!autoMode_ && !panels::isGoalReached(*hud_, 5)) {
-                // The unlock goes into the goal's save: a kill after it must
-                // not keep the goal and lose the unlock, which is only ever
-                // written while the goal is unreached.
-                eng::KeyValueStore::getInstance()->setBoolForKey("hasBeatGame", true);
-                panels::checkGoals(*hud_, level(), static_cast<unsigned>(hud_->getScore()), true, false);
-                eng::KeyValueStore::getInstance()->flush();
-            }
-            removeEntity(bosses_, i);
-            purgeShaderStates();
-            if (autoMode_ && spawner_->getMode() == 0 && bosses_.empty()) {
-                // The demo never ends the player's story: the end-game
-                // scene would wait for a touch for ever and store infinity
-                // mode as the next game's. It goes home like its other ends.
-                autoModeGoBackToHomeScene();
-            } else {
-                spawner_->checkIfBossIsDead(bosses_.size());
-            }
-            continue;
+    };
+    const auto farewell = [&](Boss& boss) {
+        const eng::Sprite* core = boss.getCoreSprite();
+        FMODAudioEngine::playEvent("event:/Explosions/BossExplode", core->getPositionX());
+        FMODAudioEngine::stopBackgroundMusic();
+        FMODAudioEngine::startBackgroundMusic("event:/Music/BackgroundMusic");
+        FMODAudioEngine::setBackgroundMusicParam("stageparameter", 4);
+        FMODAudioEngine::setBackgroundMusicParam("FadeVolume", 100);
+        makeParticles(core->getPosition(), Particles::Poff);
+        makeAnimation(core->getPosition(), Animations::EnemySplat);
+        hud_->saveKeyValues();
+        if (!autoMode_ && !panels::isGoalReached(*hud_, 5)) {
+            // The unlock goes into the goal's save: a kill after it must
+            // not keep the goal and lose the unlock, which is only ever
+            // written while the goal is unreached.
+            eng::KeyValueStore::getInstance()->setBoolForKey("hasBeatGame", true);
+            panels::checkGoals(*hud_, level(), static_cast<unsigned>(hud_->getScore()), true, false);
+            eng::KeyValueStore::getInstance()->flush();
         }
-        ++i;
-    }
+    };
+    const auto gone = [&] {
+        purgeShaderStates();
+        if (autoMode_ && spawner_->getMode() == 0 && bosses_.empty()) {
+            // The demo never ends the player's story: the end-game
+            // scene would wait for a touch for ever and store infinity
+            // mode as the next game's. It goes home like its other ends.
+            autoModeGoBackToHomeScene();
+        } else {
+            spawner_->checkIfBossIsDead(bosses_.size());
+        }
+    };
+    walkEntities(bosses_, stepContext(), answer, farewell, gone);
 }
