@@ -42,7 +42,7 @@ bool GameScene::CheckRectWithCircle(const eng::Rect& r, const eng::Rect& c) {
     return circleMeetsRect({c.getMidX(), c.getMidY()}, c.size.width / 2, r);
 }
 
-// --- The hero's contacts (phase 3) ---------------------------------------------
+// --- The hero's contacts, tested in its step -------------------------------------
 
 void GameScene::heroCollisions() {
     const eng::Rect heroRect = hero_->getCollisionRect();
@@ -73,7 +73,7 @@ void GameScene::heroCollisions() {
     }
 }
 
-// --- Flocks (walk 2) -----------------------------------------------------------
+// --- The flocks' hits, shots and kills, from their walk --------------------------
 
 void GameScene::flockCollisions(Flock& flock) {
     eng::Sprite* sprite = flock.getSprite();
