@@ -13,7 +13,8 @@ namespace {
 constexpr const char* kFont = "Fonts/Jellee-Roman.otf";
 
 bool isPointsKind(unsigned kind) {
-    return (kind >= 1 && kind <= 6) || (kind >= 8 && kind <= 13);
+    return (kind >= Popup::PopupDiamond1 && kind <= Popup::PopupDiamond6) ||
+           (kind >= Popup::PopupFlockSmall && kind <= Popup::PopupProjectileFast);
 }
 
 const char* colourNameOf(unsigned kind) {

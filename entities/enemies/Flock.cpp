@@ -32,7 +32,7 @@ constexpr KindLook kLooks[] = {
 };
 
 const KindLook& lookOf(unsigned kind) {
-    return kLooks[(kind >= 1 && kind <= 3) ? kind : 1];
+    return kLooks[(kind >= Flock::FlockSmall && kind <= Flock::FlockShooter) ? kind : Flock::FlockSmall];
 }
 
 }  // namespace
