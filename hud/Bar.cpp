@@ -10,14 +10,14 @@ namespace {
 constexpr int kBarZ = 14;
 }
 
-Bar::Bar(eng::Node* layer, float maximum, eng::Vec2 ownerPosition, eng::Size ownerSize, unsigned type)
+Bar::Bar(eng::Node* layer, float maximum, eng::Vec2 ownerPosition, eng::Size ownerSize, Type type)
     : type_(type) {
     auto* director = eng::Director::getInstance();
     visibleSize_ = director->getVisibleSize();
     visibleOrigin_ = director->getVisibleOrigin();
     const float W = visibleSize_.width;
     const float H = visibleSize_.height;
-    if (type_ == 2) {
+    if (type_ == BarBoss) {
         thickness_ = static_cast<int>(std::floor(0.02f * H));
         fullLength_ = 0.6f * W;
     } else {
@@ -53,7 +53,7 @@ void Bar::refresh(eng::Vec2 ownerPosition, int value, eng::Size ownerSize) {
 void Bar::setPos(eng::Vec2 ownerPosition, eng::Size ownerSize) {
     const double W = visibleSize_.width;
     const double H = visibleSize_.height;
-    if (type_ == 2) {
+    if (type_ == BarBoss) {
         const double backHeight = back_->getBoundingBox().size.height;
         back_->setPosition(static_cast<float>(0.2 * W), static_cast<float>(H - 0.04 * H - 3.5 * backHeight));
     } else {

@@ -6,16 +6,18 @@ class Node;
 class Sprite;
 }  // namespace eng
 
-// A flat red-on-black hit-point bar. Type 1 follows a bonus box; type 2 is
-// the boss's wide bar near the top of the screen.
+// A flat red-on-black hit-point bar: a small one that follows a bonus box,
+// or the boss's wide bar near the top of the screen.
 class Bar {
 public:
-    Bar(eng::Node* layer, float maximum, eng::Vec2 ownerPosition, eng::Size ownerSize, unsigned type);
+    enum Type : unsigned { BarBonusBox = 1, BarBoss = 2 };
+
+    Bar(eng::Node* layer, float maximum, eng::Vec2 ownerPosition, eng::Size ownerSize, Type type);
 
     void refresh(eng::Vec2 ownerPosition, int value, eng::Size ownerSize);
     void setPos(eng::Vec2 ownerPosition, eng::Size ownerSize);
     void setVisible(bool visible);
-    unsigned getType() const { return type_; }
+    Type getType() const { return type_; }
     // Both sprites are the owner's to remove (a broken box hides its bar).
     eng::Sprite* getFill() const { return fill_; }
     eng::Sprite* getBack() const { return back_; }
@@ -33,5 +35,5 @@ private:
     float currentLength_ = 0.f;
     float halfOwnerWidth_ = 0.f;
     float ownerHeightOffset_ = 0.f;
-    unsigned type_ = 1;
+    Type type_ = BarBonusBox;
 };

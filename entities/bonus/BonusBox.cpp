@@ -57,7 +57,7 @@ BonusBox::BonusBox(eng::Node* gameLayer, unsigned kind, eng::Vec2 position, int 
 
     waitTime_ = kind == BoxBarrelBomb ? 0.1f + 1.9f * eng::randomReal(0.f, 1.f) : 0.f;
 
-    bar_.emplace(gameLayer, 15.f, sprite_->getPosition(), sprite_->getBoundingBox().size, 1u);
+    bar_.emplace(gameLayer, 15.f, sprite_->getPosition(), sprite_->getBoundingBox().size, Bar::BarBonusBox);
     bounce();
     applyShader();
 }

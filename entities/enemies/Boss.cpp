@@ -30,7 +30,8 @@ eng::Sprite* makeBody(eng::Node* layer) {
 
 Boss::Boss(eng::Node* layer)
     // The body exists before the bar, which is laid out from its size.
-    : body_(makeBody(layer)), healthBar_(layer, 200, body_->getPosition(), body_->getBoundingBox().size, 2) {
+    : body_(makeBody(layer)),
+      healthBar_(layer, 200, body_->getPosition(), body_->getBoundingBox().size, Bar::BarBoss) {
     auto* director = eng::Director::getInstance();
     visibleSize_ = director->getVisibleSize();
     visibleOrigin_ = director->getVisibleOrigin();

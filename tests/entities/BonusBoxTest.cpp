@@ -77,7 +77,7 @@ TEST_F(BonusBoxTest, KindsContentsAndFrames) {
         EXPECT_EQ(box.getSprite()->getLocalZOrder(), 18);
         EXPECT_FLOAT_EQ(box.getShadow()->getScale(), 0.6f);
         EXPECT_NE(box.getShaderState(), nullptr);
-        EXPECT_EQ(box.getBar().getType(), 1u);
+        EXPECT_EQ(box.getBar().getType(), Bar::BarBonusBox);
         box.removeFromLayer();
     }
 }

@@ -173,7 +173,7 @@ class BarsTest : public HeadlessFixture {};
 
 TEST_F(BarsTest, SmallBarShrinksWithHits) {
     const float W = 169.f;
-    Bar bar(layer_, 15, {50, 50}, {20, 20}, 1);
+    Bar bar(layer_, 15, {50, 50}, {20, 20}, Bar::BarBonusBox);
     EXPECT_NEAR(bar.getCurrentLength(), 0.05f * W, 1e-4);
     bar.refresh({50, 50}, 1, {20, 20});
     EXPECT_NEAR(bar.getCurrentLength(), 0.05f * W / 15, 1e-4);
@@ -184,7 +184,7 @@ TEST_F(BarsTest, SmallBarShrinksWithHits) {
 }
 
 TEST_F(BarsTest, BossBarSpansTheMiddleWhateverTheOwner) {
-    Bar bar(layer_, 200, {10, 10}, {100, 100}, 2);
+    Bar bar(layer_, 200, {10, 10}, {100, 100}, Bar::BarBoss);
     const eng::Rect box = bar.getBack()->getBoundingBox();
     EXPECT_NEAR(box.getMinX(), 0.2f * 169, 1e-3);
     EXPECT_NEAR(box.getMaxX(), 0.8f * 169, 1e-3);
