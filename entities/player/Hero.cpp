@@ -183,7 +183,9 @@ void Hero::autoMove() {
     const float H = visibleSize_.height;
     const float t = autoMoveTime_;
     body_->setPosition(0.8f * W * perlinNoise(t) + 0.5f * W, 0.4f * H * perlinNoise(t + 1.f) + 0.3f * H);
-    autoMoveTime_ += 0.00833f;
+    // A speed of 0.5: the enemies' noise paths too advance by their speed
+    // times the frame step.
+    autoMoveTime_ += 0.5f * kFrameStep;
     setShadowPos();
 }
 
