@@ -197,7 +197,7 @@ void BatchingRenderer::cullHidden() {
     coverage_.fill(0);
     cellWidth_ = designSize_.width / kGridColumns;
     cellHeight_ = designSize_.height / kGridRows;
-    hidden_.assign(frameVertices_.size() / 4, 0);
+    fates_.assign(frameVertices_.size() / 4, QuadFate{});
     parts_.clear();
     // From the front: a quad is tested against what later quads cover, and
     // its own cover counts only for the quads before it.
@@ -207,7 +207,7 @@ void BatchingRenderer::cullHidden() {
         if (entry.clipChange || !entry.withVertices) continue;
         for (size_t q = entry.firstQuad + entry.quadCount; q-- > entry.firstQuad;) {
             const Vertex* v = &frameVertices_[q * 4];
-            hidden_[q] = entry.opaque ? !visibleParts(v, entry) : hiddenQuad(v, entry.clip);
+            fates_[q].hidden = !visibleParts(v, entry.clip, fates_[q]);
             for (; c > 0 && covers_[c - 1].quad >= q; --c) cover(intersect(covers_[c - 1].area, entry.clip));
         }
     }
@@ -250,11 +250,9 @@ void BatchingRenderer::cover(const Rect& area) {
     for (int r = r0; r <= r1; ++r) coverage_[static_cast<size_t>(r)] |= mask;
 }
 
-bool BatchingRenderer::visibleParts(const Vertex* v, Entry& entry) {
-    entry.partCount = 0;
+bool BatchingRenderer::visibleParts(const Vertex* v, const Rect& clip, QuadFate& fate) {
     if (!(v[0].y == v[1].y && v[2].y == v[3].y && v[0].x == v[2].x && v[1].x == v[3].x))
-        return !hiddenQuad(v, entry.clip);
-    const Rect& clip = entry.clip;
+        return !hiddenQuad(v, clip);
     float minX = std::max(std::min(v[0].x, v[1].x), clip.getMinX());
     float maxX = std::min(std::max(v[0].x, v[1].x), clip.getMaxX());
     float minY = std::max(std::min(v[0].y, v[2].y), clip.getMinY());
@@ -273,7 +271,7 @@ bool BatchingRenderer::visibleParts(const Vertex* v, Entry& entry) {
     if (!anyCovered) return true;
     // Runs of open cells, row by row; a row open like the one below it
     // lengthens that row's parts instead of adding its own.
-    entry.firstPart = parts_.size();
+    const size_t first = parts_.size();
     uint64_t below = 0;
     size_t belowFirst = parts_.size();
     for (int r = r0; r <= r1; ++r) {
@@ -299,7 +297,8 @@ bool BatchingRenderer::visibleParts(const Vertex* v, Entry& entry) {
             c = end + 1;
         }
     }
-    entry.partCount = parts_.size() - entry.firstPart;
+    fate.firstPart = static_cast<uint32_t>(first);
+    fate.partCount = static_cast<uint32_t>(parts_.size() - first);
     return true;
 }
 
@@ -325,9 +324,9 @@ void BatchingRenderer::drawRecorded() {
     if (!covers_.empty()) {
         cullHidden();
     } else {
-        hidden_.assign(frameVertices_.size() / 4, 0);
-        for (Entry& e : entries_) e.partCount = 0;
+        fates_.assign(frameVertices_.size() / 4, QuadFate{});
     }
+    const Vertex* base = frameVertices_.data();
     for (const Entry& entry : entries_) {
         if (entry.clipChange) {
             flush();
@@ -338,9 +337,9 @@ void BatchingRenderer::drawRecorded() {
             emit(entry, nullptr, entry.quadCount);
             continue;
         }
-        const Vertex* base = frameVertices_.data();
         if (entry.opaque) {
-            if (hidden_[entry.firstQuad]) continue;
+            const QuadFate& fate = fates_[entry.firstQuad];
+            if (fate.hidden) continue;
             const Vertex* v = base + entry.firstQuad * 4;
             flush();
             texture_ = entry.texture;
@@ -350,12 +349,14 @@ void BatchingRenderer::drawRecorded() {
             if (needsVertices()) pending_.insert(pending_.end(), v, v + 4);
             pendingQuads_ = 1;
             opaque_ = true;
-            if (entry.partCount > 0) {
-                flushParts_ = &parts_[entry.firstPart];
-                flushPartCount_ = entry.partCount;
+            // The backend cuts the parts from the quad it draws (which may
+            // read from a copy of the picture).
+            if (fate.partCount > 0) {
+                flushParts_ = &parts_[fate.firstPart];
+                flushPartCount_ = fate.partCount;
                 if (countFill_)
-                    for (size_t i = 0; i < entry.partCount; ++i) {
-                        const Part& p = parts_[entry.firstPart + i];
+                    for (uint32_t i = 0; i < fate.partCount; ++i) {
+                        const Part& p = parts_[fate.firstPart + i];
                         stats_.fill += static_cast<double>(p.x1 - p.x0) * static_cast<double>(p.y1 - p.y0);
                     }
             } else if (countFill_) {
@@ -364,20 +365,24 @@ void BatchingRenderer::drawRecorded() {
             flush();
             continue;
         }
-        // Stretches of quads left in, each in one go.
+        drawn_.clear();
         const size_t end = entry.firstQuad + entry.quadCount;
-        for (size_t q = entry.firstQuad; q < end;) {
-            if (hidden_[q]) {
-                ++q;
+        for (size_t q = entry.firstQuad; q < end; ++q) {
+            const QuadFate& fate = fates_[q];
+            if (fate.hidden) continue;
+            const Vertex* v = base + q * 4;
+            if (fate.partCount == 0) {
+                drawn_.insert(drawn_.end(), v, v + 4);
                 continue;
             }
-            size_t stop = q + 1;
-            while (stop < end && !hidden_[stop]) ++stop;
-            if (countFill_)
-                for (size_t i = q; i < stop; ++i) stats_.fill += clippedArea(base + i * 4, entry.clip);
-            emit(entry, base + q * 4, stop - q);
-            q = stop;
+            for (uint32_t i = 0; i < fate.partCount; ++i) {
+                drawn_.resize(drawn_.size() + 4);
+                partOfQuad(v, parts_[fate.firstPart + i], &drawn_[drawn_.size() - 4]);
+            }
         }
+        if (countFill_)
+            for (size_t i = 0; i < drawn_.size(); i += 4) stats_.fill += clippedArea(&drawn_[i], entry.clip);
+        if (!drawn_.empty()) emit(entry, drawn_.data(), drawn_.size() / 4);
     }
     entries_.clear();
     frameVertices_.clear();

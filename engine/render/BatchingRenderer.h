@@ -96,7 +96,12 @@ private:
         Rect clipPixels;                      // the scissor of a clip change
         Rect clip;                            // design points the quads can reach (screen and scissor)
         size_t firstQuad = 0, quadCount = 0;  // quads with vertices index frameVertices_
-        size_t firstPart = 0, partCount = 0;  // of an opaque quad drawn in part
+    };
+    // What is left of a recorded quad: nothing, all of it (no parts), or
+    // some parts of it.
+    struct QuadFate {
+        uint32_t firstPart = 0, partCount = 0;
+        bool hidden = false;
     };
     struct Cover {
         size_t quad;  // the first quad of the submission that covers it
@@ -115,15 +120,16 @@ private:
     void touchedCells(float minX, float maxX, float minY, float maxY, int& c0, int& c1, int& r0,
                       int& r1) const;
     void cover(const Rect& area);
-    // Splits an opaque upright quad into the parts nothing covers; false
-    // when it is wholly covered.
-    bool visibleParts(const Vertex* v, Entry& entry);
+    // The parts of an upright quad nothing covers (none when nothing covers
+    // any of it); false when it is wholly covered.
+    bool visibleParts(const Vertex* v, const Rect& clip, QuadFate& fate);
     void drawRecorded();
     void emit(const Entry& entry, const Vertex* vertices, size_t quadCount);
 
     std::vector<Entry> entries_;
     std::vector<Vertex> frameVertices_;
-    std::vector<uint8_t> hidden_;  // per recorded quad
+    std::vector<QuadFate> fates_;  // per recorded quad
+    std::vector<Vertex> drawn_;    // an entry's quads and parts left in
     std::vector<Cover> covers_;
     std::vector<Part> parts_;
     const Part* flushParts_ = nullptr;

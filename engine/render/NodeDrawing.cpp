@@ -142,11 +142,11 @@ void Sprite::draw(Renderer& renderer, const AffineTransform& nodeToWorld, uint8_
     // Fully opaque fragments over the frame's opaque interior replace what
     // lies under it, as long as the program keeps the texture's alpha.
     if (displayedOpacity == 255 && blend == BlendFactors{} && frame_ && !useTextureRect_ && !placeholder_ &&
-        texture_ && !frame_->isRotated() && frame_->getOpaqueRect().size.width > 0.f &&
+        texture_ && !frame_->isRotated() && !frame_->getOpaqueRects().empty() &&
         (!programState_ ||
          (programState_->getProgram() && programState_->getProgram()->getLayout().keepsOpacity)))
-        renderer.markCovered(
-            coveredArea(q, frame_->getRectInPixels(), frame_->getOpaqueRect(), nodeToWorld, *texture_));
+        for (const Rect& inner : frame_->getOpaqueRects())
+            renderer.markCovered(coveredArea(q, frame_->getRectInPixels(), inner, nodeToWorld, *texture_));
 }
 
 void Label::draw(Renderer& renderer, const AffineTransform& nodeToWorld, uint8_t displayedOpacity) {

@@ -57,7 +57,7 @@ struct FrameEntry {
     bool rotated = false;
     Vec2 offset;
     Size sourceSize;
-    Rect opaqueRect;  // empty: not given
+    std::vector<Rect> opaqueRects;  // none: not given
     std::vector<std::string> aliases;
 };
 
@@ -99,15 +99,19 @@ bool readFrame(const PlistValue& d, int format, FrameEntry& e, std::string& why)
     std::string sizeText = d.stringOr(sizeKey, "");
     if (sizeText.empty() || !PlistReader::parseSize(sizeText, e.sourceSize)) e.sourceSize = e.rect.size;
     // Our asset tool's own key: the opaque interior, inside the region.
-    std::string opaqueText = d.stringOr("opaqueRect", "");
-    if (!opaqueText.empty()) {
-        Rect r;
+    if (const PlistValue* opaque = d.find("opaqueRects")) {
         const float w = e.rect.size.width, h = e.rect.size.height;
-        if (e.rotated || !PlistReader::parseRect(opaqueText, r) || r.origin.x < 0 || r.origin.y < 0 ||
-            r.getMaxX() > w || r.getMaxY() > h) {
-            why = "has an unusable \"opaqueRect\" (\"" + opaqueText + "\"), ignored";
-        } else {
-            e.opaqueRect = r;
+        bool usable = opaque->isArray() && !e.rotated;
+        for (size_t i = 0; usable && i < opaque->items().size(); ++i) {
+            const PlistValue& item = opaque->items()[i];
+            Rect r;
+            usable = item.isString() && PlistReader::parseRect(item.text(), r) && r.origin.x >= 0 &&
+                     r.origin.y >= 0 && r.getMaxX() <= w && r.getMaxY() <= h;
+            if (usable) e.opaqueRects.push_back(r);
+        }
+        if (!usable) {
+            e.opaqueRects.clear();
+            why = "has an unusable \"opaqueRects\", ignored";
         }
     }
     if (v3) {
@@ -222,7 +226,7 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plistName) {
                 it->second = frame;
             }
         };
-        frame->setOpaqueRect(e.opaqueRect);
+        frame->setOpaqueRects(std::move(e.opaqueRects));
         put(name);
         for (const std::string& alias : e.aliases) put(alias);
     }

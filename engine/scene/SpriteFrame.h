@@ -1,5 +1,7 @@
 #pragma once
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/base/Ref.h"
 #include "engine/base/Types.h"
@@ -21,11 +23,11 @@ public:
     const Size& getOriginalSizeInPixels() const { return originalSize_; }
     // Untrimmed size in points (what a sprite's content size becomes).
     Size getOriginalSize() const;
-    // A rectangle of the frame (pixels from the top-left of its trimmed
+    // Rectangles of the frame (pixels from the top-left of its trimmed
     // region, as the frame appears) that filtering reads as fully opaque;
-    // empty when the sheet does not say (nothing is then hidden under it).
-    void setOpaqueRect(const Rect& r) { opaqueRect_ = r; }
-    const Rect& getOpaqueRect() const { return opaqueRect_; }
+    // none when the sheet does not say (nothing is then hidden under it).
+    void setOpaqueRects(std::vector<Rect> rects) { opaqueRects_ = std::move(rects); }
+    const std::vector<Rect>& getOpaqueRects() const { return opaqueRects_; }
 
 private:
     SpriteFrame() = default;
@@ -34,7 +36,7 @@ private:
     bool rotated_ = false;
     Vec2 offset_;
     Size originalSize_;
-    Rect opaqueRect_;
+    std::vector<Rect> opaqueRects_;
 };
 
 // Frames by name, loaded from sprite-sheet plists.

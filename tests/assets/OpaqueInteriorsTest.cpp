@@ -27,23 +27,28 @@ TEST(GeneratedSheets, OpaqueInteriorsAreOpaqueWithAFilteringMargin) {
         const int W = image->width();
         const std::regex frame(
             R"(<key>([^<]+)</key>\s*<dict>\s*<key>frame</key>\s*<string>\{\{(\d+),(\d+)\},\{(\d+),(\d+)\}\}</string>)"
-            R"([^]*?<key>sourceSize</key>\s*<string>[^<]*</string>\s*(<key>opaqueRect</key>\s*)"
-            R"(<string>\{\{(\d+),(\d+)\},\{(\d+),(\d+)\}\}</string>)?)");
+            R"([^]*?<key>sourceSize</key>\s*<string>[^<]*</string>\s*(<key>opaqueRects</key>\s*<array>([^]*?)</array>)?)");
+        const std::regex rect(R"(<string>\{\{(\d+),(\d+)\},\{(\d+),(\d+)\}\}</string>)");
         const std::string plist = text.str();
         for (std::sregex_iterator it(plist.begin(), plist.end(), frame), end; it != end; ++it) {
             const std::smatch& m = *it;
             if (!m[6].matched) continue;
-            ++marked;
             SCOPED_TRACE(m[1].str());
             const int fx = std::stoi(m[2]), fy = std::stoi(m[3]), fw = std::stoi(m[4]), fh = std::stoi(m[5]);
-            const int ox = std::stoi(m[7]), oy = std::stoi(m[8]), ow = std::stoi(m[9]), oh = std::stoi(m[10]);
-            ASSERT_TRUE(ox >= 1 && oy >= 1 && ox + ow + 1 <= fw && oy + oh + 1 <= fh);
-            // One texel around the interior: what a filtered sample inside reads.
-            int clear = 0;
-            for (int y = oy - 1; y <= oy + oh; ++y)
-                for (int x = ox - 1; x <= ox + ow; ++x)
-                    clear += (*px)[((static_cast<size_t>(fy + y)) * W + fx + x) * 4 + 3] != 255;
-            EXPECT_EQ(clear, 0);
+            const std::string rects = m[7].str();
+            for (std::sregex_iterator jt(rects.begin(), rects.end(), rect); jt != end; ++jt) {
+                ++marked;
+                const std::smatch& r = *jt;
+                const int ox = std::stoi(r[1]), oy = std::stoi(r[2]), ow = std::stoi(r[3]),
+                          oh = std::stoi(r[4]);
+                ASSERT_TRUE(ox >= 1 && oy >= 1 && ox + ow + 1 <= fw && oy + oh + 1 <= fh);
+                // One texel around the interior: what a filtered sample inside reads.
+                int clear = 0;
+                for (int y = oy - 1; y <= oy + oh; ++y)
+                    for (int x = ox - 1; x <= ox + ow; ++x)
+                        clear += (*px)[((static_cast<size_t>(fy + y)) * W + fx + x) * 4 + 3] != 255;
+                EXPECT_EQ(clear, 0);
+            }
         }
     }
     // The round characters and the backdrops have one at least.

@@ -149,23 +149,36 @@ TEST(FillCount, WhatLaterOpaqueInteriorsHideIsNotCounted) {
         Rect quad;
         bool covers;  // its whole rectangle is opaque
     };
+    // Only grid cells wholly inside a cover hide: a quad partly under one
+    // keeps its part beyond them, at least what the cover leaves free.
     struct Case {
         const char* what;
         std::vector<Step> steps;
         bool clip;  // the last step under a scissor of x < 50
-        double fill;
+        double fillMin, fillMax;
         unsigned drawCalls;
     } cases[] = {
-        {"wholly under a later interior", {{small, false}, {big, true}}, false, 3600, 1},
-        {"under it only in part", {{Rect(80, 40, 20, 20), false}, {big, true}}, false, 3600 + 400, 1},
-        {"an earlier interior hides nothing", {{big, true}, {small, false}}, false, 3600 + 400, 1},
-        {"a later quad that is not opaque", {{small, false}, {big, false}}, false, 3600 + 400, 1},
+        {"wholly under a later interior", {{small, false}, {big, true}}, false, 3600, 3600, 1},
+        {"under it only in part",
+         {{Rect(80, 40, 20, 20), false}, {big, true}},
+         false,
+         3600 + 200,
+         3600 + 300,
+         1},
+        {"an earlier interior hides nothing",
+         {{big, true}, {small, false}},
+         false,
+         3600 + 400,
+         3600 + 400,
+         1},
+        {"a later quad that is not opaque", {{small, false}, {big, false}}, false, 3600 + 400, 3600 + 400, 1},
         {"a cover under a scissor hides only inside it",
          {{small, false}, {big, true}},
          true,
-         400 + 20 * 60,
+         1200 + 200,
+         1200 + 300,
          2},
-        {"a quad never hides itself", {{big, true}}, false, 3600, 1},
+        {"a quad never hides itself", {{big, true}}, false, 3600, 3600, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -181,7 +194,8 @@ TEST(FillCount, WhatLaterOpaqueInteriorsHideIsNotCounted) {
             if (clipped) null.popClip();
         }
         null.endFrame();
-        EXPECT_NEAR(null.getLastFrameStats().fill * kScreen, c.fill, 1e-3);
+        EXPECT_GE(null.getLastFrameStats().fill * kScreen, c.fillMin - 1e-3);
+        EXPECT_LE(null.getLastFrameStats().fill * kScreen, c.fillMax + 1e-3);
         EXPECT_EQ(null.getLastFrameStats().drawCalls, c.drawCalls);
         EXPECT_EQ(null.getLastFrameStats().sprites, c.steps.size());
     }

@@ -110,9 +110,13 @@ bool AssetWriter::writeSheets(const std::vector<RenderedFrame>& frames, int thre
               << "      <key>sourceSize</key>\n      <string>{" << sw << "," << sh << "}</string>\n";
             // Beside the sheet format's own keys: loaders that do not know
             // it skip it, and art without it simply hides nothing.
-            if (f.opaqueW > 0 && f.opaqueH > 0)
-                o << "      <key>opaqueRect</key>\n      <string>{{" << f.opaqueX - f.trimX << ","
-                  << f.opaqueY - f.trimY << "},{" << f.opaqueW << "," << f.opaqueH << "}}</string>\n";
+            if (!f.opaque.empty()) {
+                o << "      <key>opaqueRects</key>\n      <array>\n";
+                for (const PixelRect& r : f.opaque)
+                    o << "        <string>{{" << r.x - f.trimX << "," << r.y - f.trimY << "},{" << r.w << ","
+                      << r.h << "}}</string>\n";
+                o << "      </array>\n";
+            }
             o << "    </dict>\n";
         }
         const std::string png = "spriteSheet-" + std::to_string(s) + ".png";

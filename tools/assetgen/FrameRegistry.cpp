@@ -7,7 +7,6 @@
 #include <unordered_set>
 
 #include "Art.h"
-#include "OpaqueArea.h"
 
 namespace assetgen {
 
@@ -118,11 +117,7 @@ std::string FrameRegistry::renderOne(const FrameSpec& desc, RenderedFrame& out) 
         out.trimY = y0;
         out.trimW = x1 - x0 + 1;
         out.trimH = y1 - y0 + 1;
-        PixelRect in = OpaqueArea::interior(exact, {out.trimX, out.trimY, out.trimW, out.trimH});
-        out.opaqueX = in.x;
-        out.opaqueY = in.y;
-        out.opaqueW = in.w;
-        out.opaqueH = in.h;
+        out.opaque = OpaqueArea::interior(exact, {out.trimX, out.trimY, out.trimW, out.trimH});
     }
     return error;
 }

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "OpaqueArea.h"
+
 namespace assetgen {
 
 // Where a picture ends up.
@@ -34,7 +36,7 @@ struct RenderedFrame {
     // Tight box of the non-transparent pixels (the whole frame when empty art is trimmed to nothing).
     int trimX = 0, trimY = 0, trimW = 0, trimH = 0;
     // Opaque interior (OpaqueArea), in the frame's pixels; empty when none.
-    int opaqueX = 0, opaqueY = 0, opaqueW = 0, opaqueH = 0;
+    std::vector<PixelRect> opaque;
 };
 
 class FrameRegistry {

@@ -1,44 +1,61 @@
 #include "OpaqueArea.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 namespace assetgen {
 
-PixelRect OpaqueArea::interior(cairo_surface_t* surface, const PixelRect& box) {
+std::vector<PixelRect> OpaqueArea::interior(cairo_surface_t* surface, const PixelRect& box) {
     const unsigned char* data = cairo_image_surface_get_data(surface);
     const int stride = cairo_image_surface_get_stride(surface);
-    // Row by row, the height of the opaque column ending at each texel; the
-    // largest rectangle under that skyline comes from a stack of rising
-    // heights (each texel pushed and popped once).
-    std::vector<int> height(static_cast<std::size_t>(box.w) + 1, 0);
-    std::vector<int> stack;
-    PixelRect best;
-    long bestArea = 0;
-    for (int y = box.y; y < box.y + box.h; ++y) {
-        const uint32_t* row = reinterpret_cast<const uint32_t*>(data + y * stride);
-        for (int i = 0; i < box.w; ++i)
-            height[static_cast<std::size_t>(i)] =
-                (row[box.x + i] >> 24) == 255 ? height[static_cast<std::size_t>(i)] + 1 : 0;
-        stack.clear();
-        for (int i = 0; i <= box.w; ++i) {
-            const int h = i < box.w ? height[static_cast<std::size_t>(i)] : 0;
-            while (!stack.empty() && height[static_cast<std::size_t>(stack.back())] >= h) {
-                const int top = height[static_cast<std::size_t>(stack.back())];
-                stack.pop_back();
-                const int left = stack.empty() ? 0 : stack.back() + 1;
-                const long area = static_cast<long>(top) * (i - left);
-                if (area > bestArea) {
-                    bestArea = area;
-                    best = {box.x + left, y - top + 1, i - left, top};
-                }
-            }
-            stack.push_back(i);
-        }
+    const int w = box.w, h = box.h;
+    auto at = [w](int x, int y) { return static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + x; };
+    // Texels whose every neighbour within kMargin is opaque: first along
+    // the rows, then down the columns.
+    std::vector<uint8_t> opaque(static_cast<std::size_t>(w) * h), rows(opaque.size()), safe(opaque.size());
+    for (int y = 0; y < h; ++y) {
+        const uint32_t* row = reinterpret_cast<const uint32_t*>(data + (box.y + y) * stride);
+        for (int x = 0; x < w; ++x) opaque[at(x, y)] = (row[box.x + x] >> 24) == 255;
     }
-    if (best.w <= 2 * kMargin || best.h <= 2 * kMargin) return {};
-    return {best.x + kMargin, best.y + kMargin, best.w - 2 * kMargin, best.h - 2 * kMargin};
+    for (int y = 0; y < h; ++y)
+        for (int x = kMargin; x < w - kMargin; ++x) {
+            bool all = true;
+            for (int d = -kMargin; d <= kMargin && all; ++d) all = opaque[at(x + d, y)];
+            rows[at(x, y)] = all;
+        }
+    for (int y = kMargin; y < h - kMargin; ++y)
+        for (int x = 0; x < w; ++x) {
+            bool all = true;
+            for (int d = -kMargin; d <= kMargin && all; ++d) all = rows[at(x, y + d)];
+            safe[at(x, y)] = all;
+        }
+    // Bands overlap by half: the renderer counts a grid cell hidden only
+    // when one rectangle holds it whole, and cells are about a dozen texels.
+    const int band = std::max(24, 2 * ((h + kMaxRects - 1) / kMaxRects));
+    std::vector<PixelRect> out;
+    for (int y0 = 0; y0 < h; y0 += band / 2) {
+        const int y1 = std::min(h, y0 + band);
+        int bestX = 0, bestW = 0;
+        for (int x = 0, run = 0; x < w; ++x) {
+            bool all = true;
+            for (int y = y0; y < y1 && all; ++y) all = safe[at(x, y)];
+            run = all ? run + 1 : 0;
+            if (run > bestW) {
+                bestW = run;
+                bestX = x - run + 1;
+            }
+        }
+        // Too thin to hide anything on a screen.
+        if (bestW < 4) continue;
+        PixelRect r{box.x + bestX, box.y + y0, bestW, y1 - y0};
+        if (!out.empty() && out.back().x == r.x && out.back().w == r.w && out.back().y + out.back().h >= r.y)
+            out.back().h = r.y + r.h - out.back().y;
+        else
+            out.push_back(r);
+        if (y1 == h) break;
+    }
+    return out;
 }
 
 }  // namespace assetgen

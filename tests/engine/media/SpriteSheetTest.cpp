@@ -315,3 +315,41 @@ TEST_F(SpriteSheetTest, MissingImageShowsThePlaceholderAtItsRectOrASmallBox) {
 }
 
 }  // namespace
+
+// The asset tool's opaque interiors ride beside the frame; one that is not a
+// list of rectangles inside the frame is dropped with a line (so the frame
+// hides nothing), and the frame itself still loads.
+TEST_F(SpriteSheetTest, OpaqueInteriorsLoadOrAreDroppedWithALine) {
+    struct Case {
+        const char* what;
+        const char* rects;  // the <array> contents
+        size_t loaded;
+        int lines;
+    } cases[] = {
+        {"two inside", "<string>{{1,1},{2,2}}</string><string>{{0,2},{4,1}}</string>", 2, 0},
+        {"one past the edge", "<string>{{1,1},{2,2}}</string><string>{{2,2},{3,1}}</string>", 0, 1},
+        {"garbled", "<string>{{1,1}}</string>", 0, 1},
+        {"not a string", "<integer>3</integer>", 0, 1},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string plist = "Sheets/opaque" + std::to_string(n++) + ".plist";
+        writeImage("Sheets/sheet.png", 16, 8, sheetPixels());
+        write(plist,
+              mediatest::plistDict(
+                  std::string("<key>frames</key><dict>"
+                              "<key>plain.png</key><dict><key>frame</key><string>{{0,0},{4,4}}</string>"
+                              "<key>opaqueRects</key><array>") +
+                  c.rects +
+                  "</array></dict></dict><key>metadata</key><dict><key>format</key><integer>2</integer>"
+                  "<key>textureFileName</key><string>sheet.png</string></dict>"));
+        SpriteFrameCache::getInstance()->removeAll();
+        const int before = logLinesWith("opaqueRects");
+        ASSERT_TRUE(SpriteFrameCache::getInstance()->addSpriteFramesWithFile(plist));
+        eng::SpriteFrame* f = SpriteFrameCache::getInstance()->getSpriteFrameByName("plain.png");
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->getOpaqueRects().size(), c.loaded);
+        EXPECT_EQ(logLinesWith("opaqueRects") - before, c.lines);
+    }
+}
