@@ -66,8 +66,10 @@ double reduce(double x, int& quadrant) {
     double r = x - k * kHalfPi1;
     r -= k * kHalfPi2;
     r -= k * kHalfPi3;
-    int q = static_cast<int>(std::fmod(k, 4.0));
-    quadrant = (q + 4) & 3;
+    // k mod 4, as fmod gives it but without the library call: k is a whole
+    // number, so k / 4, its truncation and the difference are all exact.
+    const double q = k - 4.0 * std::trunc(k * 0.25);
+    quadrant = (static_cast<int>(q) + 4) & 3;
     return r;
 }
 
@@ -112,6 +114,34 @@ double cos(double x) {
             return -cosKernel(r);
         default:
             return sinKernel(r);
+    }
+}
+
+void sincos(double x, double& s, double& c) {
+    if (!std::isfinite(x)) {
+        s = c = std::numeric_limits<double>::quiet_NaN();
+        return;
+    }
+    int q = 0;
+    const double r = reduce(x, q);
+    const double sk = sinKernel(r), ck = cosKernel(r);
+    switch (q) {
+        case 0:
+            s = sk;
+            c = ck;
+            break;
+        case 1:
+            s = ck;
+            c = -sk;
+            break;
+        case 2:
+            s = -sk;
+            c = -ck;
+            break;
+        default:
+            s = -ck;
+            c = sk;
+            break;
     }
 }
 

@@ -13,6 +13,8 @@ double sin(double x);
 double cos(double x);
 double tan(double x);
 double atan2(double y, double x);
+// Both at once, from one range reduction: the same bits as sin(x) and cos(x).
+void sincos(double x, double& s, double& c);
 // 2 to the power x.
 double exp2(double x);
 
@@ -22,6 +24,12 @@ inline float sin(float x) {
 }
 inline float cos(float x) {
     return static_cast<float>(cos(static_cast<double>(x)));
+}
+inline void sincos(float x, float& s, float& c) {
+    double sd = 0.0, cd = 0.0;
+    sincos(static_cast<double>(x), sd, cd);
+    s = static_cast<float>(sd);
+    c = static_cast<float>(cd);
 }
 inline float tan(float x) {
     return static_cast<float>(tan(static_cast<double>(x)));

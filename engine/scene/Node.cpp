@@ -95,8 +95,7 @@ const AffineTransform& Node::getNodeToParentTransform() const {
     float cr = 1.f, sr = 0.f;
     if (rotation_ != 0.f) {
         float radians = -rotation_ * kDegreesToRadians;
-        cr = portable::cos(radians);
-        sr = portable::sin(radians);
+        portable::sincos(radians, sr, cr);
     }
     float a = cr * scaleX_;
     float b = sr * scaleX_;

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <random>
 #include <unordered_map>
 
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
+#include "engine/base/MersenneTwister.h"
 #include "engine/base/PortableMath.h"
 #include "engine/plist/PlistReader.h"
 #include "engine/render/Texture2D.h"
@@ -21,14 +21,12 @@ constexpr float kPi = 3.14159265358979f;
 // Particle files mark "end size / end radius same as start" with -1.
 constexpr float kSameAsStart = -1.f;
 
-std::mt19937& particleRandom() {
-    static std::mt19937 engine(kDefaultSeed);
-    return engine;
-}
+// At namespace scope, so a draw does not test a guard for the first use.
+MersenneTwister gParticleRandom(kDefaultSeed);
 
 // Uniform in [-1, 1), computed by hand so every standard library agrees.
-float random11() {
-    return static_cast<float>(particleRandom()() >> 8) * (1.f / 8388608.f) - 1.f;
+inline float random11() {
+    return static_cast<float>(gParticleRandom() >> 8) * (1.f / 8388608.f) - 1.f;
 }
 
 float clamp01(float v) {
@@ -42,7 +40,7 @@ float degToRad(float d) {
 }  // namespace
 
 void ParticleSystem::seedParticleRandom(uint32_t seed) {
-    particleRandom().seed(seed);
+    gParticleRandom.seed(seed);
 }
 
 ParticleSystem* ParticleSystem::create(const std::string& plistFile) {
@@ -62,17 +60,30 @@ bool ParticleSystem::initWithFile(const std::string& plistFile) {
     scheduleUpdate();
     file_ = plistFile;
     // Effects are made many times a second from a handful of files: read
-    // each file once (a missing one is looked for again next time).
-    static std::unordered_map<std::string, PlistReader::Result> cache;
+    // and interpret each file once (a missing one is looked for again next
+    // time).
+    struct ReadFile {
+        PlistReader::Result plist;
+        bool interpreted = false;
+        ParticleSettings settings;
+        Mode mode = Mode::Gravity;
+        std::string textureName;
+        bool hasEmbeddedImage = false;
+    };
+    static std::unordered_map<std::string, ReadFile> cache;
     const std::string fullPath = FileUtils::getInstance()->fullPathForFilename(plistFile);
-    PlistReader::Result missing;
-    if (fullPath.empty()) missing = PlistReader::readFile(plistFile);
-    auto cached = cache.end();
+    ReadFile missing;
+    if (fullPath.empty()) missing.plist = PlistReader::readFile(plistFile);
+    ReadFile* read = &missing;
     if (!fullPath.empty()) {
-        cached = cache.find(fullPath);
-        if (cached == cache.end()) cached = cache.emplace(fullPath, PlistReader::readFile(plistFile)).first;
+        auto cached = cache.find(fullPath);
+        if (cached == cache.end()) {
+            cached = cache.emplace(fullPath, ReadFile{}).first;
+            cached->second.plist = PlistReader::readFile(plistFile);
+        }
+        read = &cached->second;
     }
-    const PlistReader::Result& r = fullPath.empty() ? missing : cached->second;
+    const PlistReader::Result& r = read->plist;
     if (!r || !r.value->isDict()) {
         std::string why = r ? plistFile + ": the root is not a dictionary" : r.error;
         logOnce("particles:" + plistFile, "particle file not loaded: " + why + "; the emitter stays empty");
@@ -83,40 +94,52 @@ bool ParticleSystem::initWithFile(const std::string& plistFile) {
         updateEmissionRate();
         return true;
     }
-    loadFromDictionary(*r.value);
+    if (!read->interpreted) {
+        loadFromDictionary(*r.value, read->textureName, read->hasEmbeddedImage);
+        read->settings = *this;
+        read->mode = mode_;
+        read->interpreted = true;
+    } else {
+        static_cast<ParticleSettings&>(*this) = read->settings;
+        mode_ = read->mode;
+    }
+    particles_.reserve(static_cast<size_t>(std::min(totalParticles_, 100000)));
+    // The texture is looked up each time: the frame caches may have changed.
+    loadTexture(read->textureName, read->hasEmbeddedImage);
     return true;
 }
 
-void ParticleSystem::loadFromDictionary(const PlistValue& d) {
+void ParticleSystem::loadFromDictionary(const PlistValue& d, std::string& textureName,
+                                        bool& hasEmbeddedImage) {
     auto num = [&](const char* key, double fallback = 0.0) {
         return static_cast<float>(d.numberOr(key, fallback));
     };
     // Particle Designer key -> property. Radius mode runs from the larger
     // radius ("max") to the smaller one ("min").
-    static const std::pair<const char*, float ParticleSystem::*> kFloats[] = {
-        {"particleLifespanVariance", &ParticleSystem::lifeVar_},
-        {"angle", &ParticleSystem::angle_},
-        {"angleVariance", &ParticleSystem::angleVar_},
-        {"speed", &ParticleSystem::speed_},
-        {"speedVariance", &ParticleSystem::speedVar_},
-        {"radialAcceleration", &ParticleSystem::radialAccel_},
-        {"radialAccelVariance", &ParticleSystem::radialAccelVar_},
-        {"tangentialAcceleration", &ParticleSystem::tangentialAccel_},
-        {"tangentialAccelVariance", &ParticleSystem::tangentialAccelVar_},
-        {"maxRadius", &ParticleSystem::startRadius_},
-        {"maxRadiusVariance", &ParticleSystem::startRadiusVar_},
-        {"minRadius", &ParticleSystem::endRadius_},
-        {"minRadiusVariance", &ParticleSystem::endRadiusVar_},
-        {"rotatePerSecond", &ParticleSystem::rotatePerSecond_},
-        {"rotatePerSecondVariance", &ParticleSystem::rotatePerSecondVar_},
-        {"startParticleSize", &ParticleSystem::startSize_},
-        {"startParticleSizeVariance", &ParticleSystem::startSizeVar_},
-        {"finishParticleSize", &ParticleSystem::endSize_},
-        {"finishParticleSizeVariance", &ParticleSystem::endSizeVar_},
-        {"rotationStart", &ParticleSystem::startSpin_},
-        {"rotationStartVariance", &ParticleSystem::startSpinVar_},
-        {"rotationEnd", &ParticleSystem::endSpin_},
-        {"rotationEndVariance", &ParticleSystem::endSpinVar_},
+    static const std::pair<const char*, float ParticleSettings::*> kFloats[] = {
+        {"particleLifespanVariance", &ParticleSettings::lifeVar_},
+        {"angle", &ParticleSettings::angle_},
+        {"angleVariance", &ParticleSettings::angleVar_},
+        {"speed", &ParticleSettings::speed_},
+        {"speedVariance", &ParticleSettings::speedVar_},
+        {"radialAcceleration", &ParticleSettings::radialAccel_},
+        {"radialAccelVariance", &ParticleSettings::radialAccelVar_},
+        {"tangentialAcceleration", &ParticleSettings::tangentialAccel_},
+        {"tangentialAccelVariance", &ParticleSettings::tangentialAccelVar_},
+        {"maxRadius", &ParticleSettings::startRadius_},
+        {"maxRadiusVariance", &ParticleSettings::startRadiusVar_},
+        {"minRadius", &ParticleSettings::endRadius_},
+        {"minRadiusVariance", &ParticleSettings::endRadiusVar_},
+        {"rotatePerSecond", &ParticleSettings::rotatePerSecond_},
+        {"rotatePerSecondVariance", &ParticleSettings::rotatePerSecondVar_},
+        {"startParticleSize", &ParticleSettings::startSize_},
+        {"startParticleSizeVariance", &ParticleSettings::startSizeVar_},
+        {"finishParticleSize", &ParticleSettings::endSize_},
+        {"finishParticleSizeVariance", &ParticleSettings::endSizeVar_},
+        {"rotationStart", &ParticleSettings::startSpin_},
+        {"rotationStartVariance", &ParticleSettings::startSpinVar_},
+        {"rotationEnd", &ParticleSettings::endSpin_},
+        {"rotationEndVariance", &ParticleSettings::endSpinVar_},
     };
     for (const auto& [key, member] : kFloats) this->*member = num(key);
     totalParticles_ = std::max(0, static_cast<int>(num("maxParticles")));
@@ -138,8 +161,8 @@ void ParticleSystem::loadFromDictionary(const PlistValue& d) {
     blend_.src = static_cast<uint32_t>(num("blendFuncSource", 0x0302));
     blend_.dst = static_cast<uint32_t>(num("blendFuncDestination", 0x0303));
     updateEmissionRate();
-    particles_.reserve(static_cast<size_t>(std::min(totalParticles_, 100000)));
-    loadTexture(d.stringOr("textureFileName", ""), d.find("textureImageData") != nullptr);
+    textureName = d.stringOr("textureFileName", "");
+    hasEmbeddedImage = d.find("textureImageData") != nullptr;
 }
 
 void ParticleSystem::loadTexture(const std::string& name, bool hasEmbeddedImage) {
@@ -242,7 +265,9 @@ void ParticleSystem::addParticle() {
     float a = degToRad(angle_ + angleVar_ * random11());
     if (mode_ == Mode::Gravity) {
         float speed = speed_ + speedVar_ * random11();
-        p.dir = Vec2(portable::cos(a), portable::sin(a)) * speed;
+        float sa = 0.f, ca = 0.f;
+        portable::sincos(a, sa, ca);
+        p.dir = Vec2(ca, sa) * speed;
         p.radialAccel = radialAccel_ + radialAccelVar_ * random11();
         p.tangentialAccel = tangentialAccel_ + tangentialAccelVar_ * random11();
     } else {
@@ -257,15 +282,23 @@ void ParticleSystem::addParticle() {
 
 void ParticleSystem::updateParticle(Particle& p, float dt) {
     if (mode_ == Mode::Gravity) {
-        Vec2 radial = (p.pos - p.startPos).getNormalized();
-        Vec2 tangential(-radial.y, radial.x);
-        Vec2 accel = radial * p.radialAccel + tangential * p.tangentialAccel + gravity_;
+        Vec2 accel = gravity_;
+        // Most effects have no radial or tangential pull: the direction from
+        // the start point would only be multiplied by zero (its square root
+        // and divisions are most of a tail's cost).
+        if (p.radialAccel != 0.f || p.tangentialAccel != 0.f) {
+            Vec2 radial = (p.pos - p.startPos).getNormalized();
+            Vec2 tangential(-radial.y, radial.x);
+            accel = radial * p.radialAccel + tangential * p.tangentialAccel + gravity_;
+        }
         p.dir += accel * dt;
         p.pos += p.dir * dt;
     } else {
         p.angle += p.degreesPerSecond * dt;
         p.radius += p.deltaRadius * dt;
-        p.pos = p.startPos + Vec2(-portable::cos(p.angle) * p.radius, -portable::sin(p.angle) * p.radius);
+        float sa = 0.f, ca = 0.f;
+        portable::sincos(p.angle, sa, ca);
+        p.pos = p.startPos + Vec2(-ca * p.radius, -sa * p.radius);
     }
     p.color.r += p.deltaColor.r * dt;
     p.color.g += p.deltaColor.g * dt;
@@ -292,17 +325,22 @@ void ParticleSystem::update(float dt) {
     }
 
     // Swap-and-pop: no allocation, order of the survivors barely matters.
-    for (size_t i = 0; i < particles_.size();) {
-        Particle& p = particles_[i];
+    // The loop works on the bare array and shrinks the vector once.
+    Particle* particles = particles_.data();
+    size_t count = particles_.size();
+    for (size_t i = 0; i < count;) {
+        Particle& p = particles[i];
         p.timeToLive -= dt;
         if (p.timeToLive > 0.f) {
             updateParticle(p, dt);
             ++i;
+        } else if (i + 1 != count) {
+            p = particles[--count];
         } else {
-            if (i + 1 != particles_.size()) p = particles_.back();
-            particles_.pop_back();
+            --count;
         }
     }
+    particles_.resize(count);
 
     if (autoRemoveOnFinish_ && !active_ && particles_.empty() && parent_) {
         // The parent may hold the last reference: keep this alive until the

@@ -7,6 +7,7 @@
 
 #include "engine/base/Types.h"
 #include "engine/scene/Node.h"
+#include "engine/scene/ParticleSettings.h"
 
 namespace eng {
 
@@ -14,10 +15,12 @@ class Texture2D;
 class SpriteFrame;
 class PlistValue;
 
-class ParticleSystem : public Node {
+// The properties read from the file live in ParticleSettings, so a file
+// read once gives every later emitter its settings by one copy.
+class ParticleSystem : public Node, protected ParticleSettings {
 public:
     enum class Mode { Gravity = 0, Radius = 1 };
-    static constexpr float kDurationInfinity = -1.f;
+    static constexpr float kDurationInfinity = ParticleSettings::kDurationInfinity;
 
     // A missing or malformed file is logged once and gives an emitter that
     // emits nothing (never nullptr).
@@ -125,7 +128,8 @@ protected:
     ParticleSystem() = default;
     void updateEmissionRate() { emissionRate_ = life_ > 0.f ? totalParticles_ / life_ : 0.f; }
     void addParticle();
-    void loadFromDictionary(const PlistValue& dict);
+    // Reads the settings, the mode and the texture's name from a file's root.
+    void loadFromDictionary(const PlistValue& dict, std::string& textureName, bool& hasEmbeddedImage);
     void loadTexture(const std::string& textureName, bool hasEmbeddedImage);
     void updateParticle(Particle& p, float dt);
 
@@ -135,22 +139,8 @@ protected:
     bool active_ = true;
     bool emissionPaused_ = false;
     bool autoRemoveOnFinish_ = false;
-    float duration_ = kDurationInfinity;
     float elapsed_ = 0.f;
     float emitCounter_ = 0.f;
-    float emissionRate_ = 0.f;
-    int totalParticles_ = 0;
-    float life_ = 0.f, lifeVar_ = 0.f;
-    float angle_ = 0.f, angleVar_ = 0.f;
-    float speed_ = 0.f, speedVar_ = 0.f;
-    float startSize_ = 0.f, startSizeVar_ = 0.f, endSize_ = 0.f, endSizeVar_ = 0.f;
-    float startSpin_ = 0.f, startSpinVar_ = 0.f, endSpin_ = 0.f, endSpinVar_ = 0.f;
-    Color4F startColor_, startColorVar_{0, 0, 0, 0}, endColor_, endColorVar_{0, 0, 0, 0};
-    Vec2 gravity_, posVar_, sourcePosition_;
-    float radialAccel_ = 0.f, radialAccelVar_ = 0.f, tangentialAccel_ = 0.f, tangentialAccelVar_ = 0.f;
-    float startRadius_ = 0.f, startRadiusVar_ = 0.f, endRadius_ = 0.f, endRadiusVar_ = 0.f;
-    float rotatePerSecond_ = 0.f, rotatePerSecondVar_ = 0.f;
-    BlendFactors blend_;
     Texture2D* texture_ = nullptr;
     Rect uv_{0, 0, 1, 1};
     std::vector<Particle> particles_;

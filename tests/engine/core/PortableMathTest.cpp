@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "engine/base/PortableMath.h"
@@ -44,6 +45,25 @@ TEST(PortableMathTest, SineAndCosineMatchTheLibraryClosely) {
             EXPECT_NEAR(portable::tan(x), t, 1e-15 * std::fmax(1.0, t * t)) << "tan(" << x << ")";
         }
     }
+}
+
+TEST(PortableMathTest, SineAndCosineTogetherGiveTheSameBits) {
+    std::vector<double> xs = sampleAngles();
+    xs.insert(xs.end(), {1e9, -1e9, 1e300, std::numeric_limits<double>::denorm_min()});
+    for (double x : xs) {
+        double s = 0.0, c = 0.0;
+        portable::sincos(x, s, c);
+        EXPECT_EQ(s, portable::sin(x)) << "sin(" << x << ")";
+        EXPECT_EQ(c, portable::cos(x)) << "cos(" << x << ")";
+        if (!std::isfinite(static_cast<float>(x))) continue;
+        float sf = 0.f, cf = 0.f;
+        portable::sincos(static_cast<float>(x), sf, cf);
+        EXPECT_EQ(sf, portable::sin(static_cast<float>(x))) << "sinf(" << x << ")";
+        EXPECT_EQ(cf, portable::cos(static_cast<float>(x))) << "cosf(" << x << ")";
+    }
+    double s = 0.0, c = 0.0;
+    portable::sincos(std::numeric_limits<double>::infinity(), s, c);
+    EXPECT_TRUE(std::isnan(s) && std::isnan(c));
 }
 
 TEST(PortableMathTest, ArcTangentCoversEveryQuadrantAndEdge) {
