@@ -64,7 +64,7 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
             bool Options::*member;
             bool value;
         };
-        static const Flag flags[] = {
+        static const Flag kFlags[] = {
             {"--headless", &Options::headless, true},
             {"--offscreen", &Options::offscreen, true},
             {"--demo", &Options::demo, true},
@@ -79,7 +79,7 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
             {"--version", &Options::version, true},
         };
         bool matched = false;
-        for (const auto& flag : flags) {
+        for (const auto& flag : kFlags) {
             if (arg == flag.name) {
                 if (inlineValue) {
                     error = "option " + arg + " takes no value";
@@ -98,7 +98,7 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
             const char* name;
             std::string Options::*member;
         };
-        static const Text texts[] = {
+        static const Text kTexts[] = {
             {"--store", &Options::storePath},
             {"--input", &Options::inputPath},
             {"--dump", &Options::dumpPath},
@@ -110,7 +110,7 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
             {"--replay", &Options::replayPath},
         };
         const Text* text = nullptr;
-        for (const auto& t : texts) {
+        for (const auto& t : kTexts) {
             if (arg == t.name) text = &t;
         }
         if (!text && arg != "--frames" && arg != "--seed" && arg != "--size" && arg != "--scene") {
