@@ -39,7 +39,8 @@ inline void stepEntity(Snake& snake, const StepContext& context) {
 inline void stepEntity(BonusBox& box, const StepContext& context) {
     box.update(context.heroIsHoldingGumBomb());
 }
-// Items stop following a hero who has died.
+// Once the hero has died the items hold still: no pull, no pick-up, no
+// expiry.
 inline void stepEntity(BonusItem& item, const StepContext& context) {
     if (!context.heroIsDead()) item.update(context.heroPosition(), context.heroSize());
 }
