@@ -186,9 +186,12 @@ namespace {
 // Margin, in cells, that keeps rounding on the safe side of a cell edge.
 constexpr float kCellMargin = 1e-3f;
 
-uint64_t columnMask(int c0, int c1) {
-    uint64_t upTo = c1 >= 63 ? ~uint64_t{0} : (uint64_t{1} << (c1 + 1)) - 1;
-    return upTo & ~((uint64_t{1} << c0) - 1);
+template <typename Mask>
+Mask columnMask(int c0, int c1) {
+    constexpr int kBits = static_cast<int>(sizeof(Mask) * 8);
+    const Mask one = 1;
+    Mask upTo = c1 >= kBits - 1 ? ~Mask{0} : (one << (c1 + 1)) - 1;
+    return upTo & ~((one << c0) - 1);
 }
 
 }  // namespace
@@ -231,7 +234,7 @@ bool BatchingRenderer::hiddenQuad(const Vertex* v, const Rect& clip) const {
     if (!(minX < maxX && minY < maxY)) return false;
     int c0, c1, r0, r1;
     touchedCells(minX, maxX, minY, maxY, c0, c1, r0, r1);
-    const uint64_t mask = columnMask(c0, c1);
+    const RowMask mask = columnMask<RowMask>(c0, c1);
     for (int r = r0; r <= r1; ++r)
         if ((coverage_[static_cast<size_t>(r)] & mask) != mask) return false;
     return true;
@@ -246,7 +249,7 @@ void BatchingRenderer::cover(const Rect& area) {
     int r1 =
         std::min(kGridRows, static_cast<int>(std::floor(area.getMaxY() / cellHeight_ - kCellMargin))) - 1;
     if (c0 > c1 || r0 > r1) return;
-    const uint64_t mask = columnMask(c0, c1);
+    const RowMask mask = columnMask<RowMask>(c0, c1);
     for (int r = r0; r <= r1; ++r) coverage_[static_cast<size_t>(r)] |= mask;
 }
 
@@ -260,10 +263,10 @@ bool BatchingRenderer::visibleParts(const Vertex* v, const Rect& clip, QuadFate&
     if (!(minX < maxX && minY < maxY)) return true;
     int c0, c1, r0, r1;
     touchedCells(minX, maxX, minY, maxY, c0, c1, r0, r1);
-    const uint64_t mask = columnMask(c0, c1);
+    const RowMask mask = columnMask<RowMask>(c0, c1);
     bool anyCovered = false, anyOpen = false;
     for (int r = r0; r <= r1; ++r) {
-        uint64_t open = ~coverage_[static_cast<size_t>(r)] & mask;
+        RowMask open = ~coverage_[static_cast<size_t>(r)] & mask;
         anyCovered = anyCovered || open != mask;
         anyOpen = anyOpen || open != 0;
     }
@@ -272,10 +275,10 @@ bool BatchingRenderer::visibleParts(const Vertex* v, const Rect& clip, QuadFate&
     // Runs of open cells, row by row; a row open like the one below it
     // lengthens that row's parts instead of adding its own.
     const size_t first = parts_.size();
-    uint64_t below = 0;
+    RowMask below = 0;
     size_t belowFirst = parts_.size();
     for (int r = r0; r <= r1; ++r) {
-        const uint64_t open = ~coverage_[static_cast<size_t>(r)] & mask;
+        const RowMask open = ~coverage_[static_cast<size_t>(r)] & mask;
         const float y0 = r == r0 ? minY : static_cast<float>(r) * cellHeight_;
         const float y1 = r == r1 ? maxY : static_cast<float>(r + 1) * cellHeight_;
         if (open != 0 && open == below) {

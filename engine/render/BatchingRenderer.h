@@ -107,8 +107,10 @@ private:
         size_t quad;  // the first quad of the submission that covers it
         Rect area;
     };
-    static constexpr int kGridColumns = 64;  // one bit each in a row's mask
-    static constexpr int kGridRows = 128;
+    // One bit a column in a row's mask; cells of about 1.3 x 1.2 points.
+    __extension__ typedef unsigned __int128 RowMask;
+    static constexpr int kGridColumns = 128;
+    static constexpr int kGridRows = 256;
 
     void record(Texture2D* texture, ProgramState* state, const BlendFactors& blend, const Vertex* vertices,
                 size_t quadCount, bool opaque);
@@ -134,7 +136,7 @@ private:
     std::vector<Part> parts_;
     const Part* flushParts_ = nullptr;
     size_t flushPartCount_ = 0;
-    std::array<uint64_t, kGridRows> coverage_{};
+    std::array<RowMask, kGridRows> coverage_{};
     float cellWidth_ = 1.f, cellHeight_ = 1.f;
     size_t lastSubmission_ = SIZE_MAX;  // first quad of the last submission with vertices
 

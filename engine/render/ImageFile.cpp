@@ -58,7 +58,24 @@ bool readRawHeader(const std::string& path, int& w, int& h, std::string& why) {
     return true;
 }
 
-bool readPngHeader(const std::string& path, int& w, int& h, std::string& why) {
+// A PNG whose colour type has no alpha is opaque unless a tRNS chunk gives
+// it some; that chunk comes before the pixels, so the chunks seen in `head`
+// must reach IDAT without one. Anything else counts as not known opaque.
+bool opaquePng(const std::vector<uint8_t>& head) {
+    constexpr size_t kColourType = 25, kFirstChunk = 33;
+    if (head.size() <= kColourType || (head[kColourType] != 0 && head[kColourType] != 2)) return false;
+    for (size_t at = kFirstChunk; at + 8 <= head.size();) {
+        const uint32_t length = (uint32_t{head[at]} << 24) | (uint32_t{head[at + 1]} << 16) |
+                                (uint32_t{head[at + 2]} << 8) | uint32_t{head[at + 3]};
+        const std::string type(reinterpret_cast<const char*>(&head[at + 4]), 4);
+        if (type == "IDAT") return true;
+        if (type == "tRNS" || length > head.size()) return false;
+        at += 12 + length;
+    }
+    return false;
+}
+
+bool readPngHeader(const std::string& path, int& w, int& h, bool& opaque, std::string& why) {
     // The signature and the IHDR chunk come first in every PNG.
     auto head = FileUtils::getInstance()->getDataFromFile(path, 0, 64);
     int channels = 0;
@@ -68,6 +85,7 @@ bool readPngHeader(const std::string& path, int& w, int& h, std::string& why) {
         why = path + " is not a readable PNG";
         return false;
     }
+    opaque = opaquePng(*head);
     return true;
 }
 
@@ -99,8 +117,11 @@ std::optional<ImageFile> ImageFile::probe(const std::string& fullPath, std::stri
     const std::string raw = rawNameFor(fullPath);
     std::string rawWhy;
     if (isFreshSibling(raw, fullPath) && readRawHeader(raw, w, h, rawWhy)) return ImageFile(raw, true, w, h);
-    if (!readPngHeader(fullPath, w, h, why)) return std::nullopt;
-    return ImageFile(fullPath, false, w, h);
+    bool opaque = false;
+    if (!readPngHeader(fullPath, w, h, opaque, why)) return std::nullopt;
+    ImageFile png(fullPath, false, w, h);
+    png.opaque_ = opaque;
+    return png;
 }
 
 std::optional<std::vector<uint8_t>> ImageFile::readRegion(int x, int y, int w, int h) const {

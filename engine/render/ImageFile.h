@@ -36,6 +36,8 @@ public:
     // The file actually read (the PNG or its raw sibling).
     const std::string& path() const { return path_; }
     bool isRaw() const { return raw_; }
+    // Every pixel is opaque, as the file's header says (a PNG without alpha).
+    bool isOpaque() const { return opaque_; }
     // Premultiplied RGBA8, width * height * 4 bytes; nullopt when the file
     // no longer reads as the image probed.
     std::optional<std::vector<uint8_t>> readPixels() const;
@@ -50,6 +52,7 @@ private:
         : path_(std::move(path)), raw_(raw), width_(width), height_(height) {}
     std::string path_;
     bool raw_ = false;
+    bool opaque_ = false;
     int width_ = 0, height_ = 0;
 };
 

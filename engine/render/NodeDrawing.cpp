@@ -141,12 +141,20 @@ void Sprite::draw(Renderer& renderer, const AffineTransform& nodeToWorld, uint8_
     renderer.drawQuads(texture_, programState_, blend, v, 1);
     // Fully opaque fragments over the frame's opaque interior replace what
     // lies under it, as long as the program keeps the texture's alpha.
-    if (displayedOpacity == 255 && blend == BlendFactors{} && frame_ && !useTextureRect_ && !placeholder_ &&
-        texture_ && !frame_->isRotated() && !frame_->getOpaqueRects().empty() &&
-        (!programState_ ||
-         (programState_->getProgram() && programState_->getProgram()->getLayout().keepsOpacity)))
-        for (const Rect& inner : frame_->getOpaqueRects())
-            renderer.markCovered(coveredArea(q, frame_->getRectInPixels(), inner, nodeToWorld, *texture_));
+    if (displayedOpacity != 255 || !(blend == BlendFactors{}) || !texture_ || placeholder_ ||
+        (programState_ && !programState_->keepsOpacity()))
+        return;
+    if (frame_ && !useTextureRect_) {
+        if (!frame_->isRotated())
+            for (const Rect& inner : frame_->getOpaqueRects())
+                renderer.markCovered(
+                    coveredArea(q, frame_->getRectInPixels(), inner, nodeToWorld, *texture_));
+    } else if (texture_->isOpaque() && v[0].y == v[1].y && v[2].y == v[3].y && v[0].x == v[2].x &&
+               v[1].x == v[3].x) {
+        // A picture without alpha (the bars cut from one pixel): all of it.
+        renderer.markCovered(Rect(std::min(v[0].x, v[1].x), std::min(v[0].y, v[2].y),
+                                  std::abs(v[1].x - v[0].x), std::abs(v[2].y - v[0].y)));
+    }
 }
 
 void Label::draw(Renderer& renderer, const AffineTransform& nodeToWorld, uint8_t displayedOpacity) {

@@ -30,6 +30,9 @@ ShaderProgram::Layout readLayout(const std::string& source) {
         words >> first >> name >> value;
         if (first == "#define" && name == "KEEPS_OPACITY" && value.empty()) {
             layout.keepsOpacity = true;
+        } else if (first == "#define" && name == "KEEPS_OPACITY_UNLESS" && !value.empty()) {
+            layout.keepsOpacity = true;
+            layout.keepsOpacityUnless = value;
         } else if (first == "#define" && value.size() == 10 && value.compare(0, 9, "v_effect.") == 0) {
             const std::string channels = "xyzw";
             size_t c = channels.find(value[9]);
@@ -134,6 +137,14 @@ void ProgramState::purgeAll() {
     std::vector<ProgramState*> all = registry();
     registry().clear();
     for (ProgramState* s : all) s->release();
+}
+
+bool ProgramState::keepsOpacity() const {
+    if (!program_ || !program_->getLayout().keepsOpacity) return false;
+    const std::string& unless = program_->getLayout().keepsOpacityUnless;
+    if (unless.empty()) return true;
+    if (int c = program_->vertexChannel(unless); c >= 0) return effect_[static_cast<size_t>(c)] == 0;
+    return getUniformFloat(unless) == 0.f && getUniformInt(unless) == 0;
 }
 
 }  // namespace eng

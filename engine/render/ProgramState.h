@@ -11,7 +11,8 @@
 //
 // A line `#define KEEPS_OPACITY` says that the program's output alpha is the
 // texture's times the vertex colour's, whatever its parameters: its sprites
-// may then hide what lies under their opaque interiors.
+// may then hide what lies under their opaque interiors. With
+// `#define KEEPS_OPACITY_UNLESS NAME` that holds while NAME is 0.
 #include <array>
 #include <cstdint>
 #include <map>
@@ -36,6 +37,7 @@ public:
         std::vector<std::pair<std::string, int>> vertexParameters;  // name, channel 0..3
         bool ownUniforms = false;  // uniforms beyond the texture and projection
         bool keepsOpacity = false;
+        std::string keepsOpacityUnless;  // a parameter that breaks it when set
     };
     const Layout& getLayout() const { return *layout_; }
     // Channel of a per-vertex parameter, or -1.
@@ -71,6 +73,8 @@ public:
     // States with equal keys draw alike but for their per-vertex parameters,
     // so their quads may share a draw call.
     const void* getBatchKey() const { return batchKey_; }
+    // Output alpha = texture alpha x vertex alpha with the values set now.
+    bool keepsOpacity() const;
 
     // Releases every registered state that nothing but the registry holds.
     static void purgeUnused();

@@ -54,6 +54,9 @@ public:
     // Bumped whenever the pixels change, so the backend re-uploads.
     uint32_t getVersion() const { return version_; }
     const std::string& getPath() const { return path_; }
+    // Every texel is opaque, as the file's header says; false once the
+    // pixels are the texture's own, or for a frame cut from a sheet.
+    bool isOpaque() const { return source_ && source_->isOpaque() && regionX_ == 0 && regionY_ == 0; }
     // Grows or shrinks the pixel area, keeping the top-left pixels where they
     // are and clearing the rest (glyph atlases grow as text needs them).
     void resize(int width, int height);

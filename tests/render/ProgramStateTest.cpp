@@ -78,4 +78,30 @@ TEST_F(ProgramStates, OneStateServesManyNodes) {
     shadows[4]->release();
 }
 
+// Only a program that says so may hide what lies under its sprites, and one
+// that says "unless" stops while that parameter is set.
+TEST_F(ProgramStates, OpacityIsKeptOnlyWhereTheSourceSaysSo) {
+    struct Case {
+        const char* what;
+        const char* source;
+        float parameter;  // "isTransparent"
+        bool keeps;
+    } cases[] = {
+        {"silent", "void main() {}", 0, false},
+        {"keeps", "#define KEEPS_OPACITY\nvoid main() {}", 1, true},
+        {"unless, unset", "#define isTransparent v_effect.y\n#define KEEPS_OPACITY_UNLESS isTransparent\n", 0,
+         true},
+        {"unless, set", "#define isTransparent v_effect.y\n#define KEEPS_OPACITY_UNLESS isTransparent\n", 1,
+         false},
+        {"unless a uniform, set",
+         "uniform float isTransparent;\n#define KEEPS_OPACITY_UNLESS isTransparent\n", 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramState* s = ProgramState::create(ShaderProgram::createWithFragmentSource(c.source, c.what));
+        s->setUniformFloat("isTransparent", c.parameter);
+        EXPECT_EQ(s->keepsOpacity(), c.keeps);
+    }
+}
+
 }  // namespace

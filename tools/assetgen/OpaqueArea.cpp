@@ -31,8 +31,8 @@ std::vector<PixelRect> OpaqueArea::interior(cairo_surface_t* surface, const Pixe
             safe[at(x, y)] = all;
         }
     // Bands overlap by half: the renderer counts a grid cell hidden only
-    // when one rectangle holds it whole, and cells are about a dozen texels.
-    const int band = std::max(24, 2 * ((h + kMaxRects - 1) / kMaxRects));
+    // when one rectangle holds it whole, and cells are about five texels.
+    const int band = std::max(12, 2 * ((h + kMaxRects - 1) / kMaxRects));
     std::vector<PixelRect> out;
     for (int y0 = 0; y0 < h; y0 += band / 2) {
         const int y1 = std::min(h, y0 + band);

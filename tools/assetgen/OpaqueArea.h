@@ -18,7 +18,7 @@ public:
     // a filtered sample inside never reaches a translucent neighbour.
     static constexpr int kMargin = 2;
     // Bands of a tall frame grow so that it has about twice this many.
-    static constexpr int kMaxRects = 16;
+    static constexpr int kMaxRects = 24;
 
     // Rectangles inside `box` of an ARGB32 surface (its coordinates) at
     // least kMargin texels from any texel that is not fully opaque: for each

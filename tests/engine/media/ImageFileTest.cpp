@@ -160,3 +160,47 @@ TEST_F(ImageFileTest, AFileThatStopsReadingIsDrawnMagentaNotCrashed) {
 }
 
 }  // namespace
+
+namespace {
+
+// A PNG's chunks up to its pixels (CRCs left zero: only the header is read).
+std::string pngHead(uint8_t colourType, const std::vector<std::string>& chunksBeforePixels) {
+    auto chunk = [](const std::string& type, const std::string& data) {
+        std::string c;
+        for (int i = 3; i >= 0; --i) c.push_back(static_cast<char>(data.size() >> (8 * i)));
+        return c + type + data + std::string(4, '\0');
+    };
+    std::string ihdr = {0, 0, 0, 1, 0, 0, 0, 1, 8, static_cast<char>(colourType), 0, 0, 0};
+    std::string s = "\x89PNG\r\n\x1a\n" + chunk("IHDR", ihdr);
+    for (const std::string& type : chunksBeforePixels) s += chunk(type, std::string(6, '\0'));
+    return s + chunk("IDAT", std::string(10, '\0')) + chunk("IEND", "");
+}
+
+// Opacity known from the header alone: what lets a headless run know that
+// a bar cut from a one-pixel picture hides what lies under it.
+TEST_F(ImageFileTest, APngWithoutAlphaIsKnownOpaqueFromItsHeader) {
+    struct Case {
+        const char* what;
+        uint8_t colourType;
+        std::vector<std::string> chunks;
+        bool opaque;
+    } cases[] = {
+        {"RGB", 2, {}, true},
+        {"grey, with a chunk before the pixels", 0, {"pHYs"}, true},
+        {"RGB with a transparent colour", 2, {"pHYs", "tRNS"}, false},
+        {"RGBA", 6, {}, false},
+        {"palette", 3, {"PLTE"}, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "Images/head" + std::to_string(n++) + ".png";
+        write(name, pngHead(c.colourType, c.chunks));
+        std::string why;
+        auto image = ImageFile::probe(path(name), why);
+        ASSERT_TRUE(image) << why;
+        EXPECT_EQ(image->isOpaque(), c.opaque);
+    }
+}
+
+}  // namespace
