@@ -34,10 +34,10 @@ MenuBox::MenuBox(eng::Node* layer) : layer_(layer) {
         tabLabels_[static_cast<size_t>(i)] = eng::Label::createWithTTF(texts[i], kFont, 8);
         tabLabels_[static_cast<size_t>(i)]->setAnchorPoint({0, 1});
     }
-    auto* settings = tabLabels_[SettingsTab - 1];
-    auto* goals = tabLabels_[GoalsTab - 1];
-    auto* about = tabLabels_[AboutTab - 1];
-    auto* highscores = tabLabels_[HighScoresTab - 1];
+    auto* settings = tabLabels_[TabSettings - 1];
+    auto* goals = tabLabels_[TabGoals - 1];
+    auto* about = tabLabels_[TabAbout - 1];
+    auto* highscores = tabLabels_[TabHighScores - 1];
     settings->setPosition(boxX - box.size.width / 2 + 2 * m, boxY + box.size.height / 2 - 2 * m);
     const eng::Size settingsSize = settings->getBoundingBox().size;
     goals->setPosition(settings->getPositionX() + settingsSize.width + 2 * m, settings->getPositionY());
@@ -63,7 +63,7 @@ MenuBox::MenuBox(eng::Node* layer) : layer_(layer) {
     highScoreList_ = std::make_unique<MenuBox_HighScoreList>(layer_, headerHeight_);
     about_ = std::make_unique<MenuBox_About>(layer_, headerHeight_);
 
-    setActiveUndermenu(SettingsTab);
+    setActiveUndermenu(TabSettings);
     hide();
 }
 
@@ -93,19 +93,19 @@ void MenuBox::setActiveUndermenu(unsigned tab) {
     for (unsigned t = 1; t <= 4; ++t) {
         tabLabels_[t - 1]->setColor(t == tab ? eng::Color3B{30, 30, 30} : eng::Color3B{200, 200, 200});
     }
-    if (tab == SettingsTab)
+    if (tab == TabSettings)
         settings_->show();
     else
         settings_->hide();
-    if (tab == GoalsTab)
+    if (tab == TabGoals)
         goals_->show();
     else
         goals_->hide();
-    if (tab == AboutTab)
+    if (tab == TabAbout)
         about_->show();
     else
         about_->hide();
-    if (tab == HighScoresTab)
+    if (tab == TabHighScores)
         highScoreList_->show();
     else
         highScoreList_->hide();
@@ -113,20 +113,20 @@ void MenuBox::setActiveUndermenu(unsigned tab) {
 
 void MenuBox::closeButton(eng::Vec2 p) {
     if (closeButton_->getBoundingBox().containsPoint(p)) {
-        setActiveUndermenu(SettingsTab);
+        setActiveUndermenu(TabSettings);
         hide();
     }
 }
 
 void MenuBox::touchBegan(eng::Vec2 p) {
-    if (tabLabels_[GoalsTab - 1]->getBoundingBox().containsPoint(p)) {
-        setActiveUndermenu(GoalsTab);
-    } else if (tabLabels_[SettingsTab - 1]->getBoundingBox().containsPoint(p)) {
-        setActiveUndermenu(SettingsTab);
-    } else if (tabLabels_[AboutTab - 1]->getBoundingBox().containsPoint(p)) {
-        setActiveUndermenu(AboutTab);
-    } else if (tabLabels_[HighScoresTab - 1]->getBoundingBox().containsPoint(p)) {
-        setActiveUndermenu(HighScoresTab);
+    if (tabLabels_[TabGoals - 1]->getBoundingBox().containsPoint(p)) {
+        setActiveUndermenu(TabGoals);
+    } else if (tabLabels_[TabSettings - 1]->getBoundingBox().containsPoint(p)) {
+        setActiveUndermenu(TabSettings);
+    } else if (tabLabels_[TabAbout - 1]->getBoundingBox().containsPoint(p)) {
+        setActiveUndermenu(TabAbout);
+    } else if (tabLabels_[TabHighScores - 1]->getBoundingBox().containsPoint(p)) {
+        setActiveUndermenu(TabHighScores);
     }
     if (settings_->isActive()) {
         settings_->checkIfSliderPressed(p);

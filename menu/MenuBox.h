@@ -19,7 +19,7 @@ class MenuBox_Settings;
 
 class MenuBox {
 public:
-    enum Tab : unsigned { SettingsTab = 1, GoalsTab = 2, AboutTab = 3, HighScoresTab = 4 };
+    enum Tab : unsigned { TabSettings = 1, TabGoals = 2, TabAbout = 3, TabHighScores = 4 };
 
     explicit MenuBox(eng::Node* layer);
     ~MenuBox();
@@ -51,7 +51,7 @@ private:
     std::array<eng::Label*, 4> tabLabels_{};  // by tab number - 1
     float headerHeight_ = 0.f;
     bool open_ = false;
-    unsigned activeTab_ = SettingsTab;
+    unsigned activeTab_ = TabSettings;
     std::unique_ptr<MenuBox_Settings> settings_;
     std::unique_ptr<MenuBox_Goals> goals_;
     std::unique_ptr<MenuBox_HighScoreList> highScoreList_;
