@@ -42,7 +42,7 @@ MenuButtons::MenuButtons(eng::Node* layer, unsigned variant) : variant_(variant)
         shadow->setPosition(button->getPositionX() + 0.1f * size.width,
                             button->getPositionY() - 0.1f * size.height);
     }
-    if (variant_ == PauseVariant) {
+    if (variant_ == VariantPause) {
         buttons_[Home]->setScale(0.7f);
         shadows_[Home]->setScale(0.7f);
     }
@@ -67,16 +67,16 @@ void MenuButtons::setPositions() {
     const float ox = visibleOrigin_.x;
     const float oy = visibleOrigin_.y;
     switch (variant_) {
-        case HomeVariant:
+        case VariantHome:
             normalPos_[Play] = {ox + 0.65f * W, oy + 0.1f * H};
             normalPos_[Settings] = {ox + 0.35f * W, normalPos_[Play].y};
             break;
-        case PauseVariant:
+        case VariantPause:
             normalPos_[Home] = {ox + 0.3f * W, oy + 0.7f * H};
             normalPos_[Help] = {ox + 0.5f * W, oy + 0.7f * H};
             normalPos_[Settings] = {ox + 0.7f * W, oy + 0.7f * H};
             break;
-        case GameOverVariant: {
+        case VariantGameOver: {
             normalPos_[Play] = {ox + 0.5f * W, oy + 0.2f * H};
             const float playWidth = buttons_[Play]->getBoundingBox().size.width;
             normalPos_[Settings] = {normalPos_[Play].x - 1.5f * playWidth, normalPos_[Play].y};
@@ -98,13 +98,13 @@ void MenuButtons::setPositions() {
 void MenuButtons::show() {
     bool visible[kCount] = {false, false, false, false, false};
     switch (variant_) {
-        case HomeVariant:
+        case VariantHome:
             visible[Play] = visible[Settings] = true;
             break;
-        case PauseVariant:
+        case VariantPause:
             visible[Settings] = visible[Home] = visible[Help] = true;
             break;
-        case GameOverVariant:
+        case VariantGameOver:
             visible[Play] = visible[Settings] = visible[Home] = true;
             break;
         default:

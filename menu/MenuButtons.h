@@ -13,7 +13,7 @@ class ProgramState;
 
 class MenuButtons {
 public:
-    enum Variant : unsigned { HomeVariant = 1, PauseVariant = 2, GameOverVariant = 3 };
+    enum Variant : unsigned { VariantHome = 1, VariantPause = 2, VariantGameOver = 3 };
     enum Button : int { Play = 0, Settings = 1, Unused = 2, Home = 3, Help = 4 };
     static constexpr int kCount = 5;
 

@@ -168,7 +168,7 @@ bool GameOverScene::init() {
     if (auto* view = director->getOpenGLView()) view->setCursorVisible(true);
 
     // Buttons, and a menu box whose list shows the new score.
-    buttons_ = std::make_unique<MenuButtons>(layer_, MenuButtons::GameOverVariant);
+    buttons_ = std::make_unique<MenuButtons>(layer_, MenuButtons::VariantGameOver);
     buttons_->show();
     menuBox_ = std::make_unique<MenuBox>(layer_);
     menuBox_->getHighScoreList()->updateHighScoreList(score_);

@@ -172,7 +172,7 @@ bool HomeScene::init() {
 
     // Play and settings.
     idleTime_.reset();
-    buttons_ = std::make_unique<MenuButtons>(layer_, MenuButtons::HomeVariant);
+    buttons_ = std::make_unique<MenuButtons>(layer_, MenuButtons::VariantHome);
     buttons_->show();
 
     // No demo pending; silent until a slider is moved.

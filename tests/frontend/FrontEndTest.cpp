@@ -156,7 +156,7 @@ TEST_F(FrontEndTest, GoalsAreReachedInOrderAndLevelsOnlyWhenHitExactly) {
 }
 
 TEST_F(FrontEndTest, AbortDistanceCancelsAPress) {
-    MenuButtons buttons(layer_, MenuButtons::HomeVariant);
+    MenuButtons buttons(layer_, MenuButtons::VariantHome);
     const eng::Vec2 start = buttons.getButton(MenuButtons::Settings)->getPosition();
     const float d = buttons.getAbortDistance();
     EXPECT_FLOAT_EQ(d, 0.05f * 169);
