@@ -43,8 +43,8 @@ MenuButtons::MenuButtons(eng::Node* layer, unsigned variant) : variant_(variant)
                             button->getPositionY() - 0.1f * size.height);
     }
     if (variant_ == VariantPause) {
-        buttons_[Home]->setScale(0.7f);
-        shadows_[Home]->setScale(0.7f);
+        buttons_[ButtonHome]->setScale(0.7f);
+        shadows_[ButtonHome]->setScale(0.7f);
     }
     applyShader();
     startPos_ = {0, 0};
@@ -68,19 +68,20 @@ void MenuButtons::setPositions() {
     const float oy = visibleOrigin_.y;
     switch (variant_) {
         case VariantHome:
-            normalPos_[Play] = {ox + 0.65f * W, oy + 0.1f * H};
-            normalPos_[Settings] = {ox + 0.35f * W, normalPos_[Play].y};
+            normalPos_[ButtonPlay] = {ox + 0.65f * W, oy + 0.1f * H};
+            normalPos_[ButtonSettings] = {ox + 0.35f * W, normalPos_[ButtonPlay].y};
             break;
         case VariantPause:
-            normalPos_[Home] = {ox + 0.3f * W, oy + 0.7f * H};
-            normalPos_[Help] = {ox + 0.5f * W, oy + 0.7f * H};
-            normalPos_[Settings] = {ox + 0.7f * W, oy + 0.7f * H};
+            normalPos_[ButtonHome] = {ox + 0.3f * W, oy + 0.7f * H};
+            normalPos_[ButtonHelp] = {ox + 0.5f * W, oy + 0.7f * H};
+            normalPos_[ButtonSettings] = {ox + 0.7f * W, oy + 0.7f * H};
             break;
         case VariantGameOver: {
-            normalPos_[Play] = {ox + 0.5f * W, oy + 0.2f * H};
-            const float playWidth = buttons_[Play]->getBoundingBox().size.width;
-            normalPos_[Settings] = {normalPos_[Play].x - 1.5f * playWidth, normalPos_[Play].y};
-            normalPos_[Home] = {normalPos_[Play].x + 1.5f * playWidth, normalPos_[Play].y};
+            normalPos_[ButtonPlay] = {ox + 0.5f * W, oy + 0.2f * H};
+            const float playWidth = buttons_[ButtonPlay]->getBoundingBox().size.width;
+            normalPos_[ButtonSettings] = {normalPos_[ButtonPlay].x - 1.5f * playWidth,
+                                          normalPos_[ButtonPlay].y};
+            normalPos_[ButtonHome] = {normalPos_[ButtonPlay].x + 1.5f * playWidth, normalPos_[ButtonPlay].y};
             break;
         }
         default:
@@ -99,19 +100,19 @@ void MenuButtons::show() {
     bool visible[kCount] = {false, false, false, false, false};
     switch (variant_) {
         case VariantHome:
-            visible[Play] = visible[Settings] = true;
+            visible[ButtonPlay] = visible[ButtonSettings] = true;
             break;
         case VariantPause:
-            visible[Settings] = visible[Home] = visible[Help] = true;
+            visible[ButtonSettings] = visible[ButtonHome] = visible[ButtonHelp] = true;
             break;
         case VariantGameOver:
-            visible[Play] = visible[Settings] = visible[Home] = true;
+            visible[ButtonPlay] = visible[ButtonSettings] = visible[ButtonHome] = true;
             break;
         default:
             return;
     }
     for (int i = 0; i < kCount; ++i) {
-        if (i == Unused) continue;
+        if (i == ButtonUnused) continue;
         buttons_[static_cast<size_t>(i)]->setVisible(visible[i]);
         shadows_[static_cast<size_t>(i)]->setVisible(visible[i]);
     }

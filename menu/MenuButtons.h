@@ -14,7 +14,13 @@ class ProgramState;
 class MenuButtons {
 public:
     enum Variant : unsigned { VariantHome = 1, VariantPause = 2, VariantGameOver = 3 };
-    enum Button : int { Play = 0, Settings = 1, Unused = 2, Home = 3, Help = 4 };
+    enum Button : int {
+        ButtonPlay = 0,
+        ButtonSettings = 1,
+        ButtonUnused = 2,
+        ButtonHome = 3,
+        ButtonHelp = 4
+    };
     static constexpr int kCount = 5;
 
     MenuButtons(eng::Node* layer, unsigned variant);

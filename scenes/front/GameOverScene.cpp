@@ -273,9 +273,9 @@ void GameOverScene::onTouchEnded(eng::Touch* touch, eng::Event*) {
             return buttons_->getTouchHasBegun(i) && buttons_->getButton(i)->getBoundingBox().containsPoint(p);
         };
         auto* director = eng::Director::getInstance();
-        if (releasedOn(MenuButtons::Play)) director->replaceScene(makeGameScene());
-        if (releasedOn(MenuButtons::Settings)) menuBox_->show();
-        if (releasedOn(MenuButtons::Home)) director->replaceScene(makeHomeScene());
+        if (releasedOn(MenuButtons::ButtonPlay)) director->replaceScene(makeGameScene());
+        if (releasedOn(MenuButtons::ButtonSettings)) menuBox_->show();
+        if (releasedOn(MenuButtons::ButtonHome)) director->replaceScene(makeHomeScene());
     }
     for (int i = 0; i < MenuButtons::kCount; ++i) {
         buttons_->setTouchHasBegun(false, i);

@@ -324,8 +324,8 @@ void HomeScene::onTouchEnded(eng::Touch* touch, eng::Event*) {
         auto releasedOn = [&](int i) {
             return buttons_->getTouchHasBegun(i) && buttons_->getButton(i)->getBoundingBox().containsPoint(p);
         };
-        if (releasedOn(MenuButtons::Play)) play();
-        if (releasedOn(MenuButtons::Settings)) menuBox_->show();
+        if (releasedOn(MenuButtons::ButtonPlay)) play();
+        if (releasedOn(MenuButtons::ButtonSettings)) menuBox_->show();
         for (int i = 0; i < MenuButtons::kCount; ++i) {
             buttons_->setTouchHasBegun(false, i);
             buttons_->moveToNormalPos(i);

@@ -117,22 +117,22 @@ void GameScene::onTouchEnded(eng::Touch* touch, eng::Event*) {
     MenuBox* box = hud_->getMenuBox();
     const bool active = buttons && buttons->isActive();
     if (hud_->isGamePaused() && active) {
-        if (buttons->getTouchHasBegun(MenuButtons::Home) &&
-            inside(buttons->getButton(MenuButtons::Home), p)) {
+        if (buttons->getTouchHasBegun(MenuButtons::ButtonHome) &&
+            inside(buttons->getButton(MenuButtons::ButtonHome), p)) {
             FMODAudioEngine::stopHeroShoot();
             FMODAudioEngine::stopBackgroundMusic();
             auto* director = eng::Director::getInstance();
             director->resume();
             if (eng::Scene* home = makeHomeScene()) director->replaceScene(home);
         }
-        if (buttons->getTouchHasBegun(MenuButtons::Settings) &&
-            inside(buttons->getButton(MenuButtons::Settings), p)) {
+        if (buttons->getTouchHasBegun(MenuButtons::ButtonSettings) &&
+            inside(buttons->getButton(MenuButtons::ButtonSettings), p)) {
             if (hud_->isShowingHelpOverlay()) hud_->hideHelpOverlay();
             if (box) box->show();
             hud_->getTouchButton()->pause();
         }
-        if (buttons->getTouchHasBegun(MenuButtons::Help) &&
-            inside(buttons->getButton(MenuButtons::Help), p)) {
+        if (buttons->getTouchHasBegun(MenuButtons::ButtonHelp) &&
+            inside(buttons->getButton(MenuButtons::ButtonHelp), p)) {
             if (hud_->isShowingHelpOverlay()) {
                 hud_->hideHelpOverlay();
             } else {

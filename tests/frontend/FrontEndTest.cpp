@@ -157,14 +157,14 @@ TEST_F(FrontEndTest, GoalsAreReachedInOrderAndLevelsOnlyWhenHitExactly) {
 
 TEST_F(FrontEndTest, AbortDistanceCancelsAPress) {
     MenuButtons buttons(layer_, MenuButtons::VariantHome);
-    const eng::Vec2 start = buttons.getButton(MenuButtons::Settings)->getPosition();
+    const eng::Vec2 start = buttons.getButton(MenuButtons::ButtonSettings)->getPosition();
     const float d = buttons.getAbortDistance();
     EXPECT_FLOAT_EQ(d, 0.05f * 169);
     buttons.pressBegan(start);
     buttons.pressMoved({start.x + d, start.y});  // 8 whole points: not more than 8.45
-    EXPECT_TRUE(buttons.getTouchHasBegun(MenuButtons::Settings));
+    EXPECT_TRUE(buttons.getTouchHasBegun(MenuButtons::ButtonSettings));
     buttons.pressMoved({start.x + d + 1, start.y});
-    EXPECT_FALSE(buttons.getTouchHasBegun(MenuButtons::Settings));
+    EXPECT_FALSE(buttons.getTouchHasBegun(MenuButtons::ButtonSettings));
     buttons.pressMoved(start);
     EXPECT_EQ(buttons.pressEnded(start), 0u) << "returning onto the button does not revive the press";
 }

@@ -115,7 +115,7 @@ TEST_F(FrontEndScenario, AFreshInstallationShowsTheDefaultHighScoreAndWritesTheD
 TEST_F(FrontEndScenario, TwentyIdleSecondsStartTheDemoUnlessTheMenuIsOpen) {
     start("home");
     HomeScene* first = home();
-    tap(homeButton(MenuButtons::Settings));
+    tap(homeButton(MenuButtons::ButtonSettings));
     ASSERT_TRUE(first->getMenuBox()->isOpen());
     frame(1300);
     EXPECT_EQ(home(), first) << "no demo while the menu box is open";
@@ -133,7 +133,7 @@ TEST_F(FrontEndScenario, TwentyIdleSecondsStartTheDemoUnlessTheMenuIsOpen) {
 
 TEST_F(FrontEndScenario, StoryPlayGoesThroughTheIntro) {
     start("home");
-    tap(homeButton(MenuButtons::Play));
+    tap(homeButton(MenuButtons::ButtonPlay));
     ASSERT_EQ(sceneName(), "IntroScene");
     tap({0.5f * 169, 0.5f * 300});
     frame(1300);
@@ -215,7 +215,7 @@ TEST_F(FrontEndScenario, TheUnlockedResetLeavesAFreshInstallation) {
     ASSERT_NE(before, nullptr);
     EXPECT_TRUE(labelShown("High Score: 002.000.000"));
     EXPECT_TRUE(before->getModeSwitch()->isVisible());
-    tap(homeButton(MenuButtons::Settings));
+    tap(homeButton(MenuButtons::ButtonSettings));
     MenuBox_Settings* settings = before->getMenuBox()->getSettings();
     ASSERT_TRUE(settings->isActive());
 
@@ -257,7 +257,7 @@ TEST_F(FrontEndScenario, TheEndOfTheStoryUnlocksInfinityAndItsStartLevel) {
     tap(end->getNextLabel());
     ASSERT_EQ(sceneName(), "GameOverScene");
     EXPECT_TRUE(dump()["audio"]["music"].is_null()) << "the last Next stops the music";
-    tap(runningAs<GameOverScene>()->getButtons()->getButton(MenuButtons::Home));
+    tap(runningAs<GameOverScene>()->getButtons()->getButton(MenuButtons::ButtonHome));
     ASSERT_NE(home(), nullptr);
 
     // Infinity is on: the switch shows it and the start-level slider is out.
@@ -285,7 +285,7 @@ TEST_F(FrontEndScenario, TheEndOfTheStoryUnlocksInfinityAndItsStartLevel) {
     drag(home()->getSliderBall()->getPosition(), {x, home()->getSliderBall()->getPositionY()});
     EXPECT_TRUE(labelShown("Start level: 12"));
     EXPECT_EQ(dump()["store"]["startLevel"], 12);
-    tap(homeButton(MenuButtons::Play));
+    tap(homeButton(MenuButtons::ButtonPlay));
     ASSERT_EQ(sceneName(), "GameScene") << "infinity skips the intro";
     EXPECT_EQ(dump()["game"]["level"], 12);
 }
@@ -357,7 +357,7 @@ TEST_F(FrontEndScenario, StoredRecordsSurviveAKilledGame) {
     ASSERT_NE(home(), nullptr);
     const Values fresh = freshInstallation(*home());
     const MenuBox_Settings& settings = *home()->getMenuBox()->getSettings();
-    const eng::Vec2 settingsButton = middle(homeButton(MenuButtons::Settings));
+    const eng::Vec2 settingsButton = middle(homeButton(MenuButtons::ButtonSettings));
     const eng::Vec2 offsetSwitch = middle(settings.getSwitch(0));
     const eng::Vec2 ball = settings.getBall(0)->getPosition();
     const float minX = settings.getMinX(0);

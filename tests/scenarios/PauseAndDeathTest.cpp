@@ -40,10 +40,10 @@ protected:
     };
     Overlay overlay() const {
         const MenuButtons* b = hud()->getMenuButtons();
-        const bool buttons = b->isActive() && b->getButton(MenuButtons::Home)->isVisible() &&
-                             b->getButton(MenuButtons::Help)->isVisible() &&
-                             b->getButton(MenuButtons::Settings)->isVisible() &&
-                             !b->getButton(MenuButtons::Play)->isVisible();
+        const bool buttons = b->isActive() && b->getButton(MenuButtons::ButtonHome)->isVisible() &&
+                             b->getButton(MenuButtons::ButtonHelp)->isVisible() &&
+                             b->getButton(MenuButtons::ButtonSettings)->isVisible() &&
+                             !b->getButton(MenuButtons::ButtonPlay)->isVisible();
         return {hud()->isGamePaused(), hud()->getTouchButton()->isVisible(), buttons,
                 hud()->getPauseDimLayer()->isVisible(), labelShown("Move to shoot")};
     }

@@ -381,7 +381,7 @@ TEST_F(GameSceneTest, PauseMenuButtonsFireOnlyWhenTheTouchBeginsAndEndsOnThem) {
         GameScene* game = startGame();
         MenuButtons* buttons = game->getHud()->getMenuButtons();
         ASSERT_TRUE(buttons->isActive());
-        const eng::Vec2 home = buttons->getButton(MenuButtons::Home)->getPosition();
+        const eng::Vec2 home = buttons->getButton(MenuButtons::ButtonHome)->getPosition();
         auto* dispatcher = eng::Director::getInstance()->getEventDispatcher();
         dispatcher->dispatchTouchBegan(0, home);
         dispatcher->dispatchTouchEnded(0, c.endOnHome ? home : eng::Vec2{2, 2});
@@ -400,7 +400,7 @@ TEST_F(GameSceneTest, OpenMenuBoxTakesTheTouchesAndStopsThePulse) {
         dispatcher->dispatchTouchEnded(0, p);
         step();
     };
-    tap(hud->getMenuButtons()->getButton(MenuButtons::Settings)->getPosition());
+    tap(hud->getMenuButtons()->getButton(MenuButtons::ButtonSettings)->getPosition());
     ASSERT_TRUE(hud->getMenuBox()->isOpen());
     EXPECT_EQ(hud->getTouchButton()->getNumberOfRunningActions(), 1u);
     // Its pulse is suspended, and touching it does not resume the game.

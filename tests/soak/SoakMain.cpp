@@ -90,7 +90,7 @@ bool tapOn() {
     eng::Scene* scene = eng::Director::getInstance()->getRunningScene();
     if (auto* end = dynamic_cast<EndGameScene*>(scene)) return tap(end->getNextLabel());
     if (auto* over = dynamic_cast<GameOverScene*>(scene)) {
-        return over->getButtons() && tap(over->getButtons()->getButton(MenuButtons::Home));
+        return over->getButtons() && tap(over->getButtons()->getButton(MenuButtons::ButtonHome));
     }
     return false;
 }
