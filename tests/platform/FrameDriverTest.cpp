@@ -7,6 +7,7 @@
 
 #include "engine/Application.h"
 #include "engine/Director.h"
+#include "engine/FrameInterval.h"
 #include "engine/base/Clock.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/scene/Node.h"
@@ -52,7 +53,7 @@ protected:
         return nullptr;
     }
     static void runToEnd(platform::FrameDriver& driver) {
-        while (!driver.finished()) driver.frame(1.f / 60.f);
+        while (!driver.finished()) driver.frame(eng::kFrameInterval);
     }
 };
 
@@ -83,10 +84,10 @@ TEST_F(FrameDriverTest, FramesAdvanceTheVirtualClockAndStartWithDeltaZero) {
     auto* director = eng::Director::getInstance();
     std::vector<int64_t> clockDuringFrame;
     auto probe = StepProbe::attach([&] { clockDuringFrame.push_back(eng::nowMilliseconds()); });
-    driver->frame(1.f / 60.f);
+    driver->frame(eng::kFrameInterval);
     EXPECT_EQ(director->getDeltaTime(), 0.f);
-    driver->frame(1.f / 60.f);
-    EXPECT_FLOAT_EQ(director->getDeltaTime(), 1.f / 60.f);
+    driver->frame(eng::kFrameInterval);
+    EXPECT_FLOAT_EQ(director->getDeltaTime(), eng::kFrameInterval);
     runToEnd(*driver);
     ASSERT_EQ(clockDuringFrame.size(), 60u);
     for (size_t f = 0; f < clockDuringFrame.size(); ++f) {
@@ -124,15 +125,15 @@ TEST_F(FrameDriverTest, BackgroundAndForegroundReachTheApplication) {
     auto driver = started(o);
     ASSERT_TRUE(driver);
     auto* director = eng::Director::getInstance();
-    driver->frame(1.f / 60.f);
+    driver->frame(eng::kFrameInterval);
     EXPECT_TRUE(director->isAnimating());
-    driver->frame(1.f / 60.f);
+    driver->frame(eng::kFrameInterval);
     EXPECT_FALSE(director->isAnimating());
     EXPECT_FLOAT_EQ(eng::Application::getInstance()->getAnimationInterval(), 0.25f);
-    driver->frame(1.f / 60.f);
-    driver->frame(1.f / 60.f);
+    driver->frame(eng::kFrameInterval);
+    driver->frame(eng::kFrameInterval);
     EXPECT_TRUE(director->isAnimating());
-    EXPECT_FLOAT_EQ(eng::Application::getInstance()->getAnimationInterval(), 1.f / 60.f);
+    EXPECT_FLOAT_EQ(eng::Application::getInstance()->getAnimationInterval(), eng::kFrameInterval);
 }
 
 TEST_F(FrameDriverTest, SameSeedAndInputGiveTheSameTraceByteForByte) {
@@ -187,7 +188,7 @@ TEST_F(FrameDriverTest, AStopSignalEndsTheRunAndFlushesTheStore) {
         auto driver = started(o);
         ASSERT_TRUE(driver);
         platform::installStopSignalHandlers();
-        driver->frame(1.f / 60.f);
+        driver->frame(eng::kFrameInterval);
         eng::KeyValueStore::getInstance()->setIntegerForKey("writtenBeforeTheSignal", 77);
         std::raise(SIGTERM);
         EXPECT_TRUE(driver->finished());

@@ -11,6 +11,7 @@
 
 #include "common/SceneExits.h"
 #include "engine/Director.h"
+#include "engine/FrameInterval.h"
 #include "platform/headless/FrameDriver.h"
 #include "platform/headless/Replay.h"
 #include "tests/engine/store/TempFolderTest.h"
@@ -162,12 +163,12 @@ TEST_F(ReplayKeeping, AWindowKeepsEachPlayersGameRunningOnPastItsEndButNotTheDem
         platform::FrameDriver driver(o);
         std::string error;
         ASSERT_TRUE(driver.start(error)) << error;
-        for (int i = 0; i < 30; ++i) driver.frame(1.f / 60.f);
+        for (int i = 0; i < 30; ++i) driver.frame(eng::kFrameInterval);
         eng::Director::getInstance()->replaceScene(makeHomeScene());  // the game is left
-        for (int i = 0; i < 179; ++i) driver.frame(1.f / 60.f);
+        for (int i = 0; i < 179; ++i) driver.frame(eng::kFrameInterval);
         const fs::path folder = dir_ / "quillop" / "replays";
         EXPECT_FALSE(fs::exists(folder) && !fs::is_empty(folder));
-        for (int i = 0; i < 10; ++i) driver.frame(1.f / 60.f);
+        for (int i = 0; i < 10; ++i) driver.frame(eng::kFrameInterval);
         // Written while the window still runs, not only when it closes.
         std::vector<fs::path> kept;
         if (fs::exists(folder))

@@ -4,6 +4,7 @@
 #include "ParticleFile.h"
 #include "RenderFixture.h"
 #include "engine/Director.h"
+#include "engine/FrameInterval.h"
 #include "engine/base/FileUtils.h"
 #include "engine/render/BatchingRenderer.h"
 #include "engine/render/null/NullRenderer.h"
@@ -81,7 +82,7 @@ TEST_F(NullCounting, EveryKindOfNodeBatchesAsOnTheGpu) {
     ps->setPosition({84.5f, 200.f});
     ps->setEmissionRate(1e7f);
     scene->addChild(ps);
-    for (int i = 0; i < 10 && !ps->isFull(); ++i) ps->update(1.f / 60.f);
+    for (int i = 0; i < 10 && !ps->isFull(); ++i) ps->update(eng::kFrameInterval);
     ASSERT_GT(ps->getParticleCount(), static_cast<int>(eng::BatchingRenderer::kMaxQuadsPerBatch));
 
     // Counted only where asked for, as with --dump.

@@ -5,6 +5,7 @@
 
 #include "RenderFixture.h"
 #include "engine/Director.h"
+#include "engine/FrameInterval.h"
 #include "engine/base/FileUtils.h"
 #include "engine/scene/DrawNode.h"
 #include "engine/scene/Label.h"
@@ -286,7 +287,7 @@ TEST_F(ParticleDrawing, ParticlesBlendAsTheirFileSays) {
         ps->setPosition({84.5f, 150});
         ps->setEmissionRate(100.f);  // born at once, lives on
         scene_->addChild(ps);
-        for (int i = 0; i < 30 && ps->getParticleCount() == 0; ++i) ps->update(1.f / 60.f);
+        for (int i = 0; i < 30 && ps->getParticleCount() == 0; ++i) ps->update(eng::kFrameInterval);
         ASSERT_EQ(ps->getParticleCount(), 1);
         draw();
         auto p = gl_->at(84.5f, 150);
@@ -308,7 +309,7 @@ TEST_F(ParticleDrawing, FreeParticlesStayBehindAMovingEmitter) {
     ps->setPosition({20, 20});
     ps->setEmissionRate(100.f);
     holder->addChild(ps);
-    for (int i = 0; i < 30 && ps->getParticleCount() == 0; ++i) ps->update(1.f / 60.f);
+    for (int i = 0; i < 30 && ps->getParticleCount() == 0; ++i) ps->update(eng::kFrameInterval);
     ASSERT_EQ(ps->getParticleCount(), 1);
     ps->setPosition({100, 200});  // the emitter moves on; its particle does not
     draw();

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/Director.h"
+#include "engine/FrameInterval.h"
 #include "engine/store/KeyValueStore.h"
 #include "platform/headless/FrameDriver.h"
 #include "platform/headless/InputScript.h"
@@ -71,7 +72,7 @@ protected:
     void frame(int count = 1) {
         for (int i = 0; i < count; ++i) {
             if (script_) script_->deliver(driver_->frameIndex());
-            driver_->frame(1.f / 60.f);
+            driver_->frame(eng::kFrameInterval);
         }
     }
 

@@ -35,6 +35,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 #include "engine/Director.h"
+#include "engine/FrameInterval.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Scene.h"
@@ -46,7 +47,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 
 namespace {
 
-constexpr float kFrame = 1.f / 60.f;
+constexpr float kFrame = eng::kFrameInterval;
 
 // Resident memory in kB, from /proc (getrusage only knows the peak).
 long residentKb() {

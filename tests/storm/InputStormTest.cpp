@@ -18,6 +18,7 @@
 #include <sstream>
 #include <string>
 
+#include "engine/FrameInterval.h"
 #include "platform/headless/FrameDriver.h"
 
 namespace fs = std::filesystem;
@@ -156,7 +157,7 @@ TEST_P(InputStorm, NoCrashAndTheInvariantsHoldOnEveryFrame) {
         platform::FrameDriver driver(options);
         std::string error;
         ASSERT_TRUE(driver.start(error)) << error;
-        while (!driver.finished()) driver.frame(1.f / 60.f);
+        while (!driver.finished()) driver.frame(eng::kFrameInterval);
         EXPECT_EQ(driver.finish(), 0);
     }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/Director.h"
+#include "engine/FrameInterval.h"
 #include "engine/base/Clock.h"
 #include "engine/base/FileUtils.h"
 #include "engine/base/Random.h"
@@ -56,7 +57,7 @@ protected:
     void step(int frames = 1) {
         auto* director = eng::Director::getInstance();
         for (int i = 0; i < frames; ++i) {
-            director->mainLoop(1.f / 60.f);
+            director->mainLoop(eng::kFrameInterval);
             ++frameCount_;
             // Whole milliseconds that stay in step with the frames.
             clockMs_ = clockBase_ + frameCount_ * 1000 / 60;

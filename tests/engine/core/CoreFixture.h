@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/Director.h"
+#include "engine/FrameInterval.h"
 #include "engine/base/Ref.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Layer.h"
@@ -16,7 +17,7 @@
 
 namespace coretest {
 
-constexpr float kFrame = 1.f / 60.f;
+constexpr float kFrame = eng::kFrameInterval;
 
 // Counts frames and remembers full-screen colours; draws nothing.
 class RecordingRenderer : public eng::Renderer {

@@ -4,6 +4,7 @@
 
 #include "MediaTestSupport.h"
 #include "engine/Director.h"
+#include "engine/FrameInterval.h"
 #include "engine/base/Random.h"
 #include "engine/render/Texture2D.h"
 #include "engine/scene/ParticleSystem.h"
@@ -14,7 +15,7 @@ namespace {
 using eng::ParticleSystem;
 using eng::Vec2;
 
-constexpr float kDt = 1.f / 60.f;
+constexpr float kDt = eng::kFrameInterval;
 
 // 10 particles living exactly 0.5 s: one new particle every 0.05 s.
 std::string emitter(float duration, const std::string& extra = "") {

@@ -2,6 +2,7 @@
 
 #include "MediaTestSupport.h"
 #include "engine/Director.h"
+#include "engine/FrameInterval.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Scene.h"
@@ -14,7 +15,7 @@ using eng::ScrollView;
 using eng::Size;
 using eng::Vec2;
 
-constexpr float kDt = 1.f / 60.f;
+constexpr float kDt = eng::kFrameInterval;
 
 // A view like the end-game credits: 100 x 200 with a 100 x 600 inner container.
 class ScrollViewTest : public mediatest::MediaTest {
