@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 
+#include "audio/studio/WideVectors.h"
+
 namespace studio {
 
 namespace {
@@ -101,7 +103,8 @@ constexpr float kPhaseToUnit = 1.0f / 16777216.0f;  // top 24 bits of the phase 
 // One of the pitched waves into `out`: `count` samples `step` apart in phase,
 // `inc` the same step in cycles. The phase of each sample is worked out from
 // the start so the loops vectorise.
-void tone(Wave wave, float* __restrict out, int count, uint32_t ph0, uint32_t step, float inc, float duty) {
+QUILLOP_WIDE_VECTORS void tone(Wave wave, float* __restrict out, int count, uint32_t ph0, uint32_t step,
+                               float inc, float duty) {
     const float invInc = inc > 0.0f ? 1.0f / inc : 0.0f;
     switch (wave) {
         case Wave::Square: {
@@ -175,6 +178,23 @@ const std::array<float, LayerVoice::kDecimatorTaps>& decimatorTaps() {
         return out;
     }();
     return taps;
+}
+
+// Every kOversampling-th sample of the low-passed wave: n outputs from the
+// oversampled samples at w, which has kDecimatorTaps of history before it.
+QUILLOP_WIDE_VECTORS void decimate(const float* __restrict w, float* __restrict v, int n) {
+    constexpr int kOversampling = LayerVoice::kOversampling, kTaps = LayerVoice::kDecimatorTaps;
+    const float* __restrict taps = decimatorTaps().data();
+    for (int i = 0; i < n; ++i) {
+        const float* x = w + kOversampling * i + kOversampling - kTaps;
+        // Eight sums side by side, added in a fixed order: the loop
+        // vectorises without letting the compiler reorder the maths.
+        float acc[8] = {};
+        for (int k = 0; k < kTaps; k += 8) {
+            for (int j = 0; j < 8; ++j) acc[j] += taps[k + j] * x[k + j];
+        }
+        v[i] = ((acc[0] + acc[1]) + (acc[2] + acc[3])) + ((acc[4] + acc[5]) + (acc[6] + acc[7]));
+    }
 }
 
 }  // namespace
@@ -413,17 +433,7 @@ bool LayerVoice::render(float* __restrict left, float* __restrict right, int n, 
         const int m = kOversampling * n;
         tone(r.wave, w, m, ph0, dPhase / kOversampling, inc / kOversampling, duty);
         if (crushed) crushSmoothly(w, m);
-        const auto& taps = decimatorTaps();
-        for (int i = 0; i < n; ++i) {
-            const float* x = w + kOversampling * i + kOversampling - kDecimatorTaps;
-            // Eight sums side by side, added in a fixed order: the loop
-            // vectorises without letting the compiler reorder the maths.
-            float acc[8] = {};
-            for (int k = 0; k < kDecimatorTaps; k += 8) {
-                for (int j = 0; j < 8; ++j) acc[j] += taps[k + j] * x[k + j];
-            }
-            v[i] = ((acc[0] + acc[1]) + (acc[2] + acc[3])) + ((acc[4] + acc[5]) + (acc[6] + acc[7]));
-        }
+        decimate(w, v, n);
         std::copy(w + m - kDecimatorTaps, w + m, decimatorHistory_.begin());
     } else if (r.wave == Wave::Noise || r.wave == Wave::MetalNoise) {
         // The noise register steps each time the phase word wraps; done

@@ -34,9 +34,13 @@ void forEachSnapshot(const std::vector<Node*>& children, Fn&& fn) {
     } else {
         std::copy(children.begin(), children.end(), inlineBuffer);
     }
-    for (size_t i = 0; i < n; ++i) items[i]->retain();
-    for (size_t i = 0; i < n; ++i) fn(items[i]);
-    for (size_t i = 0; i < n; ++i) items[i]->release();
+    // Holes left by removed children are skipped.
+    for (size_t i = 0; i < n; ++i)
+        if (items[i]) items[i]->retain();
+    for (size_t i = 0; i < n; ++i)
+        if (items[i]) fn(items[i]);
+    for (size_t i = 0; i < n; ++i)
+        if (items[i]) items[i]->release();
 }
 
 }  // namespace
@@ -64,6 +68,7 @@ Node::~Node() {
         if (hasListeners_) director->getEventDispatcher()->removeEventListenersForTarget(this);
     }
     for (Node* child : children_) {
+        if (!child) continue;
         child->parent_ = nullptr;
         child->release();
     }
@@ -242,11 +247,23 @@ void Node::removeChild(Node* child, bool cleanup) {
     // The exit and clean-up callbacks may have reshaped the list.
     auto it = std::find(children_.begin(), children_.end(), child);
     if (it != children_.end()) {
-        children_.erase(it);
+        *it = nullptr;
+        ++holes_;
+        while (!children_.empty() && !children_.back()) {
+            children_.pop_back();
+            --holes_;
+        }
         child->parent_ = nullptr;
         child->release();
     }
     child->release();
+}
+
+void Node::compactChildren() const {
+    if (holes_ == 0) return;
+    // Stable, so the drawing order and the ties in z-order stay as they were.
+    children_.erase(std::remove(children_.begin(), children_.end(), nullptr), children_.end());
+    holes_ = 0;
 }
 
 void Node::removeChildByTag(int tag, bool cleanup) {
@@ -263,14 +280,14 @@ void Node::removeAllChildrenWithCleanup(bool cleanup) {
 
 Node* Node::getChildByTag(int tag) const {
     for (Node* child : children_) {
-        if (child->tag_ == tag) return child;
+        if (child && child->tag_ == tag) return child;
     }
     return nullptr;
 }
 
 Node* Node::getChildByName(const std::string& name) const {
     for (Node* child : children_) {
-        if (child->name_ == name) return child;
+        if (child && child->name_ == name) return child;
     }
     return nullptr;
 }
@@ -286,6 +303,7 @@ void Node::setLocalZOrder(int z) {
 }
 
 void Node::sortAllChildren() {
+    compactChildren();
     if (!reorderDirty_) return;
     // Insertion sort: the list is nearly sorted almost always, and it needs
     // no buffer.
@@ -347,7 +365,8 @@ void Node::cleanup() {
         if (Director* director = Director::peekInstance())
             director->getEventDispatcher()->removeEventListenersForTarget(this);
     }
-    for (size_t i = 0; i < children_.size(); ++i) children_[i]->cleanup();
+    for (size_t i = 0; i < children_.size(); ++i)
+        if (children_[i]) children_[i]->cleanup();
 }
 
 // --- Actions -------------------------------------------------------------------
@@ -452,9 +471,12 @@ void Node::visit(Renderer& renderer, const AffineTransform& parentToWorld, uint8
     sortAllChildren();
     size_t i = 0;
     const size_t n = children_.size();
-    for (; i < n && children_[i]->localZOrder_ < 0; ++i) children_[i]->visit(renderer, world, displayed);
+    // The list has no holes here; a draw that removed a sibling would make one.
+    for (; i < n && (!children_[i] || children_[i]->localZOrder_ < 0); ++i)
+        if (children_[i]) children_[i]->visit(renderer, world, displayed);
     draw(renderer, world, displayed);
-    for (; i < children_.size(); ++i) children_[i]->visit(renderer, world, displayed);
+    for (; i < children_.size(); ++i)
+        if (children_[i]) children_[i]->visit(renderer, world, displayed);
 }
 
 void Node::draw(Renderer&, const AffineTransform&, uint8_t) {}

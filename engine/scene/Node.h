@@ -118,8 +118,11 @@ public:
     virtual void removeAllChildrenWithCleanup(bool cleanup);
 
     Node* getParent() const { return parent_; }
-    const std::vector<Node*>& getChildren() const { return children_; }
-    size_t getChildrenCount() const { return children_.size(); }
+    const std::vector<Node*>& getChildren() const {
+        compactChildren();
+        return children_;
+    }
+    size_t getChildrenCount() const { return children_.size() - holes_; }
     Node* getChildByTag(int tag) const;
     Node* getChildByName(const std::string& name) const;
 
@@ -208,7 +211,13 @@ protected:
     bool reorderDirty_ = false;
     std::string name_;
     Node* parent_ = nullptr;
-    std::vector<Node*> children_;
+    // A removed child leaves a hole (nullptr) until the list is next read
+    // whole: a layer of thousands losing hundreds of nodes in one frame
+    // would otherwise move its whole list for each. The last entry is never
+    // a hole.
+    mutable std::vector<Node*> children_;
+    mutable size_t holes_ = 0;
+    void compactChildren() const;
     ProgramState* programState_ = nullptr;
 
     mutable AffineTransform transform_;

@@ -115,6 +115,33 @@ TEST_F(NodeTree, DrawsInZOrderWithTiesInOrderOfAdditionAndNegativeZBehindThePare
     EXPECT_EQ(drawn, (std::vector<std::string>{"b", "e", "parent", "c", "d", "a"}));
 }
 
+// Removed children leave the list in one piece: what stays keeps its order
+// (z-order ties included), lookups and counts skip what went, and the last
+// child can always be removed, however the removals came.
+TEST_F(NodeTree, RemovalsInTheMiddleAndAtTheEndKeepTheOrderOfTheRest) {
+    installRenderer();
+    std::vector<std::string> drawn;
+    Probe* parent = Probe::create("parent", &drawn);
+    layer_->addChild(parent);
+    for (const char* name : {"a", "b", "c", "d", "e", "f"}) parent->addChild(Probe::create(name, &drawn));
+    parent->getChildByName("b")->setTag(7);
+    for (const char* gone : {"b", "d", "f", "e"}) parent->removeChild(parent->getChildByName(gone), true);
+    EXPECT_EQ(parent->getChildrenCount(), 2u);
+    EXPECT_EQ(parent->getChildByTag(7), nullptr);
+    parent->addChild(Probe::create("g", &drawn));
+    parent->addChild(Probe::create("h", &drawn), -1);
+    EXPECT_EQ(parent->getChildrenCount(), 4u);
+    step();
+    EXPECT_EQ(drawn, (std::vector<std::string>{"h", "parent", "a", "c", "g"}));
+    std::vector<std::string> names;
+    for (Node* child : parent->getChildren()) names.push_back(child->getName());
+    EXPECT_EQ(names, (std::vector<std::string>{"h", "a", "c", "g"}));
+    parent->removeChild(parent->getChildByName("a"), true);
+    parent->removeAllChildrenWithCleanup(true);
+    EXPECT_EQ(parent->getChildrenCount(), 0u);
+    EXPECT_TRUE(parent->getChildren().empty());
+}
+
 TEST_F(NodeTree, HiddenNodesHideTheirSubtreeButOpacityCascadesOnlyWhenAsked) {
     installRenderer();
     std::vector<std::string> drawn;
