@@ -14,7 +14,9 @@ namespace eng {
 namespace {
 
 constexpr int kAtlasWidth = 512;
-constexpr int kFirstHeight = 128;
+// Most atlases hold a score's digits or a few words at one size, on the CPU
+// and again on the GPU: they start a shelf high and double as text needs.
+constexpr int kFirstHeight = 32;
 constexpr int kMaxSide = 8192;
 constexpr int kGap = 2;  // empty pixels between glyphs: no bleeding under linear filtering
 

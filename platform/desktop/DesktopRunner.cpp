@@ -1,6 +1,9 @@
 #include "platform/desktop/DesktopRunner.h"
 
 #include <SDL.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -274,6 +277,14 @@ private:
 }  // namespace
 
 int runDesktop(const Options& options) {
+    // A software GL driver keeps textures and sheet bands in blocks of
+    // megabytes. By default glibc raises its mmap threshold past the first
+    // such block freed, so later ones land in the heap, where what is freed
+    // among live blocks stays counted against the game; held at its
+    // starting value, every large block goes back to the system when freed.
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
     // The loop owns the window; the driver's teardown (director, store) runs
     // while the GL context still exists.
     auto loop = std::make_unique<DesktopLoop>(options);

@@ -79,5 +79,52 @@ TEST_F(OpaquePicture, LooksLikeThePlainPathAndKeepsTheFrameOpaque) {
     EXPECT_EQ(renderer().getLastFrameStats().drawCalls, 1u);
 }
 
+// A fading tint shows a new look every frame or two: the copies, a whole
+// window each, go to the looks drawn most, and a look without one is drawn
+// through its program from the plain copy, looking the same.
+TEST_F(OpaquePicture, CopiesGoToTheLooksDrawnMost) {
+    const size_t most = eng::Gles2Renderer::kMaxScreenCopies;
+    eng::Texture2D* picture = stripes(169 * 2, 300 * 2);
+    eng::ProgramState* tint = stateFor("backdropTint.fsh");
+    auto frame = [&](float flash, bool opaque) {
+        tint->setUniformFloat("flash", flash);
+        eng::Vertex v[4];
+        screenQuad(v, tint);
+        begin();
+        if (opaque)
+            renderer().drawOpaqueQuad(picture, tint, v);
+        else
+            renderer().drawQuads(picture, tint, eng::BlendFactors{}, v, 1);
+        end();
+        std::vector<OffscreenGl::Rgba> out;
+        for (float y = 5; y < 300; y += 37)
+            for (float x = 3; x < 169; x += 11) out.push_back(gl_->at(x, y));
+        return out;
+    };
+    auto expectSame = [](const std::vector<OffscreenGl::Rgba>& a, const std::vector<OffscreenGl::Rgba>& b) {
+        for (size_t i = 0; i < a.size(); ++i) {
+            EXPECT_NEAR(a[i].r, b[i].r, 3) << i;
+            EXPECT_NEAR(a[i].g, b[i].g, 3) << i;
+            EXPECT_NEAR(a[i].b, b[i].b, 3) << i;
+        }
+    };
+    // Looks drawn often fill every place but the plain copy's.
+    const size_t steady = most - 1;
+    for (int round = 0; round < 5; ++round)
+        for (size_t i = 0; i < steady; ++i) frame(static_cast<float>(i) / 255.f, true);
+    EXPECT_EQ(renderer().screenCopyCount(), steady);
+    // The steps of a fade, each drawn once, get the plain copy between them.
+    for (int step = 0; step < 20; ++step) {
+        SCOPED_TRACE(step);
+        const float flash = static_cast<float>(100 + step) / 255.f;
+        expectSame(frame(flash, true), frame(flash, false));
+        EXPECT_EQ(renderer().screenCopyCount(), most);
+    }
+    // A look that stays takes the place of one drawn less, and looks the same.
+    for (int i = 0; i < 12; ++i) frame(60 / 255.f, true);
+    expectSame(frame(60 / 255.f, true), frame(60 / 255.f, false));
+    EXPECT_EQ(renderer().screenCopyCount(), most);
+}
+
 }  // namespace
 }  // namespace rendertest

@@ -172,6 +172,7 @@ bool Gles2Renderer::init(std::string& error) {
 
 bool Gles2Renderer::buildProgram(const std::string& fragment, const std::string& name, Program& out,
                                  std::string& log) {
+    compilerHeld_ = true;
     GLuint vs = compile(GL_VERTEX_SHADER, standardVertexSource(), log);
     if (!vs) {
         log = name + ": vertex stage: " + log;
@@ -503,8 +504,8 @@ uint32_t Gles2Renderer::screenCopyFor(const Batch& batch, uint32_t source, size_
     float texelsWide = std::abs(v[1].u - v[0].u) * static_cast<float>(batch.texture->getPixelsWide());
     float texelsHigh = std::abs(v[2].v - v[0].v) * static_cast<float>(batch.texture->getPixelsHigh());
     // A shaded picture whose effect rides on white vertices looks the same
-    // wherever it is drawn: its few looks (the steps of a fading tint) are
-    // kept as copies of their own and then drawn plainly.
+    // wherever it is drawn: a look it keeps (untinted, say) is kept as a copy
+    // of its own and then drawn plainly.
     bool white = true;
     for (int i = 0; i < 4; ++i)
         white = white && v[i].r == 255 && v[i].g == 255 && v[i].b == 255 && v[i].a == 255;
@@ -533,8 +534,9 @@ uint32_t Gles2Renderer::screenCopyFor(const Batch& batch, uint32_t source, size_
     const uint8_t none[4] = {0, 0, 0, 0};
     ScreenCopy* copy = nullptr;
     if (bakeable) {
+        const uint32_t uses = noteLook(source, program, v[0].effect);
         copy = find(program, v[0].effect);
-        if (!copy && screenCopies_.size() < kMaxScreenCopies) {
+        if (!copy && makeRoomFor(uses)) {
             ScreenCopy fresh = want;
             fresh.program = program;
             std::copy(v[0].effect, v[0].effect + 4, fresh.effect);
@@ -567,6 +569,50 @@ uint32_t Gles2Renderer::screenCopyFor(const Batch& batch, uint32_t source, size_
         remapped[i].v = (v[i].v - want.v0) / (want.v1 - want.v0);
     }
     return copy->texture;
+}
+
+uint32_t Gles2Renderer::noteLook(uint32_t source, size_t program, const uint8_t* effect) {
+    auto it = std::find_if(looks_.begin(), looks_.end(), [&](const Look& l) {
+        return l.source == source && l.program == program && std::equal(effect, effect + 4, l.effect);
+    });
+    if (it == looks_.end()) {
+        it = looks_.insert(looks_.end(), Look{});
+        it->source = source;
+        it->program = program;
+        std::copy(effect, effect + 4, it->effect);
+    }
+    // Both halves of a scrolling backdrop count as one frame's draw.
+    if (it->lastFrame != frames_) ++it->uses;
+    it->lastFrame = frames_;
+    return it->uses;
+}
+
+uint32_t Gles2Renderer::usesOf(const ScreenCopy& c) const {
+    for (const Look& l : looks_)
+        if (l.source == c.source && l.program == c.program && std::equal(c.effect, c.effect + 4, l.effect))
+            return l.uses;
+    return 0;
+}
+
+bool Gles2Renderer::makeRoomFor(uint32_t uses) {
+    // One place stays for the plain copy, which looks without one need.
+    const bool plainHeld = std::any_of(screenCopies_.begin(), screenCopies_.end(),
+                                       [](const ScreenCopy& c) { return c.program == 0; });
+    if (screenCopies_.size() + (plainHeld ? 0 : 1) < kMaxScreenCopies) return true;
+    auto least = screenCopies_.end();
+    uint32_t leastUses = UINT32_MAX;
+    for (auto it = screenCopies_.begin(); it != screenCopies_.end(); ++it) {
+        if (it->program == 0) continue;
+        const uint32_t u = usesOf(*it);
+        if (u < leastUses) {
+            leastUses = u;
+            least = it;
+        }
+    }
+    if (least == screenCopies_.end() || leastUses + kBakingMargin >= uses) return false;
+    glDeleteTextures(1, &least->texture);
+    screenCopies_.erase(least);
+    return true;
 }
 
 bool Gles2Renderer::makeScreenCopy(ScreenCopy& copy) {
@@ -623,6 +669,10 @@ bool Gles2Renderer::makeScreenCopy(ScreenCopy& copy) {
 }
 
 void Gles2Renderer::releaseOldScreenCopies() {
+    // Uses fade, so a look the game no longer shows gives its copy up.
+    for (Look& l : looks_) l.uses /= 2;
+    looks_.erase(std::remove_if(looks_.begin(), looks_.end(), [](const Look& l) { return l.uses == 0; }),
+                 looks_.end());
     // A copy not drawn for ten seconds belongs to a picture gone, resized
     // or no longer tinted that way.
     auto old = [this](const ScreenCopy& c) { return frames_ - c.lastUsed > 600; };
@@ -631,7 +681,14 @@ void Gles2Renderer::releaseOldScreenCopies() {
     screenCopies_.erase(std::remove_if(screenCopies_.begin(), screenCopies_.end(), old), screenCopies_.end());
 }
 
-void Gles2Renderer::onEndFrame() {}
+void Gles2Renderer::onEndFrame() {
+    // Programs come in the first frames of a scene, all at once: the
+    // compiler's tables are not kept for the next one.
+    if (compilerHeld_) {
+        glReleaseShaderCompiler();
+        compilerHeld_ = false;
+    }
+}
 
 bool Gles2Renderer::readPixels(std::vector<uint8_t>& rgba, int& width, int& height) {
     if (!ready_) return false;

@@ -36,6 +36,14 @@ public:
     // Compiled programs (the default one included), for tests.
     size_t programCount() const { return programs_.size(); }
     size_t textureCount() const;
+    // Screen copies held now, for tests.
+    size_t screenCopyCount() const { return screenCopies_.size(); }
+    // Each copy is a whole window of RGBA that a software rasteriser keeps in
+    // system memory (about 1.4 MB at 450 x 800): room for the plain copy and
+    // the looks most drawn, not for every step of a fading tint. A look
+    // without a copy of its own is drawn through its program from the plain
+    // copy, which costs the rasteriser more than a plain copy does.
+    static constexpr size_t kMaxScreenCopies = 10;
 
 protected:
     void onBeginFrame() override;
@@ -74,15 +82,30 @@ private:
         uint32_t texture = 0;
         uint64_t lastUsed = 0;
     };
-    // Enough for every step of the small hit flash (about 1.4 MB each in a
-    // 450 x 800 window).
-    static constexpr size_t kMaxScreenCopies = 12;
+    // How often a shaded picture has been drawn in one look lately (frames,
+    // halved every second), so that the copies go to the looks most drawn.
+    struct Look {
+        uint32_t source = 0;
+        size_t program = 0;
+        uint8_t effect[4] = {0, 0, 0, 0};
+        uint64_t lastFrame = 0;
+        uint32_t uses = 0;
+    };
+    // A look takes the copy of one drawn this much less often, so that two
+    // looks drawn about as often do not bake each other out by turns.
+    static constexpr uint32_t kBakingMargin = 2;
     // The copy for an opaque quad, or 0 where the quad is drawn as it is
     // (turned, not minified, or no copy could be made). `baked`: the copy
     // already holds the program's effect, so it is drawn plainly.
     uint32_t screenCopyFor(const Batch& batch, uint32_t source, size_t program, Vertex* remapped,
                            bool& baked);
     bool makeScreenCopy(ScreenCopy& copy);
+    // Counts this frame's draw of the look; its recent uses.
+    uint32_t noteLook(uint32_t source, size_t program, const uint8_t* effect);
+    uint32_t usesOf(const ScreenCopy& copy) const;
+    // Room for a copy of a look drawn `uses` times lately: false when every
+    // copy held is drawn about as often or more.
+    bool makeRoomFor(uint32_t uses);
     void releaseOldScreenCopies();
 
     // Index into programs_ for the state's program (0 = default).
@@ -105,8 +128,12 @@ private:
     uint32_t indexBuffer_ = 0;
     bool ready_ = false;
     uint64_t frames_ = 0;
+    // The compiler's own tables (megabytes in a software driver) are given
+    // back after a frame that built programs; a later one builds them again.
+    bool compilerHeld_ = false;
     std::vector<ScreenCopy> screenCopies_;
     std::vector<Vertex> partVertices_;
+    std::vector<Look> looks_;
     int maxTextureSize_ = 0;
     bool scissorOn_ = false;
     int scissor_[4] = {0, 0, 0, 0};
