@@ -16,6 +16,11 @@ bool before(int priorityA, unsigned orderA, int priorityB, unsigned orderB) {
 }
 }  // namespace
 
+void Scheduler::dropEntry(const void* target) {
+    auto it = entriesOf_.find(target);
+    if (it != entriesOf_.end() && --it->second == 0) entriesOf_.erase(it);
+}
+
 void Scheduler::insertUpdate(const UpdateEntry& entry) {
     auto it = std::find_if(updates_.begin(), updates_.end(), [&](const UpdateEntry& e) {
         return before(entry.priority, entry.order, e.priority, e.order);
@@ -26,6 +31,7 @@ void Scheduler::insertUpdate(const UpdateEntry& entry) {
 void Scheduler::scheduleUpdate(Node* target, int priority, bool paused) {
     if (!target) return;
     for (auto* list : {&updates_, &updatesToAdd_}) {
+        if (!holds(target)) break;
         for (UpdateEntry& e : *list) {
             if (e.target != target || e.removed) continue;
             if (e.priority == priority) return;
@@ -34,6 +40,7 @@ void Scheduler::scheduleUpdate(Node* target, int priority, bool paused) {
         }
     }
     UpdateEntry entry{target, priority, paused, false, nextOrder_++};
+    noteEntry(target);
     if (updating_) {
         updatesToAdd_.push_back(entry);
     } else {
@@ -42,6 +49,7 @@ void Scheduler::scheduleUpdate(Node* target, int priority, bool paused) {
 }
 
 void Scheduler::unscheduleUpdate(Node* target) {
+    if (!holds(target)) return;
     for (auto* list : {&updates_, &updatesToAdd_}) {
         for (UpdateEntry& e : *list) {
             if (e.target == target) e.removed = true;
@@ -52,6 +60,7 @@ void Scheduler::unscheduleUpdate(Node* target) {
 }
 
 Scheduler::TimerEntry* Scheduler::findTimer(const std::string& key, const void* target) {
+    if (!holds(target)) return nullptr;
     for (auto* list : {&timers_, &timersToAdd_}) {
         for (TimerEntry& t : *list) {
             if (!t.removed && t.target == target && t.key == key) return &t;
@@ -85,6 +94,7 @@ void Scheduler::schedule(Callback callback, void* target, float interval, unsign
     t.useDelay = delay > 0.f;
     t.fresh = true;
     t.key = key;
+    noteEntry(target);
     if (updating_) {
         timersToAdd_.push_back(std::move(t));
     } else {
@@ -101,6 +111,7 @@ void Scheduler::unschedule(const std::string& key, void* target) {
 }
 
 void Scheduler::unscheduleAllForTarget(void* target) {
+    if (!holds(target)) return;
     bool any = false;
     for (auto* list : {&updates_, &updatesToAdd_}) {
         for (UpdateEntry& e : *list) {
@@ -122,6 +133,7 @@ bool Scheduler::isScheduled(const std::string& key, const void* target) const {
 }
 
 void Scheduler::pauseTarget(void* target) {
+    if (!holds(target)) return;
     for (auto* list : {&updates_, &updatesToAdd_}) {
         for (UpdateEntry& e : *list) {
             if (e.target == target) e.paused = true;
@@ -135,6 +147,7 @@ void Scheduler::pauseTarget(void* target) {
 }
 
 void Scheduler::resumeTarget(void* target) {
+    if (!holds(target)) return;
     for (auto* list : {&updates_, &updatesToAdd_}) {
         for (UpdateEntry& e : *list) {
             if (e.target == target) e.paused = false;
@@ -148,6 +161,7 @@ void Scheduler::resumeTarget(void* target) {
 }
 
 bool Scheduler::isTargetPaused(const void* target) const {
+    if (!holds(target)) return false;
     for (const UpdateEntry& e : updates_) {
         if (e.target == target && !e.removed) return e.paused;
     }
@@ -217,11 +231,12 @@ void Scheduler::update(float dt) {
 void Scheduler::flushPending() {
     if (hasRemoved_) {
         hasRemoved_ = false;
-        updates_.erase(
-            std::remove_if(updates_.begin(), updates_.end(), [](const UpdateEntry& e) { return e.removed; }),
-            updates_.end());
-        updatesToAdd_.erase(std::remove_if(updatesToAdd_.begin(), updatesToAdd_.end(),
-                                           [](const UpdateEntry& e) { return e.removed; }),
+        const auto removedUpdate = [this](const UpdateEntry& e) {
+            if (e.removed) dropEntry(e.target);
+            return e.removed;
+        };
+        updates_.erase(std::remove_if(updates_.begin(), updates_.end(), removedUpdate), updates_.end());
+        updatesToAdd_.erase(std::remove_if(updatesToAdd_.begin(), updatesToAdd_.end(), removedUpdate),
                             updatesToAdd_.end());
         // Callbacks are destroyed outside the list: their captures may own
         // nodes whose destructors unschedule more.
@@ -229,6 +244,7 @@ void Scheduler::flushPending() {
         size_t w = 0;
         for (size_t r = 0; r < timers_.size(); ++r) {
             if (timers_[r].removed) {
+                dropEntry(timers_[r].target);
                 dropped.push_back(std::move(timers_[r]));
             } else {
                 if (w != r) timers_[w] = std::move(timers_[r]);
@@ -237,10 +253,15 @@ void Scheduler::flushPending() {
         }
         timers_.erase(timers_.begin() + static_cast<std::ptrdiff_t>(w), timers_.end());
         for (TimerEntry& t : timersToAdd_) {
-            if (t.removed) dropped.push_back(std::move(t));
+            if (!t.removed) continue;
+            dropEntry(t.target);
+            dropped.push_back(std::move(t));
         }
         timersToAdd_.erase(std::remove_if(timersToAdd_.begin(), timersToAdd_.end(),
-                                          [](const TimerEntry& t) { return t.removed || !t.callback; }),
+                                          [this](const TimerEntry& t) {
+                                              if (!t.removed && !t.callback) dropEntry(t.target);
+                                              return t.removed || !t.callback;
+                                          }),
                            timersToAdd_.end());
         if (!dropped.empty()) {
             updating_ = true;  // re-entrant unscheduling only marks
@@ -264,6 +285,7 @@ void Scheduler::purge() {
     pending.swap(timersToAdd_);
     updates_.clear();
     updatesToAdd_.clear();
+    entriesOf_.clear();
     hasRemoved_ = false;
     updating_ = true;
     timers.clear();

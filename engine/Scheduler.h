@@ -8,6 +8,7 @@
 // delay) of n seconds fires on the (60n + 1)-th update of 1/60 s.
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace eng {
@@ -61,6 +62,12 @@ private:
         std::string key;
     };
     void insertUpdate(const UpdateEntry& entry);
+    // How many entries of each target the four lists hold (marked removed
+    // or not), so the pause, resume and clean-up of the many nodes that have
+    // none (every node entering or leaving the scene asks) skip the scan.
+    bool holds(const void* target) const { return entriesOf_.count(target) != 0; }
+    void noteEntry(const void* target) { ++entriesOf_[target]; }
+    void dropEntry(const void* target);
     void flushPending();
     TimerEntry* findTimer(const std::string& key, const void* target);
     const TimerEntry* findTimer(const std::string& key, const void* target) const;
@@ -68,6 +75,7 @@ private:
     std::vector<UpdateEntry> updatesToAdd_;
     std::vector<TimerEntry> timers_;
     std::vector<TimerEntry> timersToAdd_;
+    std::unordered_map<const void*, unsigned> entriesOf_;
     Callback systemStep_;
     float timeScale_ = 1.f;
     unsigned nextOrder_ = 0;

@@ -74,6 +74,41 @@ TEST(Scheduler, CallbacksMayUnscheduleAndScheduleWhileItRuns) {
     EXPECT_EQ(log, (std::vector<std::string>{"a", "late", "late"}));
 }
 
+// A target's pause, resume and clean-up must reach every entry it has, one
+// scheduled from inside a step and not yet merged included, and a target
+// whose entries all went must count as having none when it schedules again.
+TEST(Scheduler, TargetsAreFoundThroughEveryListAfterTheirEntriesComeAndGo) {
+    Scheduler s;
+    int a = 0, b = 0;
+    std::vector<std::string> fired;
+    auto timer = [&](const char* what) { return [&fired, what](float) { fired.push_back(what); }; };
+    s.schedule(timer("a"), &a, 0, Scheduler::kRepeatForever, 0, false, "t");
+    s.unscheduleAllForTarget(&a);
+    EXPECT_FALSE(s.isScheduled("t", &a));
+    s.schedule(timer("a"), &a, 0, Scheduler::kRepeatForever, 0, false, "t");
+    s.pauseTarget(&a);
+    EXPECT_TRUE(s.isTargetPaused(&a));
+    // b schedules itself from inside a step and is paused before the merge.
+    s.schedule(
+        [&](float) {
+            if (!s.isScheduled("late", &b)) {
+                s.schedule(timer("b"), &b, 0, Scheduler::kRepeatForever, 0, false, "late");
+                s.pauseTarget(&b);
+            }
+        },
+        &b, 0, Scheduler::kRepeatForever, 0, false, "first");
+    for (int i = 0; i < 4; ++i) s.update(kFrame);
+    EXPECT_TRUE(fired.empty());
+    s.resumeTarget(&a);
+    s.resumeTarget(&b);
+    // The first step after the pause only starts their clocks.
+    for (int i = 0; i < 3; ++i) s.update(kFrame);
+    EXPECT_EQ(fired, (std::vector<std::string>{"a", "b", "a", "b"}));
+    s.unscheduleAllForTarget(&b);
+    EXPECT_FALSE(s.isScheduled("late", &b));
+    EXPECT_TRUE(s.isScheduled("t", &a));
+}
+
 TEST(Scheduler, PausedTargetsWaitAndTimeScaleStretchesTime) {
     Scheduler s;
     int target = 0, calls = 0;
