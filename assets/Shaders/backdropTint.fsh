@@ -13,6 +13,7 @@ uniform sampler2D u_texture;
 #define flash v_effect.x
 #define redBlink v_effect.y
 varying vec4 v_effect;
+#define CLEAR_STAYS_CLEAR
 #define KEEPS_OPACITY
 
 void main() {

@@ -11,6 +11,7 @@ uniform sampler2D u_texture;
 // one draw call.
 #define isWhite v_effect.x
 varying vec4 v_effect;
+#define CLEAR_STAYS_CLEAR
 #define KEEPS_OPACITY
 
 void main() {

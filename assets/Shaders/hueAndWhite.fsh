@@ -12,6 +12,7 @@ uniform sampler2D u_texture;
 #define hue v_effect.x
 #define isWhite v_effect.y
 varying vec4 v_effect;
+#define CLEAR_STAYS_CLEAR
 #define KEEPS_OPACITY
 
 vec3 rgbToHsv(vec3 c) {

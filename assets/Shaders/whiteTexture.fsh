@@ -14,6 +14,7 @@ uniform sampler2D u_texture;
 #define isTransparent v_effect.y
 #define isGray v_effect.z
 varying vec4 v_effect;
+#define CLEAR_STAYS_CLEAR
 #define KEEPS_OPACITY_UNLESS isTransparent
 
 void main() {

@@ -123,6 +123,13 @@ void BatchingRenderer::drawQuads(Texture2D* texture, ProgramState* state, const 
     record(texture, state, blend, vertices, quadCount, false);
 }
 
+void BatchingRenderer::drawSpriteParts(Texture2D* texture, ProgramState* state, const BlendFactors& blend,
+                                       const Vertex* parts, size_t partCount) {
+    if (partCount == 0) return;
+    drawQuads(texture, state, blend, parts, partCount);
+    stats_.sprites -= static_cast<unsigned>(partCount - 1);
+}
+
 void BatchingRenderer::drawOpaqueQuad(Texture2D* texture, ProgramState* state, const Vertex* vertices) {
     BlendFactors blend{1, 0};
     ++stats_.sprites;

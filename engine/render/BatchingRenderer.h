@@ -29,6 +29,8 @@ public:
     void drawQuads(Texture2D* texture, ProgramState* state, const BlendFactors& blend, const Vertex* vertices,
                    size_t quadCount) override;
     void drawOpaqueQuad(Texture2D* texture, ProgramState* state, const Vertex* vertices) override;
+    void drawSpriteParts(Texture2D* texture, ProgramState* state, const BlendFactors& blend,
+                         const Vertex* parts, size_t partCount) override;
     void markCovered(const Rect& area) override;
     void drawSolidRect(const Vec2 corners[4], const Color4F& color) override;
     void pushClip(const Rect& rect) override;

@@ -111,6 +111,32 @@ Rect coveredArea(const Sprite::Quad& q, const Rect& region, const Rect& inner, c
     return Rect(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y));
 }
 
+// The corners of a rectangle of the frame (`part`, pixels from the region's
+// top-left) on the sprite's quad: `q` in node space with its texture
+// coordinates, `v` its corners in the world.
+void partOfSprite(const Sprite::Quad& q, const Vertex* v, const Rect& region, const Rect& part,
+                  const Texture2D& texture, Vertex out[4]) {
+    const float tw = static_cast<float>(texture.getPixelsWide()),
+                th = static_cast<float>(texture.getPixelsHigh());
+    const float u0 = (region.origin.x + part.getMinX()) / tw, u1 = (region.origin.x + part.getMaxX()) / tw;
+    const float v0 = (region.origin.y + part.getMinY()) / th, v1 = (region.origin.y + part.getMaxY()) / th;
+    // Fractions along the quad's edges (bl->br, bl->tl) of a texture point.
+    const float du = q.uv[1].x - q.uv[0].x, dv = q.uv[2].y - q.uv[0].y;
+    auto corner = [&](Vertex& o, float u, float tv) {
+        const float s = du != 0.f ? (u - q.uv[0].x) / du : 0.f, t = dv != 0.f ? (tv - q.uv[0].y) / dv : 0.f;
+        o = v[0];
+        o.x = v[0].x + s * (v[1].x - v[0].x) + t * (v[2].x - v[0].x);
+        o.y = v[0].y + s * (v[1].y - v[0].y) + t * (v[2].y - v[0].y);
+        o.u = u;
+        o.v = tv;
+    };
+    // Bottom-left, bottom-right, top-left, top-right as the texture stands.
+    corner(out[0], u0, v1);
+    corner(out[1], u1, v1);
+    corner(out[2], u0, v0);
+    corner(out[3], u1, v0);
+}
+
 }  // namespace
 
 void Sprite::draw(Renderer& renderer, const AffineTransform& nodeToWorld, uint8_t displayedOpacity) {
@@ -138,7 +164,24 @@ void Sprite::draw(Renderer& renderer, const AffineTransform& nodeToWorld, uint8_
         renderer.drawOpaqueQuad(texture_, programState_, v);
         return;
     }
-    renderer.drawQuads(texture_, programState_, blend, v, 1);
+    // Where filtering reads the frame as clear, the program draws nothing
+    // and the blend keeps what lies under it: only the other parts are drawn.
+    // Upright only: the parts' edges then run along the pixel rows and
+    // columns exactly, and where one part's corner meets another's side no
+    // pixel is drawn twice or lost (turned, rounding could do either).
+    const bool upright = v[0].y == v[1].y && v[2].y == v[3].y && v[0].x == v[2].x && v[1].x == v[3].x;
+    if (upright && frame_ && !useTextureRect_ && !placeholder_ && texture_ && !frame_->isRotated() &&
+        !frame_->getShapeRects().empty() && invisible(0, blend) &&
+        (!programState_ ||
+         (programState_->getProgram() && programState_->getProgram()->getLayout().clearStaysClear))) {
+        const auto& shape = frame_->getShapeRects();
+        std::vector<Vertex> parts(shape.size() * 4);
+        for (size_t i = 0; i < shape.size(); ++i)
+            partOfSprite(q, v, frame_->getRectInPixels(), shape[i], *texture_, &parts[i * 4]);
+        renderer.drawSpriteParts(texture_, programState_, blend, parts.data(), shape.size());
+    } else {
+        renderer.drawQuads(texture_, programState_, blend, v, 1);
+    }
     // Fully opaque fragments over the frame's opaque interior replace what
     // lies under it, as long as the program keeps the texture's alpha.
     if (displayedOpacity != 255 || !(blend == BlendFactors{}) || !texture_ || placeholder_ ||
@@ -149,8 +192,7 @@ void Sprite::draw(Renderer& renderer, const AffineTransform& nodeToWorld, uint8_
             for (const Rect& inner : frame_->getOpaqueRects())
                 renderer.markCovered(
                     coveredArea(q, frame_->getRectInPixels(), inner, nodeToWorld, *texture_));
-    } else if (texture_->isOpaque() && v[0].y == v[1].y && v[2].y == v[3].y && v[0].x == v[2].x &&
-               v[1].x == v[3].x) {
+    } else if (texture_->isOpaque() && upright) {
         // A picture without alpha (the bars cut from one pixel): all of it.
         renderer.markCovered(Rect(std::min(v[0].x, v[1].x), std::min(v[0].y, v[2].y),
                                   std::abs(v[1].x - v[0].x), std::abs(v[2].y - v[0].y)));

@@ -28,7 +28,9 @@ ShaderProgram::Layout readLayout(const std::string& source) {
         std::istringstream words(line);
         std::string first, name, value;
         words >> first >> name >> value;
-        if (first == "#define" && name == "KEEPS_OPACITY" && value.empty()) {
+        if (first == "#define" && name == "CLEAR_STAYS_CLEAR" && value.empty()) {
+            layout.clearStaysClear = true;
+        } else if (first == "#define" && name == "KEEPS_OPACITY" && value.empty()) {
             layout.keepsOpacity = true;
         } else if (first == "#define" && name == "KEEPS_OPACITY_UNLESS" && !value.empty()) {
             layout.keepsOpacity = true;

@@ -12,7 +12,9 @@
 // A line `#define KEEPS_OPACITY` says that the program's output alpha is the
 // texture's times the vertex colour's, whatever its parameters: its sprites
 // may then hide what lies under their opaque interiors. With
-// `#define KEEPS_OPACITY_UNLESS NAME` that holds while NAME is 0.
+// `#define KEEPS_OPACITY_UNLESS NAME` that holds while NAME is 0. A line
+// `#define CLEAR_STAYS_CLEAR` says that a fully transparent texel gives a
+// fully transparent output: its sprites may leave out their clear parts.
 #include <array>
 #include <cstdint>
 #include <map>
@@ -38,6 +40,7 @@ public:
         bool ownUniforms = false;  // uniforms beyond the texture and projection
         bool keepsOpacity = false;
         std::string keepsOpacityUnless;  // a parameter that breaks it when set
+        bool clearStaysClear = false;
     };
     const Layout& getLayout() const { return *layout_; }
     // Channel of a per-vertex parameter, or -1.

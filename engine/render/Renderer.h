@@ -61,6 +61,12 @@ public:
     virtual void drawOpaqueQuad(Texture2D* texture, ProgramState* state, const Vertex* vertices) {
         drawQuads(texture, state, BlendFactors{1, 0}, vertices, 1);
     }
+    // One sprite drawn as some parts of its quad (`partCount` quads): the
+    // rest of it is clear. Counted as one sprite.
+    virtual void drawSpriteParts(Texture2D* texture, ProgramState* state, const BlendFactors& blend,
+                                 const Vertex* parts, size_t partCount) {
+        drawQuads(texture, state, blend, parts, partCount);
+    }
     // The quads of the last drawQuads or drawOpaqueQuad cover this
     // axis-aligned rectangle (design points) with fully opaque fragments
     // under the plain blend, so whatever was drawn before under it cannot

@@ -57,9 +57,24 @@ struct FrameEntry {
     bool rotated = false;
     Vec2 offset;
     Size sourceSize;
-    std::vector<Rect> opaqueRects;  // none: not given
+    std::vector<Rect> opaqueRects, shapeRects;  // none: not given
     std::vector<std::string> aliases;
 };
+
+// A list of rectangles inside an unturned frame; false (and none) when it
+// is anything else.
+bool readRects(const PlistValue& list, const FrameEntry& e, std::vector<Rect>& out) {
+    bool usable = list.isArray() && !e.rotated;
+    for (size_t i = 0; usable && i < list.items().size(); ++i) {
+        const PlistValue& item = list.items()[i];
+        Rect r;
+        usable = item.isString() && PlistReader::parseRect(item.text(), r) && r.origin.x >= 0 &&
+                 r.origin.y >= 0 && r.getMaxX() <= e.rect.size.width && r.getMaxY() <= e.rect.size.height;
+        if (usable) out.push_back(r);
+    }
+    if (!usable) out.clear();
+    return usable;
+}
 
 // Reads a frame of any of the sheet formats; false with `why` when the
 // entry is not usable.
@@ -98,22 +113,10 @@ bool readFrame(const PlistValue& d, int format, FrameEntry& e, std::string& why)
     e.rotated = d.boolOr(rotatedKey, false);
     std::string sizeText = d.stringOr(sizeKey, "");
     if (sizeText.empty() || !PlistReader::parseSize(sizeText, e.sourceSize)) e.sourceSize = e.rect.size;
-    // Our asset tool's own key: the opaque interior, inside the region.
-    if (const PlistValue* opaque = d.find("opaqueRects")) {
-        const float w = e.rect.size.width, h = e.rect.size.height;
-        bool usable = opaque->isArray() && !e.rotated;
-        for (size_t i = 0; usable && i < opaque->items().size(); ++i) {
-            const PlistValue& item = opaque->items()[i];
-            Rect r;
-            usable = item.isString() && PlistReader::parseRect(item.text(), r) && r.origin.x >= 0 &&
-                     r.origin.y >= 0 && r.getMaxX() <= w && r.getMaxY() <= h;
-            if (usable) e.opaqueRects.push_back(r);
-        }
-        if (!usable) {
-            e.opaqueRects.clear();
-            why = "has an unusable \"opaqueRects\", ignored";
-        }
-    }
+    // Our asset tool's own keys, lists of rectangles inside the region.
+    for (auto [key, out] : {std::pair{"opaqueRects", &e.opaqueRects}, std::pair{"shapeRects", &e.shapeRects}})
+        if (const PlistValue* list = d.find(key); list && !readRects(*list, e, *out))
+            why = std::string("has an unusable \"") + key + "\", ignored";
     if (v3) {
         if (const PlistValue* aliases = d.find("aliases"); aliases && aliases->isArray())
             for (const PlistValue& a : aliases->items())
@@ -227,6 +230,7 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plistName) {
             }
         };
         frame->setOpaqueRects(std::move(e.opaqueRects));
+        frame->setShapeRects(std::move(e.shapeRects));
         put(name);
         for (const std::string& alias : e.aliases) put(alias);
     }

@@ -28,6 +28,10 @@ public:
     // none when the sheet does not say (nothing is then hidden under it).
     void setOpaqueRects(std::vector<Rect> rects) { opaqueRects_ = std::move(rects); }
     const std::vector<Rect>& getOpaqueRects() const { return opaqueRects_; }
+    // The parts of the frame (same coordinates) outside which filtering
+    // reads it as fully transparent; none: the whole frame.
+    void setShapeRects(std::vector<Rect> rects) { shapeRects_ = std::move(rects); }
+    const std::vector<Rect>& getShapeRects() const { return shapeRects_; }
 
 private:
     SpriteFrame() = default;
@@ -37,6 +41,7 @@ private:
     Vec2 offset_;
     Size originalSize_;
     std::vector<Rect> opaqueRects_;
+    std::vector<Rect> shapeRects_;
 };
 
 // Frames by name, loaded from sprite-sheet plists.

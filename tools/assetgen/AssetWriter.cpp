@@ -49,6 +49,16 @@ void blit(cairo_surface_t* sheet, const RenderedFrame& f, int dx, int dy) {
     }
 }
 
+// A list of rectangles of a frame, from its trimmed region's top-left.
+void rectList(std::ostream& o, const char* key, const std::vector<PixelRect>& rects, const RenderedFrame& f) {
+    if (rects.empty()) return;
+    o << "      <key>" << key << "</key>\n      <array>\n";
+    for (const PixelRect& r : rects)
+        o << "        <string>{{" << r.x - f.trimX << "," << r.y - f.trimY << "},{" << r.w << "," << r.h
+          << "}}</string>\n";
+    o << "      </array>\n";
+}
+
 }  // namespace
 
 bool AssetWriter::writeFile(const std::string& rel, const std::string& content) {
@@ -110,13 +120,8 @@ bool AssetWriter::writeSheets(const std::vector<RenderedFrame>& frames, int thre
               << "      <key>sourceSize</key>\n      <string>{" << sw << "," << sh << "}</string>\n";
             // Beside the sheet format's own keys: loaders that do not know
             // it skip it, and art without it simply hides nothing.
-            if (!f.opaque.empty()) {
-                o << "      <key>opaqueRects</key>\n      <array>\n";
-                for (const PixelRect& r : f.opaque)
-                    o << "        <string>{{" << r.x - f.trimX << "," << r.y - f.trimY << "},{" << r.w << ","
-                      << r.h << "}}</string>\n";
-                o << "      </array>\n";
-            }
+            rectList(o, "opaqueRects", f.opaque, f);
+            rectList(o, "shapeRects", f.shape, f);
             o << "    </dict>\n";
         }
         const std::string png = "spriteSheet-" + std::to_string(s) + ".png";

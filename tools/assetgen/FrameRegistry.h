@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "FrameShape.h"
 #include "OpaqueArea.h"
 
 namespace assetgen {
@@ -37,6 +38,8 @@ struct RenderedFrame {
     int trimX = 0, trimY = 0, trimW = 0, trimH = 0;
     // Opaque interior (OpaqueArea), in the frame's pixels; empty when none.
     std::vector<PixelRect> opaque;
+    // The parts worth drawing (FrameShape); empty: all of it.
+    std::vector<PixelRect> shape;
 };
 
 class FrameRegistry {

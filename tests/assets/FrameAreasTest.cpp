@@ -1,0 +1,127 @@
+// The asset tool marks each frame's opaque interior and the parts worth
+// drawing, and the renderer trusts both: a texel under an interior, or next
+// to it where filtering reaches, that is not fully opaque would show as a
+// hole; a visible texel, or one filtering reaches from a visible one, left
+// outside the parts would be lost.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "engine/render/ImageFile.h"
+
+namespace {
+
+struct Box {
+    int x, y, w, h;
+};
+
+struct Frame {
+    std::string name;
+    Box region;
+    std::vector<Box> opaque, shape;
+};
+
+struct Sheet {
+    std::vector<uint8_t> pixels;
+    int width = 0;
+    std::vector<Frame> frames;
+    uint8_t alpha(int x, int y) const { return pixels[(static_cast<size_t>(y) * width + x) * 4 + 3]; }
+};
+
+std::vector<Box> rectsUnder(const std::string& dict, const std::string& key) {
+    std::vector<Box> out;
+    std::smatch list;
+    if (!std::regex_search(dict, list, std::regex("<key>" + key + R"(</key>\s*<array>([^]*?)</array>)")))
+        return out;
+    const std::string items = list[1].str();
+    const std::regex rect(R"(\{\{(\d+),(\d+)\},\{(\d+),(\d+)\}\})");
+    for (std::sregex_iterator it(items.begin(), items.end(), rect), end; it != end; ++it)
+        out.push_back({std::stoi((*it)[1]), std::stoi((*it)[2]), std::stoi((*it)[3]), std::stoi((*it)[4])});
+    return out;
+}
+
+std::vector<Sheet> generatedSheets() {
+    std::vector<Sheet> sheets;
+    for (int s = 0; s < 4; ++s) {
+        const std::string base =
+            std::string(QUILLOP_ASSET_DIR) + "/SpriteSheets/spriteSheet-" + std::to_string(s);
+        std::ifstream in(base + ".plist");
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string why;
+        auto image = eng::ImageFile::probe(base + ".png", why);
+        if (!image) continue;
+        Sheet sheet;
+        sheet.pixels = image->readPixels().value_or(std::vector<uint8_t>{});
+        sheet.width = image->width();
+        const std::string plist = text.str();
+        const std::regex frame(R"(<key>([^<]+)</key>\s*<dict>([^]*?)</dict>)");
+        const std::regex region(R"(<key>frame</key>\s*<string>\{\{(\d+),(\d+)\},\{(\d+),(\d+)\}\}</string>)");
+        for (std::sregex_iterator it(plist.begin(), plist.end(), frame), end; it != end; ++it) {
+            const std::string dict = (*it)[2].str();
+            std::smatch r;
+            if (!std::regex_search(dict, r, region)) continue;
+            sheet.frames.push_back({(*it)[1].str(),
+                                    {std::stoi(r[1]), std::stoi(r[2]), std::stoi(r[3]), std::stoi(r[4])},
+                                    rectsUnder(dict, "opaqueRects"),
+                                    rectsUnder(dict, "shapeRects")});
+        }
+        sheets.push_back(std::move(sheet));
+    }
+    return sheets;
+}
+
+TEST(GeneratedSheets, OpaqueInteriorsAreOpaqueWithAFilteringMargin) {
+    int marked = 0;
+    const auto sheets = generatedSheets();
+    ASSERT_EQ(sheets.size(), 4u);
+    for (const Sheet& sheet : sheets)
+        for (const Frame& f : sheet.frames)
+            for (const Box& o : f.opaque) {
+                SCOPED_TRACE(f.name);
+                ++marked;
+                ASSERT_TRUE(o.x >= 1 && o.y >= 1 && o.x + o.w + 1 <= f.region.w &&
+                            o.y + o.h + 1 <= f.region.h);
+                // One texel around the interior: what a filtered sample inside reads.
+                int clear = 0;
+                for (int y = o.y - 1; y <= o.y + o.h; ++y)
+                    for (int x = o.x - 1; x <= o.x + o.w; ++x)
+                        clear += sheet.alpha(f.region.x + x, f.region.y + y) != 255;
+                EXPECT_EQ(clear, 0);
+            }
+    // The round characters and the backdrops have one at least.
+    EXPECT_GT(marked, 50);
+}
+
+TEST(GeneratedSheets, ShapesHoldEveryTexelAFilteredSampleCanSee) {
+    int shaped = 0;
+    for (const Sheet& sheet : generatedSheets())
+        for (const Frame& f : sheet.frames) {
+            if (f.shape.empty()) continue;
+            SCOPED_TRACE(f.name);
+            ++shaped;
+            auto inside = [&](int x, int y) {
+                for (const Box& b : f.shape)
+                    if (x >= b.x && y >= b.y && x < b.x + b.w && y < b.y + b.h) return true;
+                return false;
+            };
+            // A texel left out must have no visible texel next to it.
+            int lost = 0;
+            for (int y = 0; y < f.region.h; ++y)
+                for (int x = 0; x < f.region.w; ++x) {
+                    if (inside(x, y)) continue;
+                    for (int dy = -1; dy <= 1; ++dy)
+                        for (int dx = -1; dx <= 1; ++dx) {
+                            const int sx = std::clamp(x + dx, 0, f.region.w - 1),
+                                      sy = std::clamp(y + dy, 0, f.region.h - 1);
+                            lost += sheet.alpha(f.region.x + sx, f.region.y + sy) != 0;
+                        }
+                }
+            EXPECT_EQ(lost, 0);
+        }
+    EXPECT_GT(shaped, 20);
+}
+
+}  // namespace
