@@ -45,23 +45,24 @@ TruePeakLimiter::TruePeakLimiter(float ceiling, float releaseSeconds)
 }
 
 float TruePeakLimiter::limitOne(float l, float r) {
-    std::copy_backward(histL_, histL_ + kTaps - 1, histL_ + kTaps);
-    std::copy_backward(histR_, histR_ + kTaps - 1, histR_ + kTaps);
-    histL_[0] = l;
-    histR_[0] = r;
+    histPos_ = (histPos_ + kTaps - 1) % kTaps;
+    histL_[histPos_] = histL_[histPos_ + kTaps] = l;
+    histR_[histPos_] = histR_[histPos_ + kTaps] = r;
+    const float* histL = histL_ + histPos_;
+    const float* histR = histR_ + histPos_;
     float peak = std::max(std::fabs(l), std::fabs(r));
     // Nothing between the samples can pass the ceiling while every sample
     // in the filter is this far below it, and most of a mix is: the gain
     // wanted is 1 whatever the sums would say.
     float loudest = 0.0f;
     for (int j = 0; j < kTaps; ++j)
-        loudest = std::max(loudest, std::max(std::fabs(histL_[j]), std::fabs(histR_[j])));
+        loudest = std::max(loudest, std::max(std::fabs(histL[j]), std::fabs(histR[j])));
     if (!(loudest * tapBound_ <= ceiling_)) {
         for (int p = 0; p < kPhases; ++p) {
             float yl = 0.0f, yr = 0.0f;
             for (int j = 0; j < kTaps; ++j) {
-                yl += taps_[p][j] * histL_[j];
-                yr += taps_[p][j] * histR_[j];
+                yl += taps_[p][j] * histL[j];
+                yr += taps_[p][j] * histR[j];
             }
             peak = std::max(peak, std::max(std::fabs(yl), std::fabs(yr)));
         }
@@ -113,8 +114,8 @@ void TruePeakLimiter::processSilence(int n) {
     released_ = 1.0f - (1.0f - released_) * std::pow(1.0f - release_, static_cast<float>(n));
     if (1.0f - released_ < 1e-6f) released_ = 1.0f;
     n_ += n;
-    std::fill(histL_, histL_ + kTaps, 0.0f);
-    std::fill(histR_, histR_ + kTaps, 0.0f);
+    std::fill(histL_, histL_ + 2 * kTaps, 0.0f);
+    std::fill(histR_, histR_ + 2 * kTaps, 0.0f);
 }
 
 }  // namespace studio

@@ -38,7 +38,11 @@ private:
     // The most any phase's sum can reach for inputs of at most 1, with room
     // for the sums' rounding: below the ceiling over it the sums are skipped.
     float tapBound_ = 1.0f;
-    float histL_[kTaps] = {}, histR_[kTaps] = {};
+    // The detector's input, newest first from histPos_: each sample is
+    // written twice, kTaps apart, so the last kTaps always lie side by side
+    // without moving the others along.
+    float histL_[2 * kTaps] = {}, histR_[2 * kTaps] = {};
+    int histPos_ = 0;
     float delayL_[kRing] = {}, delayR_[kRing] = {};
     // Sliding minimum of the required gain: a queue of (index, gain) whose
     // gains rise from front to back.

@@ -33,18 +33,9 @@ public:
 private:
     static constexpr uint32_t kN = 624, kM = 397;
 
-    static uint32_t twist(uint32_t upper, uint32_t lower, uint32_t far) {
-        const uint32_t y = (upper & 0x80000000u) | (lower & 0x7fffffffu);
-        return far ^ (y >> 1) ^ ((0u - (y & 1u)) & 0x9908b0dfu);
-    }
-
-    void refill() {
-        uint32_t i = 0;
-        for (; i < kN - kM; ++i) state_[i] = twist(state_[i], state_[i + 1], state_[i + kM]);
-        for (; i < kN - 1; ++i) state_[i] = twist(state_[i], state_[i + 1], state_[i + kM - kN]);
-        state_[kN - 1] = twist(state_[kN - 1], state_[0], state_[kM - 1]);
-        index_ = 0;
-    }
+    // Out of line: the draws are inlined where they are made, and the
+    // refill, once every 624 of them, would otherwise be copied into each.
+    void refill();
 
     uint32_t state_[kN];
     uint32_t index_ = kN;

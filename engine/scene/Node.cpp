@@ -468,7 +468,7 @@ void Node::visit(Renderer& renderer, const AffineTransform& parentToWorld, uint8
     uint8_t displayed = opacity_;
     if (parent_ && parent_->cascadeOpacity_) displayed = static_cast<uint8_t>(opacity_ * parentOpacity / 255);
     AffineTransform world = parentToWorld.concat(getNodeToParentTransform());
-    sortAllChildren();
+    if (reorderDirty_ || holes_) sortAllChildren();
     size_t i = 0;
     const size_t n = children_.size();
     // The list has no holes here; a draw that removed a sibling would make one.
