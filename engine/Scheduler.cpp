@@ -22,9 +22,17 @@ void Scheduler::dropEntry(const void* target) {
 }
 
 void Scheduler::insertUpdate(const UpdateEntry& entry) {
-    auto it = std::find_if(updates_.begin(), updates_.end(), [&](const UpdateEntry& e) {
-        return before(entry.priority, entry.order, e.priority, e.order);
-    });
+    // The list is kept sorted, and a newcomer of the common priority sorts
+    // last: most insertions are appends.
+    if (updates_.empty() ||
+        before(updates_.back().priority, updates_.back().order, entry.priority, entry.order)) {
+        updates_.push_back(entry);
+        return;
+    }
+    auto it = std::upper_bound(updates_.begin(), updates_.end(), entry,
+                               [](const UpdateEntry& a, const UpdateEntry& e) {
+                                   return before(a.priority, a.order, e.priority, e.order);
+                               });
     updates_.insert(it, entry);
 }
 

@@ -305,21 +305,22 @@ void Node::setLocalZOrder(int z) {
 void Node::sortAllChildren() {
     compactChildren();
     if (!reorderDirty_) return;
-    // Insertion sort: the list is nearly sorted almost always, and it needs
-    // no buffer.
+    // Usually only a few newcomers are out of place, at the end: each is
+    // put where a binary search of the sorted part before it says, with one
+    // move of the pointers after that place. The keys are unique (arrivals
+    // are numbered), so this is the order any sort would give.
+    auto before = [](const Node* a, const Node* b) {
+        return a->localZOrder_ < b->localZOrder_ ||
+               (a->localZOrder_ == b->localZOrder_ && a->orderOfArrival_ < b->orderOfArrival_);
+    };
     for (size_t i = 1; i < children_.size(); ++i) {
         Node* n = children_[i];
-        size_t j = i;
-        while (j > 0) {
-            Node* p = children_[j - 1];
-            if (p->localZOrder_ < n->localZOrder_ ||
-                (p->localZOrder_ == n->localZOrder_ && p->orderOfArrival_ < n->orderOfArrival_)) {
-                break;
-            }
-            children_[j] = p;
-            --j;
-        }
-        children_[j] = n;
+        if (!before(n, children_[i - 1])) continue;
+        auto place = std::upper_bound(children_.begin(), children_.begin() + static_cast<std::ptrdiff_t>(i),
+                                      n, before);
+        std::move_backward(place, children_.begin() + static_cast<std::ptrdiff_t>(i),
+                           children_.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+        *place = n;
     }
     reorderDirty_ = false;
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "engine/action/Actions.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/scene/Node.h"
@@ -140,6 +143,30 @@ TEST_F(NodeTree, RemovalsInTheMiddleAndAtTheEndKeepTheOrderOfTheRest) {
     parent->removeAllChildrenWithCleanup(true);
     EXPECT_EQ(parent->getChildrenCount(), 0u);
     EXPECT_TRUE(parent->getChildren().empty());
+}
+
+// Newcomers out of place, re-ordered nodes and removals, mixed: the sorted
+// list is the one ordered by z, then by arrival.
+TEST_F(NodeTree, ChildrenSortByZThenArrivalHoweverTheyCame) {
+    Node* parent = Node::create();
+    layer_->addChild(parent);
+    auto expectSorted = [&](int round) {
+        parent->sortAllChildren();
+        std::vector<Node*> kids = parent->getChildren();
+        std::vector<Node*> sorted = kids;
+        std::sort(sorted.begin(), sorted.end(), [](const Node* a, const Node* b) {
+            if (a->getLocalZOrder() != b->getLocalZOrder()) return a->getLocalZOrder() < b->getLocalZOrder();
+            return a->getOrderOfArrival() < b->getOrderOfArrival();
+        });
+        EXPECT_EQ(kids, sorted) << "round " << round;
+    };
+    for (int round = 0; round < 4; ++round) {
+        for (int i = 0; i < 25; ++i) parent->addChild(Node::create(), (i * 7 + round * 3) % 5 - 2);
+        const std::vector<Node*> kids = parent->getChildren();
+        for (size_t i = 0; i < kids.size(); i += 6) kids[i]->setLocalZOrder(static_cast<int>(i % 4) - 1);
+        for (size_t i = 2; i < kids.size(); i += 9) parent->removeChild(kids[i], true);
+        expectSorted(round);
+    }
 }
 
 TEST_F(NodeTree, HiddenNodesHideTheirSubtreeButOpacityCascadesOnlyWhenAsked) {
