@@ -407,7 +407,8 @@ bool LayerVoice::skip(int n, const LayerMods& mods) {
     return true;
 }
 
-bool LayerVoice::render(float* __restrict left, float* __restrict right, int n, const LayerMods& mods) {
+QUILLOP_WIDE_VECTORS bool LayerVoice::render(float* __restrict left, float* __restrict right, int n,
+                                             const LayerMods& mods) {
     BlockStart b;
     const int state = beginBlock(n, mods, b);
     if (state != kBlockSounding) return state != kBlockEnded;

@@ -32,12 +32,12 @@ TruePeakLimiter::TruePeakLimiter(float ceiling, float releaseSeconds)
             h[j] = sinc * w;
             sum += h[j];
         }
-        for (int j = 0; j < kTaps; ++j) taps_[p][j] = static_cast<float>(h[j] / sum);
+        for (int j = 0; j < kTaps; ++j) taps_[j][p] = static_cast<float>(h[j] / sum);
     }
     double bound = 1.0;
-    for (const auto& phase : taps_) {
+    for (int p = 0; p < kPhases; ++p) {
         double s = 0.0;
-        for (float t : phase) s += std::fabs(static_cast<double>(t));
+        for (int j = 0; j < kTaps; ++j) s += std::fabs(static_cast<double>(taps_[j][p]));
         bound = std::max(bound, s);
     }
     tapBound_ = static_cast<float>(bound * 1.001);
@@ -58,14 +58,15 @@ float TruePeakLimiter::limitOne(float l, float r) {
     for (int j = 0; j < kTaps; ++j)
         loudest = std::max(loudest, std::max(std::fabs(histL[j]), std::fabs(histR[j])));
     if (!(loudest * tapBound_ <= ceiling_)) {
-        for (int p = 0; p < kPhases; ++p) {
-            float yl = 0.0f, yr = 0.0f;
-            for (int j = 0; j < kTaps; ++j) {
-                yl += taps_[p][j] * histL[j];
-                yr += taps_[p][j] * histR[j];
+        // Each phase's sum in tap order, the phases side by side.
+        float yl[kPhases] = {}, yr[kPhases] = {};
+        for (int j = 0; j < kTaps; ++j) {
+            for (int p = 0; p < kPhases; ++p) {
+                yl[p] += taps_[j][p] * histL[j];
+                yr[p] += taps_[j][p] * histR[j];
             }
-            peak = std::max(peak, std::max(std::fabs(yl), std::fabs(yr)));
         }
+        for (int p = 0; p < kPhases; ++p) peak = std::max(peak, std::max(std::fabs(yl[p]), std::fabs(yr[p])));
     }
     const float need = peak > ceiling_ ? ceiling_ / peak : 1.0f;
 

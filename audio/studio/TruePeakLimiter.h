@@ -34,7 +34,8 @@ private:
 
     float ceiling_;
     float release_;
-    float taps_[kPhases][kTaps];
+    // By tap, then phase: the four phases' sums run side by side.
+    float taps_[kTaps][kPhases];
     // The most any phase's sum can reach for inputs of at most 1, with room
     // for the sums' rounding: below the ceiling over it the sums are skipped.
     float tapBound_ = 1.0f;
