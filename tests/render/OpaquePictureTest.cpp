@@ -1,7 +1,11 @@
 // Opaque pictures (the stage backdrops): drawn without blending from a copy
 // at their size on screen, with a tint baked into copies of their own. The
 // picture must be the one the plain path draws, and the frame stays opaque.
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
 #include "RenderFixture.h"
 
@@ -108,12 +112,13 @@ TEST_F(OpaquePicture, CopiesGoToTheLooksDrawnMost) {
             EXPECT_NEAR(a[i].b, b[i].b, 3) << i;
         }
     };
-    // Looks drawn often fill every place but the plain copy's.
+    // Looks drawn often fill every place beside the plain copy they are
+    // baked from.
     const size_t steady = most - 1;
     for (int round = 0; round < 5; ++round)
         for (size_t i = 0; i < steady; ++i) frame(static_cast<float>(i) / 255.f, true);
-    EXPECT_EQ(renderer().screenCopyCount(), steady);
-    // The steps of a fade, each drawn once, get the plain copy between them.
+    EXPECT_EQ(renderer().screenCopyCount(), most);
+    // The steps of a fade, each drawn once, take none of them.
     for (int step = 0; step < 20; ++step) {
         SCOPED_TRACE(step);
         const float flash = static_cast<float>(100 + step) / 255.f;
@@ -124,6 +129,55 @@ TEST_F(OpaquePicture, CopiesGoToTheLooksDrawnMost) {
     for (int i = 0; i < 12; ++i) frame(60 / 255.f, true);
     expectSame(frame(60 / 255.f, true), frame(60 / 255.f, false));
     EXPECT_EQ(renderer().screenCopyCount(), most);
+}
+
+// A picture from a file that is only drawn through its copies gives its GPU
+// texture up, and reads it again when a copy at another size needs it.
+TEST_F(OpaquePicture, APictureSeenOnlyThroughCopiesIsReadAgainForANewOne) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("quillop-copies-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string file = (dir / "stripes.pma").string();
+    const int w = 169 * 2, h = 300 * 2;
+    {
+        std::ofstream out(file, std::ios::binary);
+        const char header[16] = {'Q', 'P', 'M', 'A', 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        out.write(header, 8);
+        const uint32_t size[2] = {static_cast<uint32_t>(w), static_cast<uint32_t>(h)};
+        out.write(reinterpret_cast<const char*>(size), sizeof size);
+        std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                uint8_t* p = &px[(static_cast<size_t>(y) * w + x) * 4];
+                p[0] = static_cast<uint8_t>((x / 4) % 2 ? 200 : 40);
+                p[1] = 0;
+                p[2] = 90;
+                p[3] = 255;
+            }
+        out.write(reinterpret_cast<const char*>(px.data()), static_cast<std::streamsize>(px.size()));
+    }
+    eng::Texture2D* picture = eng::Texture2D::createFromFile(file);
+    ASSERT_NE(picture, nullptr);
+    picture->retain();
+    auto draw = [&](float width) {
+        eng::Vertex v[4];
+        screenQuad(v, nullptr);
+        v[1].x = v[3].x = width;
+        begin();
+        renderer().drawOpaqueQuad(picture, nullptr, v);
+        end();
+    };
+    for (int i = 0; i < 130; ++i) draw(169);
+    EXPECT_EQ(renderer().residentTextureCount(), 0u) << "only the copy is drawn";
+    EXPECT_EQ(gl_->at(3, 150).r, 200);  // texel column 6: a light stripe
+    draw(84.5f);
+    // Four texels a pixel now: every pixel on a stripe of its own.
+    EXPECT_EQ(gl_->at(1, 150).r, 200) << "the new copy is the picture";
+    EXPECT_EQ(gl_->at(2, 150).r, 40);
+    EXPECT_EQ(gl_->at(2, 150).b, 90);
+    gl_.reset();
+    picture->release();
+    fs::remove_all(dir);
 }
 
 }  // namespace

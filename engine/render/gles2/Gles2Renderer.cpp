@@ -257,21 +257,24 @@ size_t Gles2Renderer::programFor(ProgramState* state) {
 }
 
 uint32_t Gles2Renderer::textureFor(Texture2D* texture) {
-    if (!texture || texture->getPixelsWide() <= 0 || texture->getPixelsHigh() <= 0) return whiteTexture_;
+    Texture* t = slotFor(texture);
+    if (!t) return whiteTexture_;
+    t->lastDrawn = frames_;
+    return resident(*t);
+}
+
+Gles2Renderer::Texture* Gles2Renderer::slotFor(Texture2D* texture) {
+    if (!texture || texture->getPixelsWide() <= 0 || texture->getPixelsHigh() <= 0) return nullptr;
     uint32_t h = texture->backendHandle;
     if (h != 0 && (h >> kSlotBits) == generation_) {
         size_t slot = (h & kSlotMask) - 1;
-        if (slot < textures_.size() && textures_[slot].texture == texture) {
-            Texture& t = textures_[slot];
-            if (t.version != texture->getVersion()) upload(t);
-            return t.id;
-        }
+        if (slot < textures_.size() && textures_[slot].texture == texture) return &textures_[slot];
     }
     // Asked once per texture and context: file textures read their pixels here.
     if (!texture->readsInBands() &&
         texture->getPixels().size() <
             static_cast<size_t>(texture->getPixelsWide()) * texture->getPixelsHigh() * 4)
-        return whiteTexture_;
+        return nullptr;
     size_t slot;
     if (!freeTextureSlots_.empty()) {
         slot = freeTextureSlots_.back();
@@ -281,12 +284,22 @@ uint32_t Gles2Renderer::textureFor(Texture2D* texture) {
         textures_.emplace_back();
     }
     Texture& t = textures_[slot];
+    t = {};
     t.texture = texture;
+    t.serial = ++textureSerial_;
     texture->retain();
-    glGenTextures(1, &t.id);
-    t.width = t.height = 0;
-    upload(t);
     texture->backendHandle = (generation_ << kSlotBits) | static_cast<uint32_t>(slot + 1);
+    return &t;
+}
+
+uint32_t Gles2Renderer::resident(Texture& t) {
+    if (t.id == 0) {
+        glGenTextures(1, &t.id);
+        t.width = t.height = 0;
+        upload(t);
+    } else if (t.version != t.texture->getVersion()) {
+        upload(t);
+    }
     return t.id;
 }
 
@@ -336,8 +349,18 @@ bool Gles2Renderer::uploadInBands(const Texture2D& tex) {
 void Gles2Renderer::releaseUnusedTextures() {
     for (size_t i = 0; i < textures_.size(); ++i) {
         Texture& t = textures_[i];
-        if (!t.texture || t.texture->getReferenceCount() > 1) continue;
-        glDeleteTextures(1, &t.id);
+        if (!t.texture) continue;
+        if (t.texture->getReferenceCount() > 1) {
+            // A picture only drawn through its screen copies lately: the GPU's
+            // copy of it goes, read again from its file if a new copy needs it.
+            if (t.id != 0 && t.copiedFrom && frames_ - t.lastDrawn > 60 && !t.texture->holdsPixels()) {
+                glDeleteTextures(1, &t.id);
+                if (boundTexture_ == t.id) boundTexture_ = UINT32_MAX;
+                t.id = 0;
+            }
+            continue;
+        }
+        if (t.id != 0) glDeleteTextures(1, &t.id);
         if (boundTexture_ == t.id) boundTexture_ = UINT32_MAX;
         t.texture->backendHandle = 0;
         t.texture->release();
@@ -349,6 +372,11 @@ void Gles2Renderer::releaseUnusedTextures() {
 size_t Gles2Renderer::textureCount() const {
     return static_cast<size_t>(std::count_if(textures_.begin(), textures_.end(),
                                              [](const Texture& t) { return t.texture != nullptr; }));
+}
+
+size_t Gles2Renderer::residentTextureCount() const {
+    return static_cast<size_t>(std::count_if(textures_.begin(), textures_.end(),
+                                             [](const Texture& t) { return t.texture && t.id != 0; }));
 }
 
 void Gles2Renderer::resetState() {
@@ -402,18 +430,19 @@ void Gles2Renderer::onBeginOverlay() {
 void Gles2Renderer::onFlush(const Batch& batch) {
     if (!ready_) return;
     size_t pi = programFor(batch.state);
-    GLuint tex = textureFor(batch.texture);
+    GLuint tex = 0;
     Vertex remapped[4];
     const Vertex* vertices = batch.vertices;
     if (batch.opaque && vertices) {
         bool baked = false;
-        if (GLuint copy = screenCopyFor(batch, tex, pi, remapped, baked)) {
+        if (GLuint copy = screenCopyFor(batch, pi, remapped, baked)) {
             tex = copy;
             vertices = remapped;
             // The copy holds the picture with its effect already applied.
             if (baked) pi = 0;
         }
     }
+    if (tex == 0) tex = textureFor(batch.texture);
     size_t quadCount = batch.quadCount;
     if (batch.partCount > 0 && vertices) {
         // Only the parts of the picture nothing opaque covers later.
@@ -490,13 +519,14 @@ void Gles2Renderer::onClipChanged(const Rect* px) {
     glScissor(scissor_[0], scissor_[1], scissor_[2], scissor_[3]);
 }
 
-uint32_t Gles2Renderer::screenCopyFor(const Batch& batch, uint32_t source, size_t program, Vertex* remapped,
-                                      bool& baked) {
+uint32_t Gles2Renderer::screenCopyFor(const Batch& batch, size_t program, Vertex* remapped, bool& baked) {
     const Vertex* v = batch.vertices;
     // Upright and unturned in the texture too (bl, br, tl, tr).
     if (v[0].y != v[1].y || v[2].y != v[3].y || v[0].x != v[2].x || v[1].x != v[3].x) return 0;
     if (v[0].v != v[1].v || v[2].v != v[3].v || v[0].u != v[2].u || v[1].u != v[3].u) return 0;
-    if (source == whiteTexture_ || !batch.texture) return 0;
+    Texture* slot = slotFor(batch.texture);
+    if (!slot) return 0;
+    const uint64_t source = slot->serial;
     const Rect& vp = getViewportPixels();
     const Size& d = getDesignSize();
     int w = static_cast<int>(std::lround(std::abs(v[1].x - v[0].x) * vp.size.width / d.width));
@@ -532,35 +562,43 @@ uint32_t Gles2Renderer::screenCopyFor(const Batch& batch, uint32_t source, size_
         return nullptr;
     };
     const uint8_t none[4] = {0, 0, 0, 0};
-    ScreenCopy* copy = nullptr;
-    if (bakeable) {
-        const uint32_t uses = noteLook(source, program, v[0].effect);
-        copy = find(program, v[0].effect);
-        if (!copy && makeRoomFor(uses)) {
-            ScreenCopy fresh = want;
-            fresh.program = program;
-            std::copy(v[0].effect, v[0].effect + 4, fresh.effect);
-            if (makeScreenCopy(fresh)) {
-                screenCopies_.push_back(fresh);
-                copy = &screenCopies_.back();
-            }
-        }
-    }
-    baked = copy != nullptr;
-    if (!copy) copy = find(0, none);
-    if (!copy) {
+    // The plain copy, made from the picture itself; every other look is
+    // drawn or baked from it, so the picture is needed only once.
+    auto plainCopy = [&]() -> ScreenCopy* {
+        if (ScreenCopy* plain = find(0, none)) return plain;
         if (screenCopies_.size() >= kMaxScreenCopies) {
-            // Room for the plain copy, which every frame without a tint needs.
             auto oldest = std::min_element(
                 screenCopies_.begin(), screenCopies_.end(),
                 [](const ScreenCopy& a, const ScreenCopy& b) { return a.lastUsed < b.lastUsed; });
             glDeleteTextures(1, &oldest->texture);
             screenCopies_.erase(oldest);
         }
-        if (!makeScreenCopy(want)) return 0;
+        const uint32_t from = resident(*slot);
+        slot->copiedFrom = true;
+        if (!makeScreenCopy(want, from, false)) return nullptr;
         screenCopies_.push_back(want);
-        copy = &screenCopies_.back();
+        return &screenCopies_.back();
+    };
+    ScreenCopy* copy = nullptr;
+    if (bakeable) {
+        const uint32_t uses = noteLook(source, program, v[0].effect);
+        copy = find(program, v[0].effect);
+        if (!copy && makeRoomFor(uses)) {
+            if (ScreenCopy* plain = plainCopy()) {
+                plain->lastUsed = frames_;
+                ScreenCopy fresh = want;
+                fresh.program = program;
+                std::copy(v[0].effect, v[0].effect + 4, fresh.effect);
+                if (makeScreenCopy(fresh, plain->texture, true)) {
+                    screenCopies_.push_back(fresh);
+                    copy = &screenCopies_.back();
+                }
+            }
+        }
     }
+    baked = copy != nullptr;
+    if (!copy) copy = plainCopy();
+    if (!copy) return 0;
     copy->lastUsed = frames_;
     // The copy's texture coordinates: the source rectangle stretched to 0..1.
     for (int i = 0; i < 4; ++i) {
@@ -571,7 +609,7 @@ uint32_t Gles2Renderer::screenCopyFor(const Batch& batch, uint32_t source, size_
     return copy->texture;
 }
 
-uint32_t Gles2Renderer::noteLook(uint32_t source, size_t program, const uint8_t* effect) {
+uint32_t Gles2Renderer::noteLook(uint64_t source, size_t program, const uint8_t* effect) {
     auto it = std::find_if(looks_.begin(), looks_.end(), [&](const Look& l) {
         return l.source == source && l.program == program && std::equal(effect, effect + 4, l.effect);
     });
@@ -615,7 +653,7 @@ bool Gles2Renderer::makeRoomFor(uint32_t uses) {
     return true;
 }
 
-bool Gles2Renderer::makeScreenCopy(ScreenCopy& copy) {
+bool Gles2Renderer::makeScreenCopy(ScreenCopy& copy, uint32_t from, bool fromCopy) {
     GLint previous = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
     GLuint tex = 0, fbo = 0;
@@ -634,10 +672,13 @@ bool Gles2Renderer::makeScreenCopy(ScreenCopy& copy) {
     if (ok) {
         // Row 0 of the copy holds the picture's top row, as uploaded
         // textures do, so the same texture coordinates read it upright.
-        Vertex v[4] = {{-1, -1, 255, 255, 255, 255, copy.u0, copy.v0},
-                       {1, -1, 255, 255, 255, 255, copy.u1, copy.v0},
-                       {-1, 1, 255, 255, 255, 255, copy.u0, copy.v1},
-                       {1, 1, 255, 255, 255, 255, copy.u1, copy.v1}};
+        // Another copy at the same size is read texel for texel.
+        const float u0 = fromCopy ? 0.f : copy.u0, u1 = fromCopy ? 1.f : copy.u1;
+        const float v0 = fromCopy ? 0.f : copy.v0, v1 = fromCopy ? 1.f : copy.v1;
+        Vertex v[4] = {{-1, -1, 255, 255, 255, 255, u0, v0},
+                       {1, -1, 255, 255, 255, 255, u1, v0},
+                       {-1, 1, 255, 255, 255, 255, u0, v1},
+                       {1, 1, 255, 255, 255, 255, u1, v1}};
         for (Vertex& corner : v) std::copy(copy.effect, copy.effect + 4, corner.effect);
         glDisable(GL_SCISSOR_TEST);
         glDisable(GL_BLEND);
@@ -646,7 +687,7 @@ bool Gles2Renderer::makeScreenCopy(ScreenCopy& copy) {
         glUseProgram(prog.id);
         glUniform4f(prog.projection, 1.f, 1.f, 0.f, 0.f);
         glUniform1i(prog.texture, 0);
-        glBindTexture(GL_TEXTURE_2D, copy.source);
+        glBindTexture(GL_TEXTURE_2D, from);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof v), v, GL_STREAM_DRAW);
         glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
     }

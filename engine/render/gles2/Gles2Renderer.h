@@ -36,6 +36,8 @@ public:
     // Compiled programs (the default one included), for tests.
     size_t programCount() const { return programs_.size(); }
     size_t textureCount() const;
+    // Of those, the ones the GPU holds a copy of now.
+    size_t residentTextureCount() const;
     // Screen copies held now, for tests.
     size_t screenCopyCount() const { return screenCopies_.size(); }
     // Each copy is a whole window of RGBA that a software rasteriser keeps in
@@ -65,16 +67,20 @@ private:
         std::vector<Uniform> uniforms;  // the game's own uniforms
     };
     struct Texture {
-        Texture2D* texture = nullptr;  // retained while uploaded
-        uint32_t id = 0;
+        Texture2D* texture = nullptr;  // retained while it has a slot
+        uint32_t id = 0;               // 0 while the GPU holds no copy
         uint32_t version = 0;
         int width = 0, height = 0;
+        uint64_t serial = 0;  // names the picture for its screen copies
+        uint64_t lastDrawn = 0;
+        bool copiedFrom = false;  // screen copies have been made of it
     };
 
     // A copy of an opaque picture at its size on screen, so that drawing it
     // reads one texel a pixel instead of minifying the sheet every frame.
     struct ScreenCopy {
-        uint32_t source = 0, sourceVersion = 0;
+        uint64_t source = 0;  // the picture's serial
+        uint32_t sourceVersion = 0;
         float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
         int width = 0, height = 0;
         size_t program = 0;  // drawn with it into the copy (0: plainly)
@@ -85,7 +91,7 @@ private:
     // How often a shaded picture has been drawn in one look lately (frames,
     // halved every second), so that the copies go to the looks most drawn.
     struct Look {
-        uint32_t source = 0;
+        uint64_t source = 0;
         size_t program = 0;
         uint8_t effect[4] = {0, 0, 0, 0};
         uint64_t lastFrame = 0;
@@ -97,11 +103,12 @@ private:
     // The copy for an opaque quad, or 0 where the quad is drawn as it is
     // (turned, not minified, or no copy could be made). `baked`: the copy
     // already holds the program's effect, so it is drawn plainly.
-    uint32_t screenCopyFor(const Batch& batch, uint32_t source, size_t program, Vertex* remapped,
-                           bool& baked);
-    bool makeScreenCopy(ScreenCopy& copy);
+    uint32_t screenCopyFor(const Batch& batch, size_t program, Vertex* remapped, bool& baked);
+    // Draws `from` (texture coordinates u0..v1 of the copy's own, or the
+    // whole of another copy) into a new texture for the copy.
+    bool makeScreenCopy(ScreenCopy& copy, uint32_t from, bool fromCopy);
     // Counts this frame's draw of the look; its recent uses.
-    uint32_t noteLook(uint32_t source, size_t program, const uint8_t* effect);
+    uint32_t noteLook(uint64_t source, size_t program, const uint8_t* effect);
     uint32_t usesOf(const ScreenCopy& copy) const;
     // Room for a copy of a look drawn `uses` times lately: false when every
     // copy held is drawn about as often or more.
@@ -112,6 +119,11 @@ private:
     size_t programFor(ProgramState* state);
     bool buildProgram(const std::string& fragment, const std::string& name, Program& out, std::string& log);
     uint32_t textureFor(Texture2D* texture);
+    // The texture's slot, made on first sight without uploading; nullptr
+    // when it has no pixels to give.
+    Texture* slotFor(Texture2D* texture);
+    // The slot's GL texture, uploaded again if the GPU no longer holds it.
+    uint32_t resident(Texture& slot);
     void upload(Texture& slot);
     // Raw file textures go up a band of rows at a time; false when not.
     bool uploadInBands(const Texture2D& tex);
@@ -123,6 +135,7 @@ private:
     std::unordered_map<std::string, size_t> programBySource_;  // SIZE_MAX = failed compile
     std::vector<Texture> textures_;
     std::vector<size_t> freeTextureSlots_;
+    uint64_t textureSerial_ = 0;
     uint32_t whiteTexture_ = 0;
     uint32_t vertexBuffer_ = 0;
     uint32_t indexBuffer_ = 0;
