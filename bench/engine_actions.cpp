@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/Director.h"
+#include "engine/FrameInterval.h"
 #include "engine/action/Actions.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
@@ -42,7 +43,7 @@ void BM_EngineFrameTenThousandNodesWithActionSequences(benchmark::State& state) 
     director->mainLoop(0);  // the first frame after start has delta 0
 
     for (auto _ : state) {
-        director->mainLoop(1.f / 60.f);
+        director->mainLoop(eng::kFrameInterval);
     }
     benchmark::DoNotOptimize(calls);
     state.counters["actions"] = static_cast<double>(director->getActionManager()->totalActions());

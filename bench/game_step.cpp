@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/Director.h"
+#include "engine/FrameInterval.h"
 #include "engine/base/FileUtils.h"
 #include "engine/base/Random.h"
 #include "engine/base/Ref.h"
@@ -22,8 +23,6 @@
 #include "scenes/game/Spawner.h"
 
 namespace {
-
-constexpr float kFrame = 1.f / 60.f;
 
 void setUpEngine() {
     eng::Director::destroyInstance();
@@ -69,9 +68,9 @@ GameScene* startGame(bool demo) {
 // One frame: the game step timed, then the engine's own frame untimed.
 double timedFrame(GameScene* game) {
     const auto start = std::chrono::steady_clock::now();
-    game->update(kFrame);
+    game->update(eng::kFrameInterval);
     const auto end = std::chrono::steady_clock::now();
-    eng::Director::getInstance()->mainLoop(kFrame);
+    eng::Director::getInstance()->mainLoop(eng::kFrameInterval);
     return std::chrono::duration<double>(end - start).count();
 }
 

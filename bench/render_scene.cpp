@@ -19,6 +19,7 @@
 #include "OffscreenGl.h"
 #include "ParticleFile.h"
 #include "engine/Director.h"
+#include "engine/FrameInterval.h"
 #include "engine/base/FileUtils.h"
 #include "engine/render/ProgramState.h"
 #include "engine/render/Texture2D.h"
@@ -192,13 +193,13 @@ void BM_RenderPlayFrame(benchmark::State& state) {
     BenchScene b = buildScene(sheet, particleFile);
     // Fill the particle systems before measuring.
     for (int i = 0; i < 90; ++i)
-        for (auto* ps : b.particles) ps->update(1.f / 60.f);
+        for (auto* ps : b.particles) ps->update(eng::kFrameInterval);
 
     std::vector<double> frameMs, submitMs;
     frameMs.reserve(600);
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
-        for (auto* ps : b.particles) ps->update(1.f / 60.f);
+        for (auto* ps : b.particles) ps->update(eng::kFrameInterval);
         gl.renderer().beginFrame(gl.view());
         b.scene->visit(gl.renderer(), eng::AffineTransform::identity(), 255);
         gl.renderer().endFrame();

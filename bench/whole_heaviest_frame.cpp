@@ -24,6 +24,7 @@
 
 #include "audio/AudioPlatform.h"
 #include "engine/Director.h"
+#include "engine/FrameInterval.h"
 #include "engine/base/FileUtils.h"
 #include "engine/base/Random.h"
 #include "engine/base/Ref.h"
@@ -38,8 +39,6 @@
 #include "scenes/game/Spawner.h"
 
 namespace {
-
-constexpr float kFrame = 1.f / 60.f;
 
 double threadSeconds() {
     timespec ts{};
@@ -99,7 +98,7 @@ public:
     double frame() {
         game_->getHero()->setInvulnerable(true);
         const double start = threadSeconds();
-        eng::Director::getInstance()->mainLoop(kFrame);
+        eng::Director::getInstance()->mainLoop(eng::kFrameInterval);
         audioFrameTick();
         const double end = threadSeconds();
         audioTakeFrameEvents();

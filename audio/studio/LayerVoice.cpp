@@ -160,7 +160,7 @@ double besselI0(double x) {
 // 16 kHz is gone (twice the rate with half the taps leaves narrow pulses
 // 6 dB short of that). Stored reversed, for a forward dot product.
 const std::array<float, LayerVoice::kDecimatorTaps>& decimatorTaps() {
-    static const std::array<float, LayerVoice::kDecimatorTaps> taps = [] {
+    static const std::array<float, LayerVoice::kDecimatorTaps> kTaps = [] {
         constexpr int n = LayerVoice::kDecimatorTaps;
         constexpr double beta = 7.0, cutoff = 0.5 / LayerVoice::kOversampling;  // of the oversampled rate
         std::array<double, n> h{};
@@ -177,7 +177,7 @@ const std::array<float, LayerVoice::kDecimatorTaps>& decimatorTaps() {
         for (int k = 0; k < n; ++k) out[k] = static_cast<float>(h[n - 1 - k] / sum);
         return out;
     }();
-    return taps;
+    return kTaps;
 }
 
 // Every kOversampling-th sample of the low-passed wave: n outputs from the
@@ -407,11 +407,15 @@ bool LayerVoice::skip(int n, const LayerMods& mods) {
     return true;
 }
 
-QUILLOP_WIDE_VECTORS bool LayerVoice::render(float* __restrict left, float* __restrict right, int n,
-                                             const LayerMods& mods) {
+bool LayerVoice::render(float* __restrict left, float* __restrict right, int n, const LayerMods& mods) {
     BlockStart b;
     const int state = beginBlock(n, mods, b);
     if (state != kBlockSounding) return state != kBlockEnded;
+    return renderSounding(left, right, n, mods, b);
+}
+
+QUILLOP_WIDE_VECTORS bool LayerVoice::renderSounding(float* __restrict left, float* __restrict right, int n,
+                                                     const LayerMods& mods, const BlockStart& b) {
     const LayerRecipe& r = *r_;
     const float t0 = b.t0, e0 = b.e0, e1 = b.e1, inc = b.inc, g = b.g;
     const uint32_t dPhase = b.dPhase;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "audio/studio/Recipe.h"
+#include "audio/studio/WideVectors.h"
 
 namespace studio {
 
@@ -59,6 +60,11 @@ private:
     enum { kBlockEnded, kBlockWaiting, kBlockQuiet, kBlockSounding };
     // The bookkeeping of one block that render() and skip() share.
     int beginBlock(int n, const LayerMods& mods, BlockStart& b);
+    // The samples of a sounding block. Built twice (see WideVectors.h) and
+    // called only from render(): clang's clones can be called only from the
+    // file that builds them.
+    QUILLOP_WIDE_VECTORS bool renderSounding(float* __restrict left, float* __restrict right, int n,
+                                             const LayerMods& mods, const BlockStart& b);
     // The crush on the oversampled wave, each stair's edge band-limited where
     // it falls between two samples.
     void crushSmoothly(float* w, int m);
