@@ -24,7 +24,6 @@
 
 #include "audio/AudioPlatform.h"
 #include "engine/Director.h"
-#include "engine/FrameInterval.h"
 #include "engine/base/FileUtils.h"
 #include "engine/base/Random.h"
 #include "engine/base/Ref.h"
@@ -39,6 +38,10 @@
 #include "scenes/game/Spawner.h"
 
 namespace {
+
+// The director's interval, spelt out: bench/run builds this file into the
+// landed tree too, which has no header for it.
+constexpr float kFrame = 1.f / 60.f;
 
 double threadSeconds() {
     timespec ts{};
@@ -98,7 +101,7 @@ public:
     double frame() {
         game_->getHero()->setInvulnerable(true);
         const double start = threadSeconds();
-        eng::Director::getInstance()->mainLoop(eng::kFrameInterval);
+        eng::Director::getInstance()->mainLoop(kFrame);
         audioFrameTick();
         const double end = threadSeconds();
         audioTakeFrameEvents();
