@@ -88,13 +88,32 @@ void rectQuad(Vertex* out, const AffineTransform& m, const Rect& r, const Rect& 
     setVertex(out[3], p[3], c, {uv.getMaxX(), uv.getMinY()});
 }
 
-// The world rectangle a frame's opaque interior covers, or an empty one when
-// the sprite is turned (only upright areas are tracked). `q` is the sprite's
-// quad, `region` the frame's rectangle in the texture, `inner` the interior
-// from the region's top-left.
+// The largest upright rectangle with the shape of the parallelogram's
+// bounding box, about the same centre, that lies inside the parallelogram
+// spanned from `a` by `b - a` and `c - a` (empty when it is flat).
+Rect uprightInside(Vec2 a, Vec2 b, Vec2 c) {
+    const Vec2 e1{(b.x - a.x) / 2, (b.y - a.y) / 2}, e2{(c.x - a.x) / 2, (c.y - a.y) / 2};
+    const float det = e1.x * e2.y - e1.y * e2.x;
+    if (!(std::abs(det) > 0.f)) return {};
+    // A point d from the centre is inside when both of its coordinates
+    // along the edges, (e2.y dx - e2.x dy) / det and (e1.x dy - e1.y dx) / det,
+    // are within 1; for the corners (±hx, ±hy) that is the sums below.
+    const float wx = std::abs(e1.x) + std::abs(e2.x), wy = std::abs(e1.y) + std::abs(e2.y);
+    const float along1 = (wx * std::abs(e2.y) + wy * std::abs(e2.x)) / std::abs(det);
+    const float along2 = (wx * std::abs(e1.y) + wy * std::abs(e1.x)) / std::abs(det);
+    const float k = 1.f / std::max(along1, along2);
+    const float hx = k * wx, hy = k * wy;
+    const Vec2 centre{(b.x + c.x) / 2, (b.y + c.y) / 2};
+    return Rect(centre.x - hx, centre.y - hy, 2 * hx, 2 * hy);
+}
+
+// The world rectangle a frame's opaque interior covers: all of it when the
+// sprite is upright, and the largest upright rectangle inside it when the
+// sprite is turned (the occlusion grid tracks upright areas only). `q` is
+// the sprite's quad, `region` the frame's rectangle in the texture, `inner`
+// the interior from the region's top-left.
 Rect coveredArea(const Sprite::Quad& q, const Rect& region, const Rect& inner, const AffineTransform& m,
                  const Texture2D& texture) {
-    if (!((m.b == 0.f && m.c == 0.f) || (m.a == 0.f && m.d == 0.f))) return {};
     const float du = q.uv[1].x - q.uv[0].x, dv = q.uv[2].y - q.uv[0].y;
     if (du == 0.f || dv == 0.f) return {};
     // Texture coordinates to node space along the quad's edges (bl->br, bl->tl).
@@ -108,7 +127,9 @@ Rect coveredArea(const Sprite::Quad& q, const Rect& region, const Rect& inner, c
     const float u0 = (region.origin.x + inner.getMinX()) / tw, u1 = (region.origin.x + inner.getMaxX()) / tw;
     const float v0 = (region.origin.y + inner.getMinY()) / th, v1 = (region.origin.y + inner.getMaxY()) / th;
     Vec2 a = m.apply(toNode(u0, v0)), b = m.apply(toNode(u1, v1));
-    return Rect(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y));
+    if ((m.b == 0.f && m.c == 0.f) || (m.a == 0.f && m.d == 0.f))
+        return Rect(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y));
+    return uprightInside(a, m.apply(toNode(u1, v0)), m.apply(toNode(u0, v1)));
 }
 
 // The corners of a rectangle of the frame (`part`, pixels from the region's
@@ -192,10 +213,11 @@ void Sprite::draw(Renderer& renderer, const AffineTransform& nodeToWorld, uint8_
             for (const Rect& inner : frame_->getOpaqueRects())
                 renderer.markCovered(
                     coveredArea(q, frame_->getRectInPixels(), inner, nodeToWorld, *texture_));
-    } else if (texture_->isOpaque() && upright) {
+    } else if (texture_->isOpaque()) {
         // A picture without alpha (the bars cut from one pixel): all of it.
-        renderer.markCovered(Rect(std::min(v[0].x, v[1].x), std::min(v[0].y, v[2].y),
-                                  std::abs(v[1].x - v[0].x), std::abs(v[2].y - v[0].y)));
+        renderer.markCovered(upright ? Rect(std::min(v[0].x, v[1].x), std::min(v[0].y, v[2].y),
+                                            std::abs(v[1].x - v[0].x), std::abs(v[2].y - v[0].y))
+                                     : uprightInside({v[0].x, v[0].y}, {v[1].x, v[1].y}, {v[2].x, v[2].y}));
     }
 }
 

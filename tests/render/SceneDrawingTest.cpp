@@ -12,6 +12,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/ScrollView.h"
 #include "engine/scene/Sprite.h"
+#include "engine/scene/SpriteFrame.h"
 
 namespace rendertest {
 namespace {
@@ -120,6 +121,54 @@ TEST_F(SceneDrawing, OpacityCascadesOnlyWhenAsked) {
         scene_->addChild(holder);
         draw();
         EXPECT_EQ(gl_->at(80, 80).r, cascade ? 0 : 255);
+    }
+}
+
+// A turned sprite hides what lies under the largest upright rectangle
+// inside its opaque interior, and nothing that would show: the frame looks
+// the same as when its sheet gives no interior, at every angle, with less
+// drawn for it.
+TEST_F(SceneDrawing, ATurnedSpriteHidesOnlyWhatItsInteriorCovers) {
+    // A red block with a transparent border; filtering reads it as opaque a
+    // texel inside the block's edge.
+    std::vector<uint8_t> px(32 * 32 * 4, 0);
+    for (int y = 4; y < 28; ++y)
+        for (int x = 4; x < 28; ++x) {
+            uint8_t* p = &px[(static_cast<size_t>(y) * 32 + x) * 4];
+            p[0] = 220, p[3] = 255;
+        }
+    eng::Texture2D* block = eng::Texture2D::createFromPixels(32, 32, std::move(px), true);
+    renderer().setCountFill(true);
+    for (float angle : {0.f, 17.f, 45.f, 120.f, 203.f}) {
+        SCOPED_TRACE(angle);
+        std::vector<uint8_t> frames[2];
+        double fill[2] = {0, 0};
+        for (int withInterior = 0; withInterior < 2; ++withInterior) {
+            scene_->removeAllChildren();
+            Sprite* backdrop = square(30, 160, 60, 400, {84.5f, 150});
+            backdrop->setOpaque(true);
+            scene_->addChild(backdrop);
+            Sprite* glass = square(0, 0, 255, 30, {80, 140});
+            glass->setOpacity(100);
+            scene_->addChild(glass);
+            eng::SpriteFrame* frame =
+                eng::SpriteFrame::create(block, eng::Rect(0, 0, 32, 32), false, {}, {32, 32});
+            if (withInterior) frame->setOpaqueRects({eng::Rect(5, 5, 22, 22)});
+            Sprite* turned = Sprite::createWithSpriteFrame(frame);
+            turned->setScale(80 / turned->getContentSize().width);
+            turned->setRotation(angle);
+            turned->setPosition({80, 140});
+            scene_->addChild(turned);
+            draw();
+            fill[withInterior] = renderer().getLastFrameStats().fill;
+            int w = 0, h = 0;
+            ASSERT_TRUE(renderer().readPixels(frames[withInterior], w, h));
+        }
+        ASSERT_EQ(frames[0].size(), frames[1].size());
+        size_t differ = 0;
+        for (size_t i = 0; i < frames[0].size(); ++i) differ += frames[0][i] != frames[1][i];
+        EXPECT_EQ(differ, 0u);
+        EXPECT_LT(fill[1], fill[0] - 0.02);
     }
 }
 
