@@ -140,32 +140,33 @@ bool Scheduler::isScheduled(const std::string& key, const void* target) const {
     return findTimer(key, target) != nullptr;
 }
 
+void Scheduler::setTargetPaused(const void* target, bool paused) {
+    auto it = entriesOf_.find(target);
+    if (it == entriesOf_.end()) return;
+    // From the back, where a node that has just scheduled its step and is
+    // now entering the scene finds its entries, and only until all of the
+    // target's entries are seen: a blast that brings on hundreds of effects
+    // would otherwise scan every step and timer for each of them.
+    unsigned left = it->second;
+    auto mark = [&](auto& list) {
+        for (auto e = list.rbegin(); e != list.rend() && left > 0; ++e) {
+            if (e->target != target) continue;
+            e->paused = paused;
+            --left;
+        }
+    };
+    mark(updatesToAdd_);
+    mark(updates_);
+    mark(timersToAdd_);
+    mark(timers_);
+}
+
 void Scheduler::pauseTarget(void* target) {
-    if (!holds(target)) return;
-    for (auto* list : {&updates_, &updatesToAdd_}) {
-        for (UpdateEntry& e : *list) {
-            if (e.target == target) e.paused = true;
-        }
-    }
-    for (auto* list : {&timers_, &timersToAdd_}) {
-        for (TimerEntry& t : *list) {
-            if (t.target == target) t.paused = true;
-        }
-    }
+    setTargetPaused(target, true);
 }
 
 void Scheduler::resumeTarget(void* target) {
-    if (!holds(target)) return;
-    for (auto* list : {&updates_, &updatesToAdd_}) {
-        for (UpdateEntry& e : *list) {
-            if (e.target == target) e.paused = false;
-        }
-    }
-    for (auto* list : {&timers_, &timersToAdd_}) {
-        for (TimerEntry& t : *list) {
-            if (t.target == target) t.paused = false;
-        }
-    }
+    setTargetPaused(target, false);
 }
 
 bool Scheduler::isTargetPaused(const void* target) const {

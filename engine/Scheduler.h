@@ -68,6 +68,8 @@ private:
     bool holds(const void* target) const { return entriesOf_.count(target) != 0; }
     void noteEntry(const void* target) { ++entriesOf_[target]; }
     void dropEntry(const void* target);
+    // Pauses or resumes every step and timer of a target.
+    void setTargetPaused(const void* target, bool paused);
     void flushPending();
     TimerEntry* findTimer(const std::string& key, const void* target);
     const TimerEntry* findTimer(const std::string& key, const void* target) const;

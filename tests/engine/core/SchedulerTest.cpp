@@ -109,6 +109,30 @@ TEST(Scheduler, TargetsAreFoundThroughEveryListAfterTheirEntriesComeAndGo) {
     EXPECT_TRUE(s.isScheduled("t", &a));
 }
 
+// Pause and resume stop looking once they have seen all of a target's
+// entries: every one must still be reached, wherever others lie between.
+TEST(Scheduler, APauseReachesEveryEntryOfATargetAmongOthers) {
+    Scheduler s;
+    int x = 0, y = 0, z = 0;
+    std::vector<std::string> fired;
+    auto timer = [&](const char* what) { return [&fired, what](float) { fired.push_back(what); }; };
+    s.schedule(timer("x1"), &x, 0, Scheduler::kRepeatForever, 0, false, "x1");
+    s.schedule(timer("y"), &y, 0, Scheduler::kRepeatForever, 0, false, "y");
+    s.schedule(timer("x2"), &x, 0, Scheduler::kRepeatForever, 0, false, "x2");
+    s.schedule(timer("z"), &z, 0, Scheduler::kRepeatForever, 0, false, "z");
+    s.schedule(timer("x3"), &x, 0, Scheduler::kRepeatForever, 0, false, "x3");
+    s.unschedule("x3", &x);
+    s.pauseTarget(&x);
+    for (int i = 0; i < 2; ++i) s.update(kFrame);
+    EXPECT_EQ(fired, (std::vector<std::string>{"y", "z"}));
+    fired.clear();
+    s.pauseTarget(&z);
+    s.resumeTarget(&x);
+    // The first step after a pause only starts a timer's clock.
+    for (int i = 0; i < 2; ++i) s.update(kFrame);
+    EXPECT_EQ(fired, (std::vector<std::string>{"y", "x1", "y", "x2"}));
+}
+
 TEST(Scheduler, PausedTargetsWaitAndTimeScaleStretchesTime) {
     Scheduler s;
     int target = 0, calls = 0;
