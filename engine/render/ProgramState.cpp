@@ -91,6 +91,7 @@ ProgramState* ProgramState::create(ShaderProgram* program) {
 
 ProgramState::~ProgramState() {
     if (program_) program_->release();
+    if (!registered_) return;
     auto& states = registry();
     states.erase(std::remove(states.begin(), states.end(), this), states.end());
 }
@@ -124,10 +125,20 @@ float ProgramState::getUniformFloat(const std::string& name) const {
 }
 
 void ProgramState::purgeUnused() {
-    // Releasing a state erases it from the registry, so collect first.
+    // Off the list in one pass, then released: each release erasing its own
+    // entry would walk the whole list once per state (hundreds in a blast).
+    auto& states = registry();
     std::vector<ProgramState*> unused;
-    for (ProgramState* s : registry())
-        if (s->getReferenceCount() == 1) unused.push_back(s);
+    size_t kept = 0;
+    for (ProgramState* s : states) {
+        if (s->getReferenceCount() == 1) {
+            s->registered_ = false;
+            unused.push_back(s);
+        } else {
+            states[kept++] = s;
+        }
+    }
+    states.resize(kept);
     for (ProgramState* s : unused) s->release();
 }
 
@@ -138,7 +149,10 @@ size_t ProgramState::registeredCount() {
 void ProgramState::purgeAll() {
     std::vector<ProgramState*> all = registry();
     registry().clear();
-    for (ProgramState* s : all) s->release();
+    for (ProgramState* s : all) {
+        s->registered_ = false;
+        s->release();
+    }
 }
 
 bool ProgramState::keepsOpacity() const {

@@ -92,6 +92,9 @@ private:
     uint32_t version_ = 0;
     std::array<uint8_t, 4> effect_{};
     const void* batchKey_ = nullptr;
+    // Still listed in the registry: a purge takes its states off the list
+    // in one pass before releasing them.
+    bool registered_ = true;
 };
 
 }  // namespace eng
