@@ -57,7 +57,7 @@ Flock::Flock(eng::Node* gameLayer, unsigned perlinOffset, unsigned level, unsign
     shadowOffsetDivisor_ = look.shadowOffsetDivisor;
 
     // Just above the top edge.
-    sprite_ = eng::Sprite::createWithSpriteFrameName(framePrefix_ + "1.png");
+    sprite_ = eng::Sprite::createWithSpriteFrameName(std::string(framePrefix_).append("1.png"));
     const float h = sprite_->getBoundingBox().size.height;
     sprite_->setPosition(0.5f * W + visibleOrigin_.x, H + h + visibleOrigin_.y);
     gameLayer->addChild(sprite_, look.zOrder);
@@ -145,7 +145,7 @@ void Flock::setShadowPos() {
 
 void Flock::advanceFrame() {
     if (frameTimer_.repeatPast((1.f / static_cast<float>(framesPerSecond_)) * timeScale_)) {
-        sprite_->setSpriteFrame(framePrefix_ + std::to_string(frameIndex_) + ".png");
+        sprite_->setSpriteFrame(std::string(framePrefix_).append(std::to_string(frameIndex_)).append(".png"));
         ++frameIndex_;
     }
 }

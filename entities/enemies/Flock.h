@@ -97,9 +97,11 @@ private:
     float freezeDuration_ = 0.1f;
     eng::Rect collisionRect_;
     float creationWidth_ = 0.f;
-    std::string framePrefix_;
-    std::string firePrefix_;
-    std::string movingPrefix_;
+    // Frame-name prefixes, all literals: a walk that erases a flock moves
+    // every flock after it, and three strings were most of each move.
+    const char* framePrefix_ = "";
+    const char* firePrefix_ = "";
+    const char* movingPrefix_ = "";
     unsigned framesPerSecond_ = 12;
     unsigned frameCount_ = 10;
     FrameTimer frameTimer_;
