@@ -1,6 +1,7 @@
 #include "engine/render/BatchingRenderer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "engine/Director.h"
@@ -192,6 +193,10 @@ namespace {
 
 // Margin, in cells, that keeps rounding on the safe side of a cell edge.
 constexpr float kCellMargin = 1e-3f;
+// The share of a quad's cells that must be hidden before it is drawn in
+// parts: in the demo the backdrop is a twentieth covered, and its parts cost
+// llvmpipe a sixth more than drawing it whole; under a crowd, most of it is.
+constexpr double kLeastCoveredToCut = 0.25;
 
 template <typename Mask>
 Mask columnMask(int c0, int c1) {
@@ -279,6 +284,17 @@ bool BatchingRenderer::visibleParts(const Vertex* v, const Rect& clip, QuadFate&
     }
     if (!anyOpen) return false;
     if (!anyCovered) return true;
+    // Cutting a quad into parts costs the rasteriser a triangle set-up and
+    // the ragged edges of each part: a quad mostly in view (the backdrop
+    // under a few bullets) is cheaper drawn whole.
+    size_t covered = 0;
+    for (int r = r0; r <= r1; ++r) {
+        const RowMask c = coverage_[static_cast<size_t>(r)] & mask;
+        covered += static_cast<size_t>(std::popcount(static_cast<uint64_t>(c)) +
+                                       std::popcount(static_cast<uint64_t>(c >> 64)));
+    }
+    const size_t cells = static_cast<size_t>(c1 - c0 + 1) * static_cast<size_t>(r1 - r0 + 1);
+    if (static_cast<double>(covered) < kLeastCoveredToCut * static_cast<double>(cells)) return true;
     // Runs of open cells, row by row; a row open like the one below it
     // lengthens that row's parts instead of adding its own.
     const size_t first = parts_.size();

@@ -203,26 +203,39 @@ TEST(FillCount, WhatLaterOpaqueInteriorsHideIsNotCounted) {
 
 TEST(FillCount, AnOpaquePictureIsCountedWhereNothingCoversIt) {
     using eng::Rect;
-    eng::NullRenderer null;
-    null.setCountFill(true);
-    null.beginFrame(designView());
-    auto backdrop = corners(Rect(0, 0, 169, 300));
-    null.drawOpaqueQuad(nullptr, nullptr, backdrop.data());
-    // A bar over the top twentieth, on cell edges, and a box off them.
-    const Rect bar(0, 285, 169, 15), box(50.3f, 100.1f, 30, 30);
-    for (const Rect& r : {bar, box}) {
-        auto v = corners(r);
-        null.drawQuads(nullptr, nullptr, {}, v.data(), 1);
-        null.markCovered(r);
+    // A bar on cell edges and a box off them; the picture is cut only when
+    // a quarter of it or more is hidden, and drawn whole otherwise.
+    const struct {
+        const char* name;
+        float barHeight;
+        bool cut;
+    } cases[] = {{"a third hidden", 100, true}, {"a twentieth hidden", 15, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        eng::NullRenderer null;
+        null.setCountFill(true);
+        null.beginFrame(designView());
+        auto backdrop = corners(Rect(0, 0, 169, 300));
+        null.drawOpaqueQuad(nullptr, nullptr, backdrop.data());
+        const Rect bar(0, 300 - c.barHeight, 169, c.barHeight), box(50.3f, 100.1f, 30, 30);
+        for (const Rect& r : {bar, box}) {
+            auto v = corners(r);
+            null.drawQuads(nullptr, nullptr, {}, v.data(), 1);
+            null.markCovered(r);
+        }
+        null.endFrame();
+        const double drawn = null.getLastFrameStats().fill * kScreen;
+        const double bars = 169.0 * c.barHeight + 30.0 * 30;
+        if (c.cut) {
+            // All of the backdrop but the bar; under the box, only the whole
+            // grid cells inside it are left out.
+            EXPECT_LT(drawn, kScreen - 169.0 * c.barHeight + bars + 1e-3);
+            EXPECT_GT(drawn, kScreen - 169.0 * c.barHeight - 30.0 * 30 + bars);
+        } else {
+            EXPECT_NEAR(drawn, kScreen + bars, 1e-3);
+        }
+        EXPECT_EQ(null.getLastFrameStats().drawCalls, 2u);
     }
-    null.endFrame();
-    const double drawn = null.getLastFrameStats().fill * kScreen;
-    const double bars = 169.0 * 15 + 30.0 * 30;
-    // All of the backdrop but the bar; under the box, only the whole grid
-    // cells inside it are left out.
-    EXPECT_LT(drawn, kScreen - 169.0 * 15 + bars + 1e-3);
-    EXPECT_GT(drawn, kScreen - 169.0 * 15 - 30.0 * 30 + bars);
-    EXPECT_EQ(null.getLastFrameStats().drawCalls, 2u);
 }
 
 }  // namespace

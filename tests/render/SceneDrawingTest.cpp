@@ -126,8 +126,8 @@ TEST_F(SceneDrawing, OpacityCascadesOnlyWhenAsked) {
 
 // A turned sprite hides what lies under the largest upright rectangle
 // inside its opaque interior, and nothing that would show: the frame looks
-// the same as when its sheet gives no interior, at every angle, with less
-// drawn for it.
+// the same as when its sheet gives no interior, at every angle, and what
+// lies wholly under it is not drawn.
 TEST_F(SceneDrawing, ATurnedSpriteHidesOnlyWhatItsInteriorCovers) {
     // A red block with a transparent border; filtering reads it as opaque a
     // texel inside the block's edge.
@@ -168,7 +168,9 @@ TEST_F(SceneDrawing, ATurnedSpriteHidesOnlyWhatItsInteriorCovers) {
         size_t differ = 0;
         for (size_t i = 0; i < frames[0].size(); ++i) differ += frames[0][i] != frames[1][i];
         EXPECT_EQ(differ, 0u);
-        EXPECT_LT(fill[1], fill[0] - 0.02);
+        // The glass under it is left out (the backdrop, mostly in view, is
+        // drawn whole either way).
+        EXPECT_NEAR(fill[0] - fill[1], 30.0 * 30.0 / (169.0 * 300.0), 1e-4);
     }
 }
 
