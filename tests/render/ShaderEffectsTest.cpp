@@ -163,6 +163,7 @@ TEST_F(ShaderEffects, NeutralUniformsDrawExactlyLikeThePlainSprite) {
 TEST_F(ShaderEffects, EachObjectKeepsItsOwnUniforms) {
     // Two flocks from the same file: flashing one leaves the other alone,
     // even though both share one compiled program and one draw call.
+    const size_t programsBefore = renderer().programCount();
     ProgramState* flashed = stateFor("hueAndWhite.fsh");
     ProgramState* normal = stateFor("hueAndWhite.fsh");
     flashed->setUniformInt("isWhite", 1);
@@ -178,7 +179,7 @@ TEST_F(ShaderEffects, EachObjectKeepsItsOwnUniforms) {
     EXPECT_EQ(b.g, 0);
     EXPECT_EQ(c.g, 255);
     EXPECT_EQ(renderer().getLastFrameStats().drawCalls, 1u);
-    EXPECT_EQ(renderer().programCount(), 2u);  // the default one and the shared one
+    EXPECT_EQ(renderer().programCount(), programsBefore + 1);  // the shared one
 }
 
 TEST_F(ShaderEffects, ABrokenShaderLogsOnceAndDrawsPlainly) {

@@ -105,6 +105,19 @@ void main() {
 )";
 }
 
+const char* Gles2Renderer::copyFragmentSource() {
+    return R"(
+#ifdef GL_ES
+precision mediump float;
+#endif
+varying vec2 v_texCoord;
+uniform sampler2D u_texture;
+void main() {
+    gl_FragColor = texture2D(u_texture, v_texCoord);
+}
+)";
+}
+
 Gles2Renderer::Gles2Renderer() : generation_(nextGeneration()) {}
 
 Gles2Renderer::~Gles2Renderer() {
@@ -135,6 +148,11 @@ bool Gles2Renderer::init(std::string& error) {
     }
     programs_.push_back(def);
     programBySource_[defaultFragmentSource()] = 0;
+    Program copy;
+    if (buildProgram(copyFragmentSource(), "copy", copy, log)) {
+        programs_.push_back(copy);
+        copyProgram_ = programs_.size() - 1;
+    }
 
     const uint8_t white[4] = {255, 255, 255, 255};
     glGenTextures(1, &whiteTexture_);
@@ -440,6 +458,10 @@ void Gles2Renderer::onFlush(const Batch& batch) {
             vertices = remapped;
             // The copy holds the picture with its effect already applied.
             if (baked) pi = 0;
+            const bool white = std::all_of(vertices, vertices + 4, [](const Vertex& c) {
+                return c.r == 255 && c.g == 255 && c.b == 255 && c.a == 255;
+            });
+            if (pi == 0 && copyProgram_ != 0 && white) pi = copyProgram_;
         }
     }
     if (tex == 0) tex = textureFor(batch.texture);

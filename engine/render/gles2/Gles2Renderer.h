@@ -32,6 +32,10 @@ public:
     static const char* standardVertexSource();
     // The fragment stage of plain sprites.
     static const char* defaultFragmentSource();
+    // The texture alone, for an opaque copy drawn with white vertices: the
+    // same pixels as the default program without its multiply and colour,
+    // which for a whole screen is a seventh of llvmpipe's frame.
+    static const char* copyFragmentSource();
 
     // Compiled programs (the default one included), for tests.
     size_t programCount() const { return programs_.size(); }
@@ -145,6 +149,7 @@ private:
     // back after a frame that built programs; a later one builds them again.
     bool compilerHeld_ = false;
     std::vector<ScreenCopy> screenCopies_;
+    size_t copyProgram_ = 0;  // 0: none could be built, the default serves
     std::vector<Vertex> partVertices_;
     std::vector<Look> looks_;
     int maxTextureSize_ = 0;
