@@ -280,16 +280,16 @@ void ParticleSystem::addParticle() {
     }
 }
 
-void ParticleSystem::updateParticle(Particle& p, float dt) {
-    if (mode_ == Mode::Gravity) {
-        Vec2 accel = gravity_;
+void ParticleSystem::updateParticle(Particle& p, float dt, bool gravityMode, Vec2 gravity) {
+    if (gravityMode) {
+        Vec2 accel = gravity;
         // Most effects have no radial or tangential pull: the direction from
         // the start point would only be multiplied by zero (its square root
         // and divisions are most of a tail's cost).
         if (p.radialAccel != 0.f || p.tangentialAccel != 0.f) {
             Vec2 radial = (p.pos - p.startPos).getNormalized();
             Vec2 tangential(-radial.y, radial.x);
-            accel = radial * p.radialAccel + tangential * p.tangentialAccel + gravity_;
+            accel = radial * p.radialAccel + tangential * p.tangentialAccel + gravity;
         }
         p.dir += accel * dt;
         p.pos += p.dir * dt;
@@ -326,13 +326,17 @@ void ParticleSystem::update(float dt) {
 
     // Swap-and-pop: no allocation, order of the survivors barely matters.
     // The loop works on the bare array and shrinks the vector once.
+    // The mode and gravity are read once: every particle's stores could
+    // otherwise alias them and have them read again for the next.
     Particle* particles = particles_.data();
     size_t count = particles_.size();
+    const bool gravityMode = mode_ == Mode::Gravity;
+    const Vec2 gravity = gravity_;
     for (size_t i = 0; i < count;) {
         Particle& p = particles[i];
         p.timeToLive -= dt;
         if (p.timeToLive > 0.f) {
-            updateParticle(p, dt);
+            updateParticle(p, dt, gravityMode, gravity);
             ++i;
         } else if (i + 1 != count) {
             p = particles[--count];

@@ -131,7 +131,7 @@ protected:
     // Reads the settings, the mode and the texture's name from a file's root.
     void loadFromDictionary(const PlistValue& dict, std::string& textureName, bool& hasEmbeddedImage);
     void loadTexture(const std::string& textureName, bool hasEmbeddedImage);
-    void updateParticle(Particle& p, float dt);
+    static void updateParticle(Particle& p, float dt, bool gravityMode, Vec2 gravity);
 
     std::string file_;
     Mode mode_ = Mode::Gravity;
