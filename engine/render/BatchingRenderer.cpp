@@ -276,23 +276,18 @@ bool BatchingRenderer::visibleParts(const Vertex* v, const Rect& clip, QuadFate&
     int c0, c1, r0, r1;
     touchedCells(minX, maxX, minY, maxY, c0, c1, r0, r1);
     const RowMask mask = columnMask<RowMask>(c0, c1);
-    bool anyCovered = false, anyOpen = false;
+    // Cutting a quad into parts costs the rasteriser a triangle set-up and
+    // the ragged edges of each part: one wholly in view, or mostly (the
+    // backdrop under a few bullets), is cheaper drawn whole.
+    size_t covered = 0;
+    bool anyOpen = false;
     for (int r = r0; r <= r1; ++r) {
-        RowMask open = ~coverage_[static_cast<size_t>(r)] & mask;
-        anyCovered = anyCovered || open != mask;
-        anyOpen = anyOpen || open != 0;
+        const RowMask hidden = coverage_[static_cast<size_t>(r)] & mask;
+        covered += static_cast<size_t>(std::popcount(static_cast<uint64_t>(hidden)) +
+                                       std::popcount(static_cast<uint64_t>(hidden >> 64)));
+        anyOpen = anyOpen || hidden != mask;
     }
     if (!anyOpen) return false;
-    if (!anyCovered) return true;
-    // Cutting a quad into parts costs the rasteriser a triangle set-up and
-    // the ragged edges of each part: a quad mostly in view (the backdrop
-    // under a few bullets) is cheaper drawn whole.
-    size_t covered = 0;
-    for (int r = r0; r <= r1; ++r) {
-        const RowMask c = coverage_[static_cast<size_t>(r)] & mask;
-        covered += static_cast<size_t>(std::popcount(static_cast<uint64_t>(c)) +
-                                       std::popcount(static_cast<uint64_t>(c >> 64)));
-    }
     const size_t cells = static_cast<size_t>(c1 - c0 + 1) * static_cast<size_t>(r1 - r0 + 1);
     if (static_cast<double>(covered) < kLeastCoveredToCut * static_cast<double>(cells)) return true;
     // Runs of open cells, row by row; a row open like the one below it
