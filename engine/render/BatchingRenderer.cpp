@@ -253,13 +253,25 @@ bool BatchingRenderer::hiddenQuad(const Vertex* v, const Rect& clip) const {
 }
 
 void BatchingRenderer::cover(const Rect& area) {
-    // Only the cells wholly inside, a margin inside their edges.
-    int c0 = std::max(0, static_cast<int>(std::ceil(area.getMinX() / cellWidth_ + kCellMargin)));
-    int c1 =
-        std::min(kGridColumns, static_cast<int>(std::floor(area.getMaxX() / cellWidth_ - kCellMargin))) - 1;
-    int r0 = std::max(0, static_cast<int>(std::ceil(area.getMinY() / cellHeight_ + kCellMargin)));
+    // Only the cells wholly inside, a margin inside their edges; an edge on
+    // or past the screen's own covers the cells along it, since nothing is
+    // drawn beyond the screen (a bar right across hides whole rows).
+    int c0 = area.getMinX() <= 0.f
+                 ? 0
+                 : std::max(0, static_cast<int>(std::ceil(area.getMinX() / cellWidth_ + kCellMargin)));
+    int c1 = area.getMaxX() >= designSize_.width
+                 ? kGridColumns - 1
+                 : std::min(kGridColumns,
+                            static_cast<int>(std::floor(area.getMaxX() / cellWidth_ - kCellMargin))) -
+                       1;
+    int r0 = area.getMinY() <= 0.f
+                 ? 0
+                 : std::max(0, static_cast<int>(std::ceil(area.getMinY() / cellHeight_ + kCellMargin)));
     int r1 =
-        std::min(kGridRows, static_cast<int>(std::floor(area.getMaxY() / cellHeight_ - kCellMargin))) - 1;
+        area.getMaxY() >= designSize_.height
+            ? kGridRows - 1
+            : std::min(kGridRows, static_cast<int>(std::floor(area.getMaxY() / cellHeight_ - kCellMargin))) -
+                  1;
     if (c0 > c1 || r0 > r1) return;
     const RowMask mask = columnMask<RowMask>(c0, c1);
     for (int r = r0; r <= r1; ++r) coverage_[static_cast<size_t>(r)] |= mask;
@@ -289,7 +301,8 @@ bool BatchingRenderer::visibleParts(const Vertex* v, const Rect& clip, QuadFate&
     }
     if (!anyOpen) return false;
     const size_t cells = static_cast<size_t>(c1 - c0 + 1) * static_cast<size_t>(r1 - r0 + 1);
-    if (static_cast<double>(covered) < kLeastCoveredToCut * static_cast<double>(cells)) return true;
+    if (static_cast<double>(covered) < kLeastCoveredToCut * static_cast<double>(cells))
+        return trimmedToOpen(minX, maxX, minY, maxY, c0, c1, r0, r1, fate);
     // Runs of open cells, row by row; a row open like the one below it
     // lengthens that row's parts instead of adding its own.
     const size_t first = parts_.size();
@@ -320,6 +333,35 @@ bool BatchingRenderer::visibleParts(const Vertex* v, const Rect& clip, QuadFate&
     }
     fate.firstPart = static_cast<uint32_t>(first);
     fate.partCount = static_cast<uint32_t>(parts_.size() - first);
+    return true;
+}
+
+bool BatchingRenderer::trimmedToOpen(float minX, float maxX, float minY, float maxY, int c0, int c1, int r0,
+                                     int r1, QuadFate& fate) {
+    // One part, so no more triangles than the whole: the quad less the rows
+    // and columns at its edges that are hidden right across (the backdrop
+    // under the top bar).
+    const RowMask mask = columnMask<RowMask>(c0, c1);
+    RowMask openColumns = 0;
+    int firstRow = -1, lastRow = -1;
+    for (int r = r0; r <= r1; ++r) {
+        const RowMask open = ~coverage_[static_cast<size_t>(r)] & mask;
+        if (open == 0) continue;
+        if (firstRow < 0) firstRow = r;
+        lastRow = r;
+        openColumns |= open;
+    }
+    const auto low = static_cast<uint64_t>(openColumns), high = static_cast<uint64_t>(openColumns >> 64);
+    const int firstColumn = low ? std::countr_zero(low) : 64 + std::countr_zero(high);
+    const int lastColumn = high ? 127 - std::countl_zero(high) : 63 - std::countl_zero(low);
+    if (firstRow == r0 && lastRow == r1 && firstColumn == c0 && lastColumn == c1) return true;
+    const float x0 = firstColumn == c0 ? minX : static_cast<float>(firstColumn) * cellWidth_;
+    const float x1 = lastColumn == c1 ? maxX : static_cast<float>(lastColumn + 1) * cellWidth_;
+    const float y0 = firstRow == r0 ? minY : static_cast<float>(firstRow) * cellHeight_;
+    const float y1 = lastRow == r1 ? maxY : static_cast<float>(lastRow + 1) * cellHeight_;
+    fate.firstPart = static_cast<uint32_t>(parts_.size());
+    fate.partCount = 1;
+    parts_.push_back({x0, y0, x1, y1});
     return true;
 }
 

@@ -127,6 +127,10 @@ private:
     // The parts of an upright quad nothing covers (none when nothing covers
     // any of it); false when it is wholly covered.
     bool visibleParts(const Vertex* v, const Rect& clip, QuadFate& fate);
+    // The part of a quad (its box in design points and cells) left once its
+    // wholly hidden edge rows and columns are taken off; always true.
+    bool trimmedToOpen(float minX, float maxX, float minY, float maxY, int c0, int c1, int r0, int r1,
+                       QuadFate& fate);
     void drawRecorded();
     void emit(const Entry& entry, const Vertex* vertices, size_t quadCount);
 

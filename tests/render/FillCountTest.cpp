@@ -203,13 +203,16 @@ TEST(FillCount, WhatLaterOpaqueInteriorsHideIsNotCounted) {
 
 TEST(FillCount, AnOpaquePictureIsCountedWhereNothingCoversIt) {
     using eng::Rect;
-    // A bar on cell edges and a box off them; the picture is cut only when
-    // a quarter of it or more is hidden, and drawn whole otherwise.
+    // A bar right across the top, on cell edges, and a box off them. The
+    // picture is cut around both only when a quarter of it or more is
+    // hidden; otherwise it is drawn whole but for the rows the bar hides
+    // right across, which cost no extra triangle to leave out.
     const struct {
         const char* name;
         float barHeight;
         bool cut;
     } cases[] = {{"a third hidden", 100, true}, {"a twentieth hidden", 15, false}};
+    const double row = 300.0 / 256.0;  // the height of a row of cells
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         eng::NullRenderer null;
@@ -226,13 +229,15 @@ TEST(FillCount, AnOpaquePictureIsCountedWhereNothingCoversIt) {
         null.endFrame();
         const double drawn = null.getLastFrameStats().fill * kScreen;
         const double bars = 169.0 * c.barHeight + 30.0 * 30;
+        const double underBar = kScreen - 169.0 * c.barHeight + bars;
         if (c.cut) {
-            // All of the backdrop but the bar; under the box, only the whole
-            // grid cells inside it are left out.
-            EXPECT_LT(drawn, kScreen - 169.0 * c.barHeight + bars + 1e-3);
-            EXPECT_GT(drawn, kScreen - 169.0 * c.barHeight - 30.0 * 30 + bars);
+            // Under the box, only the whole grid cells inside it are left out.
+            EXPECT_LT(drawn, underBar + 1e-3);
+            EXPECT_GT(drawn, underBar - 30.0 * 30);
         } else {
-            EXPECT_NEAR(drawn, kScreen + bars, 1e-3);
+            // The bar's rows go (up to the row it starts in), the box's cells stay.
+            EXPECT_GT(drawn, underBar - 1e-3);
+            EXPECT_LT(drawn, underBar + 169.0 * row + 1e-3);
         }
         EXPECT_EQ(null.getLastFrameStats().drawCalls, 2u);
     }
