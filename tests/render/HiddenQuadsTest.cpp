@@ -47,10 +47,7 @@ TEST_F(HiddenQuads, ThePictureIsTheOneDrawnInFull) {
         int w = 0, h = 0;
         ASSERT_TRUE(renderer().readPixels(frames[pass], w, h));
     }
-    ASSERT_EQ(frames[0].size(), frames[1].size());
-    size_t differ = 0;
-    for (size_t i = 0; i < frames[0].size(); ++i) differ += frames[0][i] != frames[1][i];
-    EXPECT_EQ(differ, 0u);
+    EXPECT_EQ(differingBytes(frames[0], frames[1]), 0u);
     // Less was drawn for it: the backdrop in parts, the hidden glass left out.
     EXPECT_LT(fill[1], fill[0] - 0.3);
 }

@@ -3,9 +3,11 @@
 // frame started on a show-all view, textures made in the test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "OffscreenGl.h"
 #include "engine/render/ProgramState.h"
@@ -33,6 +35,15 @@ protected:
     eng::Gles2Renderer& renderer() { return gl_->renderer(); }
     void begin() { renderer().beginFrame(gl_->view()); }
     void end() { renderer().endFrame(); }
+
+    // The bytes in which two frames read back after end() differ; every
+    // byte when their sizes do.
+    static size_t differingBytes(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+        if (a.size() != b.size()) return std::max(a.size(), b.size());
+        size_t differ = 0;
+        for (size_t i = 0; i < a.size(); ++i) differ += a[i] != b[i];
+        return differ;
+    }
 
     // A texture of one premultiplied colour.
     static eng::Texture2D* solidTexture(int w, int h, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {

@@ -164,10 +164,7 @@ TEST_F(SceneDrawing, ATurnedSpriteHidesOnlyWhatItsInteriorCovers) {
             int w = 0, h = 0;
             ASSERT_TRUE(renderer().readPixels(frames[withInterior], w, h));
         }
-        ASSERT_EQ(frames[0].size(), frames[1].size());
-        size_t differ = 0;
-        for (size_t i = 0; i < frames[0].size(); ++i) differ += frames[0][i] != frames[1][i];
-        EXPECT_EQ(differ, 0u);
+        EXPECT_EQ(differingBytes(frames[0], frames[1]), 0u);
         // The glass under it is left out (the backdrop, mostly in view, is
         // drawn whole either way).
         EXPECT_NEAR(fill[0] - fill[1], 30.0 * 30.0 / (169.0 * 300.0), 1e-4);
