@@ -133,9 +133,10 @@ int lineOf(std::string_view text, ptrdiff_t offset) {
     return line;
 }
 
-// Pulls exactly `count` numbers out of a brace-and-comma string.
-bool parseNumbers(std::string_view text, float* out, int count) {
-    int n = 0;
+// Pulls up to `count` numbers out of a brace-and-comma string; false when
+// there are more or one is not a number.
+bool parseNumbersUpTo(std::string_view text, float* out, int count, int& n) {
+    n = 0;
     size_t i = 0;
     while (i < text.size()) {
         char c = text[i];
@@ -151,7 +152,13 @@ bool parseNumbers(std::string_view text, float* out, int count) {
         out[n++] = v;
         i = static_cast<size_t>(p - text.data());
     }
-    return n == count;
+    return true;
+}
+
+// Pulls exactly `count` numbers out of a brace-and-comma string.
+bool parseNumbers(std::string_view text, float* out, int count) {
+    int n = 0;
+    return parseNumbersUpTo(text, out, count, n) && n == count;
 }
 
 }  // namespace
@@ -222,6 +229,16 @@ bool PlistReader::parseRect(std::string_view text, Rect& out) {
     float v[4];
     if (!parseNumbers(text, v, 4)) return false;
     out = {v[0], v[1], v[2], v[3]};
+    return true;
+}
+
+bool PlistReader::parsePoints(std::string_view text, std::vector<Vec2>& out, size_t most) {
+    out.clear();
+    std::vector<float> v(most * 2);
+    int n = 0;
+    if (most == 0 || !parseNumbersUpTo(text, v.data(), static_cast<int>(v.size()), n) || n == 0 || n % 2 != 0)
+        return false;
+    for (int i = 0; i < n; i += 2) out.push_back({v[static_cast<size_t>(i)], v[static_cast<size_t>(i) + 1]});
     return true;
 }
 

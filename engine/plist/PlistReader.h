@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/base/Types.h"
 #include "engine/plist/PlistValue.h"
@@ -28,6 +29,9 @@ public:
     static bool parseVec2(std::string_view text, Vec2& out);
     static bool parseSize(std::string_view text, Size& out);
     static bool parseRect(std::string_view text, Rect& out);
+    // A list of points "{{x,y},{x,y},...}": at least one and at most
+    // `most`; false (and none) otherwise.
+    static bool parsePoints(std::string_view text, std::vector<Vec2>& out, size_t most);
 };
 
 }  // namespace eng

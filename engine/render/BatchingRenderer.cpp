@@ -52,7 +52,9 @@ double clippedArea(const Vertex* v, const Rect& clip) {
           maxY = std::max({v[0].y, v[1].y, v[2].y, v[3].y});
     if (maxX <= x0 || minX >= x1 || maxY <= y0 || minY >= y1) return 0.0;
     // The corners in order around the quad.
-    Point a[8] = {{v[0].x, v[0].y}, {v[1].x, v[1].y}, {v[3].x, v[3].y}, {v[2].x, v[2].y}}, b[8];
+    // A quad of two fan triangles may be concave: each clip edge can then
+    // add half as many corners again (4, 6, 9, 13, 19).
+    Point a[20] = {{v[0].x, v[0].y}, {v[1].x, v[1].y}, {v[3].x, v[3].y}, {v[2].x, v[2].y}}, b[20];
     size_t n = 4;
     if (minX < x0 || maxX > x1 || minY < y0 || maxY > y1) {
         auto atX = [](float x) {

@@ -132,30 +132,33 @@ Rect coveredArea(const Sprite::Quad& q, const Rect& region, const Rect& inner, c
     return uprightInside(a, m.apply(toNode(u1, v0)), m.apply(toNode(u0, v1)));
 }
 
+// A point of the frame's texture (u, v) on the sprite's quad: `q` in node
+// space with its texture coordinates, `v` its corners in the world; the
+// colour and effect are the corners'.
+void spriteVertexAt(const Sprite::Quad& q, const Vertex* v, float u, float tv, Vertex& out) {
+    // Fractions along the quad's edges (bl->br, bl->tl) of a texture point.
+    const float du = q.uv[1].x - q.uv[0].x, dv = q.uv[2].y - q.uv[0].y;
+    const float s = du != 0.f ? (u - q.uv[0].x) / du : 0.f, t = dv != 0.f ? (tv - q.uv[0].y) / dv : 0.f;
+    out = v[0];
+    out.x = v[0].x + s * (v[1].x - v[0].x) + t * (v[2].x - v[0].x);
+    out.y = v[0].y + s * (v[1].y - v[0].y) + t * (v[2].y - v[0].y);
+    out.u = u;
+    out.v = tv;
+}
+
 // The corners of a rectangle of the frame (`part`, pixels from the region's
-// top-left) on the sprite's quad: `q` in node space with its texture
-// coordinates, `v` its corners in the world.
+// top-left) on the sprite's quad.
 void partOfSprite(const Sprite::Quad& q, const Vertex* v, const Rect& region, const Rect& part,
                   const Texture2D& texture, Vertex out[4]) {
     const float tw = static_cast<float>(texture.getPixelsWide()),
                 th = static_cast<float>(texture.getPixelsHigh());
     const float u0 = (region.origin.x + part.getMinX()) / tw, u1 = (region.origin.x + part.getMaxX()) / tw;
     const float v0 = (region.origin.y + part.getMinY()) / th, v1 = (region.origin.y + part.getMaxY()) / th;
-    // Fractions along the quad's edges (bl->br, bl->tl) of a texture point.
-    const float du = q.uv[1].x - q.uv[0].x, dv = q.uv[2].y - q.uv[0].y;
-    auto corner = [&](Vertex& o, float u, float tv) {
-        const float s = du != 0.f ? (u - q.uv[0].x) / du : 0.f, t = dv != 0.f ? (tv - q.uv[0].y) / dv : 0.f;
-        o = v[0];
-        o.x = v[0].x + s * (v[1].x - v[0].x) + t * (v[2].x - v[0].x);
-        o.y = v[0].y + s * (v[1].y - v[0].y) + t * (v[2].y - v[0].y);
-        o.u = u;
-        o.v = tv;
-    };
     // Bottom-left, bottom-right, top-left, top-right as the texture stands.
-    corner(out[0], u0, v1);
-    corner(out[1], u1, v1);
-    corner(out[2], u0, v0);
-    corner(out[3], u1, v0);
+    spriteVertexAt(q, v, u0, v1, out[0]);
+    spriteVertexAt(q, v, u1, v1, out[1]);
+    spriteVertexAt(q, v, u0, v0, out[2]);
+    spriteVertexAt(q, v, u1, v0, out[3]);
 }
 
 }  // namespace
@@ -190,16 +193,29 @@ void Sprite::draw(Renderer& renderer, const AffineTransform& nodeToWorld, uint8_
     // Upright only: the parts' edges then run along the pixel rows and
     // columns exactly, and where one part's corner meets another's side no
     // pixel is drawn twice or lost (turned, rounding could do either).
+    // Turned, fans of triangles from a centre: neighbours share whole
+    // edges, so again no pixel is drawn twice or lost.
     const bool upright = v[0].y == v[1].y && v[2].y == v[3].y && v[0].x == v[2].x && v[1].x == v[3].x;
-    if (upright && frame_ && !useTextureRect_ && !placeholder_ && texture_ && !frame_->isRotated() &&
-        !frame_->getShapeRects().empty() && invisible(0, blend) &&
-        (!programState_ ||
-         (programState_->getProgram() && programState_->getProgram()->getLayout().clearStaysClear))) {
+    const bool shaped = frame_ && !useTextureRect_ && !placeholder_ && texture_ && !frame_->isRotated() &&
+                        invisible(0, blend) &&
+                        (!programState_ || (programState_->getProgram() &&
+                                            programState_->getProgram()->getLayout().clearStaysClear));
+    if (shaped && upright && !frame_->getShapeRects().empty()) {
         const auto& shape = frame_->getShapeRects();
         std::vector<Vertex> parts(shape.size() * 4);
         for (size_t i = 0; i < shape.size(); ++i)
             partOfSprite(q, v, frame_->getRectInPixels(), shape[i], *texture_, &parts[i * 4]);
         renderer.drawSpriteParts(texture_, programState_, blend, parts.data(), shape.size());
+    } else if (shaped && !upright && !frame_->getShapeQuads().empty()) {
+        const auto& corners = frame_->getShapeQuads();
+        const Rect& region = frame_->getRectInPixels();
+        const float tw = static_cast<float>(texture_->getPixelsWide()),
+                    th = static_cast<float>(texture_->getPixelsHigh());
+        std::vector<Vertex> parts(corners.size());
+        for (size_t i = 0; i < corners.size(); ++i)
+            spriteVertexAt(q, v, (region.origin.x + corners[i].x) / tw, (region.origin.y + corners[i].y) / th,
+                           parts[i]);
+        renderer.drawSpriteParts(texture_, programState_, blend, parts.data(), corners.size() / 4);
     } else {
         renderer.drawQuads(texture_, programState_, blend, v, 1);
     }
@@ -300,6 +316,9 @@ void ParticleSystem::draw(Renderer& renderer, const AffineTransform& nodeToWorld
     if (positionType_ == PositionType::Free)
         toWorld = nodeToWorld.concat(getNodeToParentTransform().inverse());
     const Rect& uv = uv_;
+    // The visible box on a square of side 2: x from the left, y from the top.
+    const float bx0 = -1.f + 2.f * visibleBox_.getMinX(), bx1 = -1.f + 2.f * visibleBox_.getMaxX();
+    const float by0 = 1.f - 2.f * visibleBox_.getMaxY(), by1 = 1.f - 2.f * visibleBox_.getMinY();
     std::vector<Vertex> v(particles_.size() * 4);
     size_t n = 0;
     for (const Particle& p : particles_) {
@@ -317,12 +336,13 @@ void ParticleSystem::draw(Renderer& renderer, const AffineTransform& nodeToWorld
             auto corner = [&](float dx, float dy) {
                 return toWorld.apply({p.pos.x + dx * cs - dy * sn, p.pos.y + dx * sn + dy * cs});
             };
-            setVertex(q[0], corner(-h, -h), c, {uv.getMinX(), uv.getMaxY()});
-            setVertex(q[1], corner(h, -h), c, {uv.getMaxX(), uv.getMaxY()});
-            setVertex(q[2], corner(-h, h), c, {uv.getMinX(), uv.getMinY()});
-            setVertex(q[3], corner(h, h), c, {uv.getMaxX(), uv.getMinY()});
+            setVertex(q[0], corner(bx0 * h, by0 * h), c, {uv.getMinX(), uv.getMaxY()});
+            setVertex(q[1], corner(bx1 * h, by0 * h), c, {uv.getMaxX(), uv.getMaxY()});
+            setVertex(q[2], corner(bx0 * h, by1 * h), c, {uv.getMinX(), uv.getMinY()});
+            setVertex(q[3], corner(bx1 * h, by1 * h), c, {uv.getMaxX(), uv.getMinY()});
         } else {
-            rectQuad(q, toWorld, Rect(p.pos.x - h, p.pos.y - h, p.size, p.size), uv, c);
+            rectQuad(q, toWorld, Rect(p.pos.x + bx0 * h, p.pos.y + by0 * h, (bx1 - bx0) * h, (by1 - by0) * h),
+                     uv, c);
         }
         ++n;
     }

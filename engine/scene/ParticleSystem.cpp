@@ -69,6 +69,7 @@ bool ParticleSystem::initWithFile(const std::string& plistFile) {
         Mode mode = Mode::Gravity;
         std::string textureName;
         bool hasEmbeddedImage = false;
+        Rect visibleRect;  // texels of the image; empty: all of it
     };
     static std::unordered_map<std::string, ReadFile> cache;
     const std::string fullPath = FileUtils::getInstance()->fullPathForFilename(plistFile);
@@ -95,7 +96,7 @@ bool ParticleSystem::initWithFile(const std::string& plistFile) {
         return true;
     }
     if (!read->interpreted) {
-        loadFromDictionary(*r.value, read->textureName, read->hasEmbeddedImage);
+        loadFromDictionary(*r.value, read->textureName, read->hasEmbeddedImage, read->visibleRect);
         read->settings = *this;
         read->mode = mode_;
         read->interpreted = true;
@@ -105,12 +106,12 @@ bool ParticleSystem::initWithFile(const std::string& plistFile) {
     }
     particles_.reserve(static_cast<size_t>(std::min(totalParticles_, 100000)));
     // The texture is looked up each time: the frame caches may have changed.
-    loadTexture(read->textureName, read->hasEmbeddedImage);
+    loadTexture(read->textureName, read->hasEmbeddedImage, read->visibleRect);
     return true;
 }
 
-void ParticleSystem::loadFromDictionary(const PlistValue& d, std::string& textureName,
-                                        bool& hasEmbeddedImage) {
+void ParticleSystem::loadFromDictionary(const PlistValue& d, std::string& textureName, bool& hasEmbeddedImage,
+                                        Rect& visibleRect) {
     auto num = [&](const char* key, double fallback = 0.0) {
         return static_cast<float>(d.numberOr(key, fallback));
     };
@@ -163,11 +164,24 @@ void ParticleSystem::loadFromDictionary(const PlistValue& d, std::string& textur
     updateEmissionRate();
     textureName = d.stringOr("textureFileName", "");
     hasEmbeddedImage = d.find("textureImageData") != nullptr;
+    // Our asset tool's own key; an unreadable one draws the whole square.
+    visibleRect = Rect();
+    if (const std::string text = d.stringOr("textureVisibleRect", ""); !text.empty()) {
+        Rect r;
+        if (PlistReader::parseRect(text, r) && r.origin.x >= 0 && r.origin.y >= 0 && r.size.width > 0 &&
+            r.size.height > 0)
+            visibleRect = r;
+        else
+            logOnce("particles-visible:" + file_, "particle file " + file_ +
+                                                      ": unusable \"textureVisibleRect\" \"" + text +
+                                                      "\", the whole texture is drawn");
+    }
 }
 
-void ParticleSystem::loadTexture(const std::string& name, bool hasEmbeddedImage) {
+void ParticleSystem::loadTexture(const std::string& name, bool hasEmbeddedImage, const Rect& visibleRect) {
     Texture2D* tex = nullptr;
     uv_ = Rect(0, 0, 1, 1);
+    visibleBox_ = Rect(0, 0, 1, 1);
     if (!name.empty()) {
         if (SpriteFrame* frame = SpriteFrameCache::getInstance()->getSpriteFrameByName(name)) {
             tex = frame->getTexture();
@@ -202,6 +216,15 @@ void ParticleSystem::loadTexture(const std::string& name, bool hasEmbeddedImage)
                     "particle file " + file_ + " names no texture; showing the placeholder");
             tex = Texture2D::placeholder();
         }
+    }
+    // A whole image (not a frame, nor the placeholder) is drawn only where
+    // its texels can be seen.
+    const float tw = static_cast<float>(tex->getPixelsWide()), th = static_cast<float>(tex->getPixelsHigh());
+    if (uv_.equals(Rect(0, 0, 1, 1)) && tex != Texture2D::placeholder() && tw > 0 && th > 0 &&
+        visibleRect.size.width > 0 && visibleRect.getMaxX() <= tw && visibleRect.getMaxY() <= th) {
+        visibleBox_ = Rect(visibleRect.origin.x / tw, visibleRect.origin.y / th, visibleRect.size.width / tw,
+                           visibleRect.size.height / th);
+        uv_ = visibleBox_;
     }
     tex->retain();
     if (texture_) texture_->release();

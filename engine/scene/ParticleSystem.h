@@ -112,6 +112,10 @@ public:
     const std::vector<Particle>& getParticles() const { return particles_; }
     // Texture coordinates of the particle texture (a frame or a whole image).
     const Rect& getTextureUV() const { return uv_; }
+    // The part of each particle's square drawn, as fractions of its side
+    // from the top-left: the texels of a whole image filtering can see
+    // (the file's "textureVisibleRect"), all of it otherwise.
+    const Rect& getVisibleBox() const { return visibleBox_; }
 
     // Particles draw from a generator of their own, never the game's shared
     // one, so effects cannot change game outcomes; it starts from the same
@@ -129,8 +133,9 @@ protected:
     void updateEmissionRate() { emissionRate_ = life_ > 0.f ? totalParticles_ / life_ : 0.f; }
     void addParticle();
     // Reads the settings, the mode and the texture's name from a file's root.
-    void loadFromDictionary(const PlistValue& dict, std::string& textureName, bool& hasEmbeddedImage);
-    void loadTexture(const std::string& textureName, bool hasEmbeddedImage);
+    void loadFromDictionary(const PlistValue& dict, std::string& textureName, bool& hasEmbeddedImage,
+                            Rect& visibleRect);
+    void loadTexture(const std::string& textureName, bool hasEmbeddedImage, const Rect& visibleRect);
     static void updateParticle(Particle& p, float dt, bool gravityMode, Vec2 gravity);
 
     std::string file_;
@@ -143,6 +148,7 @@ protected:
     float emitCounter_ = 0.f;
     Texture2D* texture_ = nullptr;
     Rect uv_{0, 0, 1, 1};
+    Rect visibleBox_{0, 0, 1, 1};
     std::vector<Particle> particles_;
 };
 

@@ -58,6 +58,7 @@ struct FrameEntry {
     Vec2 offset;
     Size sourceSize;
     std::vector<Rect> opaqueRects, shapeRects;  // none: not given
+    std::vector<Vec2> shapeQuads;
     std::vector<std::string> aliases;
 };
 
@@ -71,6 +72,31 @@ bool readRects(const PlistValue& list, const FrameEntry& e, std::vector<Rect>& o
         usable = item.isString() && PlistReader::parseRect(item.text(), r) && r.origin.x >= 0 &&
                  r.origin.y >= 0 && r.getMaxX() <= e.rect.size.width && r.getMaxY() <= e.rect.size.height;
         if (usable) out.push_back(r);
+    }
+    if (!usable) out.clear();
+    return usable;
+}
+
+// Fans inside an unturned frame, each "{{centre},{ring},...}", as quads of
+// two fan triangles each (an odd ring ends in one whose second triangle is
+// flat); false (and none) when any is unusable.
+bool readFans(const PlistValue& list, const FrameEntry& e, std::vector<Vec2>& out) {
+    constexpr size_t kMostRing = 256;
+    out.clear();
+    bool usable = list.isArray() && !e.rotated;
+    std::vector<Vec2> points;
+    for (size_t i = 0; usable && i < list.items().size(); ++i) {
+        const PlistValue& item = list.items()[i];
+        usable = item.isString() && PlistReader::parsePoints(item.text(), points, kMostRing + 1) &&
+                 points.size() >= 4;
+        for (const Vec2& p : points)
+            usable = usable && p.x >= 0 && p.y >= 0 && p.x <= e.rect.size.width && p.y <= e.rect.size.height;
+        if (!usable) break;
+        const Vec2 centre = points[0];
+        const size_t n = points.size() - 1;
+        auto ring = [&](size_t k) { return points[1 + k % n]; };
+        for (size_t j = 0; j < n; j += 2)
+            out.insert(out.end(), {ring(j), ring(j + 1), centre, j + 1 < n ? ring(j + 2) : ring(j + 1)});
     }
     if (!usable) out.clear();
     return usable;
@@ -117,6 +143,8 @@ bool readFrame(const PlistValue& d, int format, FrameEntry& e, std::string& why)
     for (auto [key, out] : {std::pair{"opaqueRects", &e.opaqueRects}, std::pair{"shapeRects", &e.shapeRects}})
         if (const PlistValue* list = d.find(key); list && !readRects(*list, e, *out))
             why = std::string("has an unusable \"") + key + "\", ignored";
+    if (const PlistValue* list = d.find("shapeFans"); list && !readFans(*list, e, e.shapeQuads))
+        why = "has an unusable \"shapeFans\", ignored";
     if (v3) {
         if (const PlistValue* aliases = d.find("aliases"); aliases && aliases->isArray())
             for (const PlistValue& a : aliases->items())
@@ -231,6 +259,7 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plistName) {
         };
         frame->setOpaqueRects(std::move(e.opaqueRects));
         frame->setShapeRects(std::move(e.shapeRects));
+        frame->setShapeQuads(std::move(e.shapeQuads));
         put(name);
         for (const std::string& alias : e.aliases) put(alias);
     }

@@ -32,6 +32,11 @@ public:
     // reads it as fully transparent; none: the whole frame.
     void setShapeRects(std::vector<Rect> rects) { shapeRects_ = std::move(rects); }
     const std::vector<Rect>& getShapeRects() const { return shapeRects_; }
+    // The same for a sprite drawn turned: fans of triangles, two to a quad
+    // in the order the renderer splits a quad (0 1 2 and 2 1 3), four
+    // points a quad in the same coordinates; none: the whole frame.
+    void setShapeQuads(std::vector<Vec2> corners) { shapeQuads_ = std::move(corners); }
+    const std::vector<Vec2>& getShapeQuads() const { return shapeQuads_; }
 
 private:
     SpriteFrame() = default;
@@ -42,6 +47,7 @@ private:
     Size originalSize_;
     std::vector<Rect> opaqueRects_;
     std::vector<Rect> shapeRects_;
+    std::vector<Vec2> shapeQuads_;
 };
 
 // Frames by name, loaded from sprite-sheet plists.

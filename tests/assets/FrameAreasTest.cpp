@@ -5,9 +5,12 @@
 // outside the parts would be lost.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <vector>
 
 #include "engine/render/ImageFile.h"
 
@@ -17,10 +20,15 @@ struct Box {
     int x, y, w, h;
 };
 
+struct Point {
+    double x, y;
+};
+
 struct Frame {
     std::string name;
     Box region;
     std::vector<Box> opaque, shape;
+    std::vector<std::vector<Point>> fans;  // centre, then the ring
 };
 
 struct Sheet {
@@ -39,6 +47,23 @@ std::vector<Box> rectsUnder(const std::string& dict, const std::string& key) {
     const std::regex rect(R"(\{\{(\d+),(\d+)\},\{(\d+),(\d+)\}\})");
     for (std::sregex_iterator it(items.begin(), items.end(), rect), end; it != end; ++it)
         out.push_back({std::stoi((*it)[1]), std::stoi((*it)[2]), std::stoi((*it)[3]), std::stoi((*it)[4])});
+    return out;
+}
+
+std::vector<std::vector<Point>> fansUnder(const std::string& dict) {
+    std::vector<std::vector<Point>> out;
+    std::smatch list;
+    if (!std::regex_search(dict, list, std::regex(R"(<key>shapeFans</key>\s*<array>([^]*?)</array>)")))
+        return out;
+    const std::string items = list[1].str();
+    const std::regex fan(R"(<string>([^<]*)</string>)"), point(R"(\{([-\d.]+),([-\d.]+)\})");
+    for (std::sregex_iterator it(items.begin(), items.end(), fan), end; it != end; ++it) {
+        const std::string text = (*it)[1].str();
+        std::vector<Point> points;
+        for (std::sregex_iterator p(text.begin(), text.end(), point); p != end; ++p)
+            points.push_back({std::stod((*p)[1]), std::stod((*p)[2])});
+        out.push_back(std::move(points));
+    }
     return out;
 }
 
@@ -66,7 +91,8 @@ std::vector<Sheet> generatedSheets() {
             sheet.frames.push_back({(*it)[1].str(),
                                     {std::stoi(r[1]), std::stoi(r[2]), std::stoi(r[3]), std::stoi(r[4])},
                                     rectsUnder(dict, "opaqueRects"),
-                                    rectsUnder(dict, "shapeRects")});
+                                    rectsUnder(dict, "shapeRects"),
+                                    fansUnder(dict)});
         }
         sheets.push_back(std::move(sheet));
     }
@@ -122,6 +148,62 @@ TEST(GeneratedSheets, ShapesHoldEveryTexelAFilteredSampleCanSee) {
             EXPECT_EQ(lost, 0);
         }
     EXPECT_GT(shaped, 20);
+}
+
+TEST(GeneratedSheets, FansHoldEveryTexelAFilteredSampleCanSee) {
+    int fanned = 0;
+    for (const Sheet& sheet : generatedSheets())
+        for (const Frame& f : sheet.frames) {
+            if (f.fans.empty()) continue;
+            SCOPED_TRACE(f.name);
+            ++fanned;
+            // Points every half texel: those the fans' triangles hold.
+            const int gw = 2 * f.region.w + 1, gh = 2 * f.region.h + 1;
+            std::vector<uint8_t> held(static_cast<size_t>(gw) * gh);
+            for (const auto& fan : f.fans) {
+                ASSERT_GE(fan.size(), 4u);
+                const Point c = fan[0];
+                for (size_t i = 1; i < fan.size(); ++i) {
+                    const Point a = fan[i], b = fan[i + 1 < fan.size() ? i + 1 : 1];
+                    const double turn = (a.x - c.x) * (b.y - c.y) - (a.y - c.y) * (b.x - c.x);
+                    auto side = [&](Point p, Point q, Point r) {
+                        return ((q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x)) * (turn < 0 ? -1 : 1);
+                    };
+                    const int x0 = std::max(0, static_cast<int>(2 * std::min({a.x, b.x, c.x})) - 1);
+                    const int x1 = std::min(gw - 1, static_cast<int>(2 * std::max({a.x, b.x, c.x})) + 1);
+                    const int y0 = std::max(0, static_cast<int>(2 * std::min({a.y, b.y, c.y})) - 1);
+                    const int y1 = std::min(gh - 1, static_cast<int>(2 * std::max({a.y, b.y, c.y})) + 1);
+                    for (int y = y0; y <= y1; ++y)
+                        for (int x = x0; x <= x1; ++x) {
+                            const Point p{x / 2.0, y / 2.0};
+                            constexpr double kSlack = 1e-6;
+                            if (side(c, a, p) >= -kSlack && side(a, b, p) >= -kSlack &&
+                                side(b, c, p) >= -kSlack)
+                                held[static_cast<size_t>(y) * gw + x] = 1;
+                        }
+                }
+            }
+            // Every texel a filtered sample can read as visible: its corners,
+            // edges and middle.
+            int lost = 0;
+            for (int y = 0; y < f.region.h; ++y)
+                for (int x = 0; x < f.region.w; ++x) {
+                    bool seen = false;
+                    for (int dy = -1; dy <= 1 && !seen; ++dy)
+                        for (int dx = -1; dx <= 1 && !seen; ++dx) {
+                            const int sx = std::clamp(x + dx, 0, f.region.w - 1),
+                                      sy = std::clamp(y + dy, 0, f.region.h - 1);
+                            seen = sheet.alpha(f.region.x + sx, f.region.y + sy) != 0;
+                        }
+                    if (!seen) continue;
+                    for (int gy = 2 * y; gy <= 2 * y + 2; ++gy)
+                        for (int gx = 2 * x; gx <= 2 * x + 2; ++gx)
+                            lost += !held[static_cast<size_t>(gy) * gw + gx];
+                }
+            EXPECT_EQ(lost, 0);
+        }
+    // The explosions, the characters' turned frames.
+    EXPECT_GT(fanned, 20);
 }
 
 }  // namespace

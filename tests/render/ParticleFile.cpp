@@ -25,6 +25,7 @@ std::string writeParticleFile(const std::string& folder, const std::string& name
         for (int x = 0; x < n; ++x) {
             float d = std::hypot(x - n / 2 + 0.5f, y - n / 2 + 0.5f) / (n / 2);
             auto a = static_cast<uint8_t>(desc.softTexture ? std::clamp(1.f - d, 0.f, 1.f) * 255 : 255);
+            if (desc.clearBorder && (std::min(x, y) < 2 || std::max(x, y) >= n - 2)) a = 0;
             uint8_t* p = &px[(y * n + x) * 4];
             p[0] = p[1] = p[2] = 255;
             p[3] = a;
@@ -49,6 +50,8 @@ std::string writeParticleFile(const std::string& folder, const std::string& name
     real("gravityy", desc.gravityY);
     real("startParticleSize", desc.startSize);
     real("finishParticleSize", desc.finishSize);
+    real("rotationStart", desc.rotation);
+    real("rotationEnd", desc.rotation);
     const char* channels[] = {"Red", "Green", "Blue", "Alpha"};
     for (int i = 0; i < 4; ++i) {
         real(("startColor" + std::string(channels[i])).c_str(), desc.startColor[i]);
@@ -57,6 +60,8 @@ std::string writeParticleFile(const std::string& folder, const std::string& name
     out << "<key>blendFuncSource</key><integer>" << desc.blendSource << "</integer>\n";
     out << "<key>blendFuncDestination</key><integer>" << desc.blendDestination << "</integer>\n";
     out << "<key>textureFileName</key><string>" << texture << "</string>\n";
+    if (!desc.visibleRect.empty())
+        out << "<key>textureVisibleRect</key><string>" << desc.visibleRect << "</string>\n";
     out << "</dict></plist>\n";
     return plist.string();
 }

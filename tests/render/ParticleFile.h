@@ -17,6 +17,11 @@ struct ParticleFileSpec {
     unsigned blendSource = 770;     // GL_SRC_ALPHA
     unsigned blendDestination = 1;  // GL_ONE
     bool softTexture = false;       // a round falloff instead of a flat square
+    float rotation = 0.f;           // degrees, at birth and death
+    // The texture's two outer rings of texels left clear, and the file's
+    // "textureVisibleRect" (none when empty).
+    bool clearBorder = false;
+    std::string visibleRect;
 };
 
 // Returns the plist's full path ("<folder>/<name>.plist", texture beside it).

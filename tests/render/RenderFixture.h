@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -36,12 +37,13 @@ protected:
     void begin() { renderer().beginFrame(gl_->view()); }
     void end() { renderer().endFrame(); }
 
-    // The bytes in which two frames read back after end() differ; every
-    // byte when their sizes do.
-    static size_t differingBytes(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    // The bytes in which two frames read back after end() differ by more
+    // than `slack`; every byte when their sizes do.
+    static size_t differingBytes(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b,
+                                 int slack = 0) {
         if (a.size() != b.size()) return std::max(a.size(), b.size());
         size_t differ = 0;
-        for (size_t i = 0; i < a.size(); ++i) differ += a[i] != b[i];
+        for (size_t i = 0; i < a.size(); ++i) differ += std::abs(a[i] - b[i]) > slack;
         return differ;
     }
 

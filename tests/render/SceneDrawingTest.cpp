@@ -1,6 +1,8 @@
 // The scene graph drawn through the GL backend: z-order and its ties,
 // colour and opacity, labels with outline, letter colours and
 // strikethrough, clipping of scroll views.
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 
 #include "RenderFixture.h"
@@ -43,6 +45,13 @@ protected:
         begin();
         scene_->visit(renderer(), eng::AffineTransform::identity(), 255);
         end();
+    }
+    // Draws the scene and reads the frame back, with the fill it counted.
+    bool drawAndRead(std::vector<uint8_t>& pixels, double& fill) {
+        draw();
+        fill = renderer().getLastFrameStats().fill;
+        int w = 0, h = 0;
+        return renderer().readPixels(pixels, w, h);
     }
     // A sprite of one opaque colour, `size` points square.
     static Sprite* square(uint8_t r, uint8_t g, uint8_t b, float size, eng::Vec2 at) {
@@ -159,15 +168,51 @@ TEST_F(SceneDrawing, ATurnedSpriteHidesOnlyWhatItsInteriorCovers) {
             turned->setRotation(angle);
             turned->setPosition({80, 140});
             scene_->addChild(turned);
-            draw();
-            fill[withInterior] = renderer().getLastFrameStats().fill;
-            int w = 0, h = 0;
-            ASSERT_TRUE(renderer().readPixels(frames[withInterior], w, h));
+            ASSERT_TRUE(drawAndRead(frames[withInterior], fill[withInterior]));
         }
         EXPECT_EQ(differingBytes(frames[0], frames[1]), 0u);
         // The glass under it is left out (the backdrop, mostly in view, is
         // drawn whole either way).
         EXPECT_NEAR(fill[0] - fill[1], 30.0 * 30.0 / (169.0 * 300.0), 1e-4);
+    }
+}
+
+TEST_F(SceneDrawing, ATurnedSpriteDrawnAsItsFansLooksTheSameForLess) {
+    // A translucent diamond touching the middle of each side; its fan is
+    // the diamond's own outline, half the frame.
+    std::vector<uint8_t> px(32 * 32 * 4, 0);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            if (std::abs(x + 0.5f - 16) + std::abs(y + 0.5f - 16) <= 12) {
+                uint8_t* p = &px[(static_cast<size_t>(y) * 32 + x) * 4];
+                const auto a = static_cast<uint8_t>(120 + 4 * x);
+                p[0] = a, p[1] = static_cast<uint8_t>(a * y / 32), p[3] = a;
+            }
+    eng::Texture2D* diamond = eng::Texture2D::createFromPixels(32, 32, std::move(px), true);
+    const std::vector<eng::Vec2> fan = {{16, 0},  {32, 16}, {16, 16}, {16, 32},
+                                        {16, 32}, {0, 16},  {16, 16}, {16, 0}};
+    renderer().setCountFill(true);
+    for (float angle : {17.f, 45.f, 120.f, 203.f}) {
+        SCOPED_TRACE(angle);
+        std::vector<uint8_t> frames[2];
+        double fill[2] = {0, 0};
+        for (int fanned = 0; fanned < 2; ++fanned) {
+            scene_->removeAllChildren();
+            scene_->addChild(square(30, 160, 60, 400, {84.5f, 150}));
+            eng::SpriteFrame* frame =
+                eng::SpriteFrame::create(diamond, eng::Rect(0, 0, 32, 32), false, {}, {32, 32});
+            if (fanned) frame->setShapeQuads(fan);
+            Sprite* turned = Sprite::createWithSpriteFrame(frame);
+            turned->setScale(80 / turned->getContentSize().width);
+            turned->setRotation(angle);
+            turned->setPosition({80, 140});
+            scene_->addChild(turned);
+            ASSERT_TRUE(drawAndRead(frames[fanned], fill[fanned]));
+        }
+        // Texture coordinates interpolated over other triangles may round
+        // a channel the other way, no more.
+        EXPECT_EQ(differingBytes(frames[0], frames[1], 1), 0u);
+        EXPECT_NEAR(fill[0] - fill[1], 0.5 * 80.0 * 80.0 / (169.0 * 300.0), 1e-4);
     }
 }
 
@@ -298,7 +343,26 @@ TEST_F(LabelDrawing, StrikethroughCrossesTheGaps) {
 namespace rendertest {
 namespace {
 
-class ParticleDrawing : public SceneDrawing {};
+class ParticleDrawing : public SceneDrawing {
+protected:
+    // A grey 0.25 ground and, over it in the middle, the one long-lived
+    // particle of a fresh file (files are read once per name); the number
+    // of particles it has once born.
+    int stillParticleOnGround(const std::string& folder, const ParticleFileSpec& desc) {
+        scene_->removeAllChildren();
+        eng::DrawNode* ground = eng::DrawNode::create();
+        ground->drawSolidRect({0, 0}, {169, 300}, eng::Color4F(0.25f, 0.25f, 0.25f, 1));
+        scene_->addChild(ground);
+        eng::ParticleSystem* ps =
+            eng::ParticleSystem::create(writeParticleFile(folder, "still" + std::to_string(++files_), desc));
+        ps->setPosition({84.5f, 150});
+        ps->setEmissionRate(100.f);  // born at once, lives on
+        scene_->addChild(ps);
+        for (int i = 0; i < 30 && ps->getParticleCount() == 0; ++i) ps->update(eng::kFrameInterval);
+        return ps->getParticleCount();
+    }
+    int files_ = 0;
+};
 
 TEST_F(ParticleDrawing, ParticlesBlendAsTheirFileSays) {
     // One big still particle of grey 0.5 at alpha 0.5 over a grey 0.25
@@ -316,13 +380,8 @@ TEST_F(ParticleDrawing, ParticlesBlendAsTheirFileSays) {
         {"premultiplied additive (ONE, ONE)", 1, 1, 128},
     };
     const std::string folder = ::testing::TempDir() + "quillop-particle-blend";
-    int fileNumber = 0;  // particle files are read once per name
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        scene_->removeAllChildren();
-        eng::DrawNode* ground = eng::DrawNode::create();
-        ground->drawSolidRect({0, 0}, {169, 300}, eng::Color4F(0.25f, 0.25f, 0.25f, 1));
-        scene_->addChild(ground);
         ParticleFileSpec desc;
         desc.maxParticles = 1;
         desc.life = 100.f;
@@ -330,13 +389,7 @@ TEST_F(ParticleDrawing, ParticlesBlendAsTheirFileSays) {
         for (int i = 0; i < 4; ++i) desc.startColor[i] = desc.finishColor[i] = 0.5f;
         desc.blendSource = c.src;
         desc.blendDestination = c.dst;
-        eng::ParticleSystem* ps = eng::ParticleSystem::create(
-            writeParticleFile(folder, "blend" + std::to_string(++fileNumber), desc));
-        ps->setPosition({84.5f, 150});
-        ps->setEmissionRate(100.f);  // born at once, lives on
-        scene_->addChild(ps);
-        for (int i = 0; i < 30 && ps->getParticleCount() == 0; ++i) ps->update(eng::kFrameInterval);
-        ASSERT_EQ(ps->getParticleCount(), 1);
+        ASSERT_EQ(stillParticleOnGround(folder, desc), 1);
         draw();
         auto p = gl_->at(84.5f, 150);
         EXPECT_TRUE(isColor(p, c.expected, c.expected, c.expected)) << p.r << " " << p.g << " " << p.b;
@@ -363,6 +416,44 @@ TEST_F(ParticleDrawing, FreeParticlesStayBehindAMovingEmitter) {
     draw();
     EXPECT_TRUE(isColor(gl_->at(60, 60), 255, 255, 255));
     EXPECT_TRUE(isColor(gl_->at(140, 240), 0, 0, 0));
+}
+
+TEST_F(ParticleDrawing, OnlyTheTexelsAFileSaysCanBeSeenAreDrawn) {
+    // A soft particle in a clear border, upright and turned: drawn only over
+    // the texels inside the border and the one beyond, it looks the same.
+    // An unreadable box draws the whole square.
+    struct Case {
+        const char* visibleRect;
+        float rotation;
+        double side;  // of the square drawn, as a share of the whole
+    };
+    const Case cases[] = {
+        {"{{1,1},{14,14}}", 0.f, 14.0 / 16},
+        {"{{1,1},{14,14}}", 33.f, 14.0 / 16},
+        {"{{1,1},{-4,14}}", 0.f, 1.0},
+    };
+    renderer().setCountFill(true);
+    const std::string folder = ::testing::TempDir() + "quillop-particle-visible";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.visibleRect) + " at " + std::to_string(c.rotation));
+        std::vector<uint8_t> frames[2];
+        double fill[2] = {0, 0};
+        for (int boxed = 0; boxed < 2; ++boxed) {
+            ParticleFileSpec desc;
+            desc.maxParticles = 1;
+            desc.life = 100.f;
+            desc.startSize = desc.finishSize = 64.f;
+            desc.softTexture = desc.clearBorder = true;
+            desc.rotation = c.rotation;
+            desc.blendDestination = 771;
+            if (boxed) desc.visibleRect = c.visibleRect;
+            ASSERT_EQ(stillParticleOnGround(folder, desc), 1);
+            ASSERT_TRUE(drawAndRead(frames[boxed], fill[boxed]));
+        }
+        EXPECT_EQ(differingBytes(frames[0], frames[1], 1), 0u);
+        const double square = 64.0 * 64.0 / (169.0 * 300.0);
+        EXPECT_NEAR(fill[0] - fill[1], square * (1 - c.side * c.side), 1e-4);
+    }
 }
 
 }  // namespace

@@ -59,6 +59,30 @@ void rectList(std::ostream& o, const char* key, const std::vector<PixelRect>& re
     o << "      </array>\n";
 }
 
+// A fan, centre first and then the ring, from (x0, y0) and inside a box
+// of w x h; a thousandth of a texel is well inside the margin the ring keeps.
+std::string fanText(const ShapeFan& fan, int x0, int y0, int w, int h) {
+    auto point = [&](const ShapeFan::Point& p) {
+        char text[64];
+        std::snprintf(text, sizeof text, "{%.3f,%.3f}", std::clamp(p.x - x0, 0.0, static_cast<double>(w)),
+                      std::clamp(p.y - y0, 0.0, static_cast<double>(h)));
+        return std::string(text);
+    };
+    std::string out = "{";
+    out.append(point(fan.centre));
+    for (const ShapeFan::Point& p : fan.ring) out.append(",").append(point(p));
+    return out.append("}");
+}
+
+// The fans of a frame, from its trimmed region's top-left.
+void fanList(std::ostream& o, const std::vector<ShapeFan>& fans, const RenderedFrame& f) {
+    if (fans.empty()) return;
+    o << "      <key>shapeFans</key>\n      <array>\n";
+    for (const ShapeFan& fan : fans)
+        o << "        <string>" << fanText(fan, f.trimX, f.trimY, f.trimW, f.trimH) << "</string>\n";
+    o << "      </array>\n";
+}
+
 }  // namespace
 
 bool AssetWriter::writeFile(const std::string& rel, const std::string& content) {
@@ -122,6 +146,7 @@ bool AssetWriter::writeSheets(const std::vector<RenderedFrame>& frames, int thre
             // it skip it, and art without it simply hides nothing.
             rectList(o, "opaqueRects", f.opaque, f);
             rectList(o, "shapeRects", f.shape, f);
+            fanList(o, f.fans, f);
             o << "    </dict>\n";
         }
         const std::string png = "spriteSheet-" + std::to_string(s) + ".png";
@@ -180,9 +205,26 @@ bool AssetWriter::writeImages(const std::vector<RenderedFrame>& frames) {
     return ok;
 }
 
-bool AssetWriter::writeParticles(const std::vector<ParticleRecipe>& particles) {
+bool AssetWriter::writeParticles(const std::vector<ParticleRecipe>& particles,
+                                 const std::vector<RenderedFrame>& frames) {
     bool ok = true;
-    for (const auto& p : particles) ok = writeFile(p.file, p.toPlist()) && ok;
+    for (ParticleRecipe p : particles) {
+        // The visible texels and the one beyond each edge a filtered sample
+        // reaches from them.
+        for (const RenderedFrame& f : frames) {
+            if (f.desc.sheet != kStandaloneImage || f.desc.name != p.texture) continue;
+            const int x0 = std::max(0, f.trimX - 1), y0 = std::max(0, f.trimY - 1);
+            const int x1 = std::min(f.desc.widthPx, f.trimX + f.trimW + 1),
+                      y1 = std::min(f.desc.heightPx, f.trimY + f.trimH + 1);
+            if (x1 - x0 < f.desc.widthPx || y1 - y0 < f.desc.heightPx) {
+                p.visibleX = x0;
+                p.visibleY = y0;
+                p.visibleW = x1 - x0;
+                p.visibleH = y1 - y0;
+            }
+        }
+        ok = writeFile(p.file, p.toPlist()) && ok;
+    }
     return ok;
 }
 

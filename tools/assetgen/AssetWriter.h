@@ -24,7 +24,8 @@ public:
     // Packs and writes the sheets; false (with errors()) when a sheet cannot hold its frames.
     bool writeSheets(const std::vector<RenderedFrame>& frames, int threads);
     bool writeImages(const std::vector<RenderedFrame>& frames);
-    bool writeParticles(const std::vector<ParticleRecipe>& particles);
+    bool writeParticles(const std::vector<ParticleRecipe>& particles,
+                        const std::vector<RenderedFrame>& frames);
     bool installFont(const std::string& sourceTtf, const std::string& name);
 
     const std::vector<SheetInfo>& sheets() const { return sheets_; }

@@ -119,6 +119,7 @@ std::string FrameRegistry::renderOne(const FrameSpec& desc, RenderedFrame& out) 
         out.trimH = y1 - y0 + 1;
         out.opaque = OpaqueArea::interior(exact, {out.trimX, out.trimY, out.trimW, out.trimH});
         out.shape = FrameShape::parts(exact, {out.trimX, out.trimY, out.trimW, out.trimH});
+        out.fans = FrameShape::fans(exact, {out.trimX, out.trimY, out.trimW, out.trimH});
     }
     return error;
 }

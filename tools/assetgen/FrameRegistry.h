@@ -40,6 +40,8 @@ struct RenderedFrame {
     std::vector<PixelRect> opaque;
     // The parts worth drawing (FrameShape); empty: all of it.
     std::vector<PixelRect> shape;
+    // The same drawn turned (FrameShape::fans); empty: all of it.
+    std::vector<ShapeFan> fans;
 };
 
 class FrameRegistry {

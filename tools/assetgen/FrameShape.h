@@ -11,6 +11,16 @@
 
 namespace assetgen {
 
+// A piece of a frame drawn as a fan of triangles from `centre` to each pair
+// of neighbours on the closed `ring` (surface coordinates, in order around).
+struct ShapeFan {
+    struct Point {
+        double x = 0, y = 0;
+    };
+    Point centre;
+    std::vector<Point> ring;
+};
+
 class FrameShape {
 public:
     // Texels a filtered sample reaches beyond the one it falls in.
@@ -21,6 +31,17 @@ public:
     // cells are as small as a handful of rectangles allow. Empty when they
     // would save little over the whole box.
     static std::vector<PixelRect> parts(cairo_surface_t* surface, const PixelRect& box);
+
+    // The same cells held by fans, for a sprite drawn turned, where
+    // rectangles would not meet edge to edge on screen: a fan's ring
+    // vertices lie on rays from its centre to the edge of its box (the
+    // corners among them), each as near the centre as the cells allow, and
+    // rays that save less than a triangle's cost are left out. Cells far
+    // apart get fans of their own where that is cheaper, no fan's box
+    // holding a cell of another's, so that where two overlap only clear
+    // texels are drawn twice. Empty when it would save little over the
+    // whole box.
+    static std::vector<ShapeFan> fans(cairo_surface_t* surface, const PixelRect& box);
 };
 
 }  // namespace assetgen

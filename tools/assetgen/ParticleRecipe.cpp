@@ -78,6 +78,9 @@ std::string ParticleRecipe::toPlist() const {
     integer("blendFuncSource", blendSource);
     integer("blendFuncDestination", blendDestination);
     o << "    <key>textureFileName</key>\n    <string>" << texture << "</string>\n";
+    if (visibleW > 0)
+        o << "    <key>textureVisibleRect</key>\n    <string>{{" << visibleX << "," << visibleY << "},{"
+          << visibleW << "," << visibleH << "}}</string>\n";
     o << "</dict>\n</plist>\n";
     return o.str();
 }

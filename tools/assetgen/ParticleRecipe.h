@@ -2,6 +2,7 @@
 // One emitter in the Particle Designer plist format: the keys the engine's
 // particle reader knows, with the defaults of a plain gravity emitter.
 #include <string>
+#include <vector>
 
 namespace assetgen {
 
@@ -31,6 +32,10 @@ struct ParticleRecipe {
     double rotatePerSecond = 0, rotatePerSecondVariance = 0;
     int blendSource = 770;       // GL_SRC_ALPHA
     int blendDestination = 771;  // GL_ONE_MINUS_SRC_ALPHA
+    // The texels of the texture a filtered sample can see, from its
+    // top-left; the game draws only that part of each particle. Width 0:
+    // all of it.
+    int visibleX = 0, visibleY = 0, visibleW = 0, visibleH = 0;
 
     std::string toPlist() const;
 };

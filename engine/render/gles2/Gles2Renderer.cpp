@@ -474,6 +474,12 @@ void Gles2Renderer::onFlush(const Batch& batch) {
         vertices = partVertices_.data();
         quadCount = batch.partCount;
     }
+    // White vertices leave the texture as it is: the program that only
+    // reads it draws the same pixels for less.
+    if (pi == 0 && copyProgram_ != 0 && vertices &&
+        std::all_of(vertices, vertices + quadCount * 4,
+                    [](const Vertex& c) { return c.r == 255 && c.g == 255 && c.b == 255 && c.a == 255; }))
+        pi = copyProgram_;
     Program& prog = programs_[pi];
     if (boundProgram_ != pi) {
         glUseProgram(prog.id);

@@ -316,20 +316,30 @@ TEST_F(SpriteSheetTest, MissingImageShowsThePlaceholderAtItsRectOrASmallBox) {
 
 }  // namespace
 
-// The asset tool's opaque interiors ride beside the frame; one that is not a
-// list of rectangles inside the frame is dropped with a line (so the frame
-// hides nothing), and the frame itself still loads.
-TEST_F(SpriteSheetTest, OpaqueInteriorsLoadOrAreDroppedWithALine) {
+// The asset tool's opaque interiors and turned shapes ride beside the
+// frame; one that is not a list of rectangles (or fans) inside the frame is
+// dropped with a line (so the frame hides nothing, or is drawn whole), and
+// the frame itself still loads.
+TEST_F(SpriteSheetTest, OpaqueInteriorsAndFansLoadOrAreDroppedWithALine) {
     struct Case {
         const char* what;
-        const char* rects;  // the <array> contents
-        size_t loaded;
+        const char* key;
+        const char* items;  // the <array> contents
+        size_t loaded;      // rectangles, or quad corners
         int lines;
     } cases[] = {
-        {"two inside", "<string>{{1,1},{2,2}}</string><string>{{0,2},{4,1}}</string>", 2, 0},
-        {"one past the edge", "<string>{{1,1},{2,2}}</string><string>{{2,2},{3,1}}</string>", 0, 1},
-        {"garbled", "<string>{{1,1}}</string>", 0, 1},
-        {"not a string", "<integer>3</integer>", 0, 1},
+        {"two inside", "opaqueRects", "<string>{{1,1},{2,2}}</string><string>{{0,2},{4,1}}</string>", 2, 0},
+        {"one past the edge", "opaqueRects", "<string>{{1,1},{2,2}}</string><string>{{2,2},{3,1}}</string>",
+         0, 1},
+        {"garbled", "opaqueRects", "<string>{{1,1}}</string>", 0, 1},
+        {"not a string", "opaqueRects", "<integer>3</integer>", 0, 1},
+        // Two triangles a quad: a ring of four in two, of three in two with
+        // the last one flat.
+        {"a fan of four", "shapeFans", "<string>{{2,2},{0,0},{4,0},{4,4},{0,4}}</string>", 8, 0},
+        {"a fan of three", "shapeFans", "<string>{{2,1.5},{0,0},{4,0},{2,4}}</string>", 8, 0},
+        {"a fan past the edge", "shapeFans", "<string>{{2,2},{0,0},{4.5,0},{4,4}}</string>", 0, 1},
+        {"a fan of two", "shapeFans", "<string>{{2,2},{0,0},{4,0}}</string>", 0, 1},
+        {"half a point", "shapeFans", "<string>{{2,2},{0,0},{4,0},{4}}</string>", 0, 1},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -340,16 +350,18 @@ TEST_F(SpriteSheetTest, OpaqueInteriorsLoadOrAreDroppedWithALine) {
               mediatest::plistDict(
                   std::string("<key>frames</key><dict>"
                               "<key>plain.png</key><dict><key>frame</key><string>{{0,0},{4,4}}</string>"
-                              "<key>opaqueRects</key><array>") +
-                  c.rects +
+                              "<key>") +
+                  c.key + "</key><array>" + c.items +
                   "</array></dict></dict><key>metadata</key><dict><key>format</key><integer>2</integer>"
                   "<key>textureFileName</key><string>sheet.png</string></dict>"));
         SpriteFrameCache::getInstance()->removeAll();
-        const int before = logLinesWith("opaqueRects");
+        const int before = logLinesWith(c.key);
         ASSERT_TRUE(SpriteFrameCache::getInstance()->addSpriteFramesWithFile(plist));
         eng::SpriteFrame* f = SpriteFrameCache::getInstance()->getSpriteFrameByName("plain.png");
         ASSERT_NE(f, nullptr);
-        EXPECT_EQ(f->getOpaqueRects().size(), c.loaded);
-        EXPECT_EQ(logLinesWith("opaqueRects") - before, c.lines);
+        EXPECT_EQ(
+            std::string(c.key) == "opaqueRects" ? f->getOpaqueRects().size() : f->getShapeQuads().size(),
+            c.loaded);
+        EXPECT_EQ(logLinesWith(c.key) - before, c.lines);
     }
 }
