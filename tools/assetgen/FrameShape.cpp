@@ -14,9 +14,11 @@ namespace {
 constexpr int kMaxParts = 8;
 // Below this saving the extra vertices are not worth it.
 constexpr double kMostOfTheBox = 0.9;
-// What a triangle's set-up costs the rasteriser, in texels drawn: a ray
-// stays only where leaving it out would draw more than this.
-constexpr double kTriangleTexels = 48;
+// What a triangle costs the rasteriser, in texels drawn: its set-up and
+// the blocks of pixels shaded on both sides of its inner edges. A ray stays
+// only where leaving it out would draw more than this. Cheaper settings
+// drew less of the demo but took llvmpipe longer (48: 4 % more work).
+constexpr double kTriangleTexels = 150;
 // Candidate rays along each side of the box, the corner it starts at first.
 constexpr int kRaysASide = 32;
 // A frame drawn in more pieces than this is as well drawn as one.
