@@ -146,6 +146,15 @@ void spriteVertexAt(const Sprite::Quad& q, const Vertex* v, float u, float tv, V
     out.v = tv;
 }
 
+// Room for a sprite's parts, kept from one draw to the next: every turned
+// splat of every frame would otherwise allocate its own (the renderer
+// copies what it is given).
+std::vector<Vertex>& partScratch(size_t vertices) {
+    static thread_local std::vector<Vertex> scratch;
+    scratch.resize(vertices);
+    return scratch;
+}
+
 // The corners of a rectangle of the frame (`part`, pixels from the region's
 // top-left) on the sprite's quad.
 void partOfSprite(const Sprite::Quad& q, const Vertex* v, const Rect& region, const Rect& part,
@@ -202,7 +211,7 @@ void Sprite::draw(Renderer& renderer, const AffineTransform& nodeToWorld, uint8_
                                             programState_->getProgram()->getLayout().clearStaysClear));
     if (shaped && upright && !frame_->getShapeRects().empty()) {
         const auto& shape = frame_->getShapeRects();
-        std::vector<Vertex> parts(shape.size() * 4);
+        std::vector<Vertex>& parts = partScratch(shape.size() * 4);
         for (size_t i = 0; i < shape.size(); ++i)
             partOfSprite(q, v, frame_->getRectInPixels(), shape[i], *texture_, &parts[i * 4]);
         renderer.drawSpriteParts(texture_, programState_, blend, parts.data(), shape.size());
@@ -211,7 +220,7 @@ void Sprite::draw(Renderer& renderer, const AffineTransform& nodeToWorld, uint8_
         const Rect& region = frame_->getRectInPixels();
         const float tw = static_cast<float>(texture_->getPixelsWide()),
                     th = static_cast<float>(texture_->getPixelsHigh());
-        std::vector<Vertex> parts(corners.size());
+        std::vector<Vertex>& parts = partScratch(corners.size());
         for (size_t i = 0; i < corners.size(); ++i)
             spriteVertexAt(q, v, (region.origin.x + corners[i].x) / tw, (region.origin.y + corners[i].y) / th,
                            parts[i]);
