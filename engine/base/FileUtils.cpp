@@ -14,6 +14,16 @@ bool isRegularFile(const fs::path& p) {
     std::error_code ec;
     return fs::is_regular_file(p, ec);
 }
+
+// Full paths are handed on to readers that look them up again, so a folder
+// given relative to the working one is made absolute: joined to itself a
+// second time it would name a folder that is not there.
+std::string absoluteFolder(const std::string& path) {
+    if (path.empty()) return path;
+    std::error_code ec;
+    fs::path absolute = fs::absolute(path, ec);
+    return ec ? path : absolute.lexically_normal().string();
+}
 }  // namespace
 
 FileUtils* FileUtils::getInstance() {
@@ -22,16 +32,17 @@ FileUtils* FileUtils::getInstance() {
 }
 
 void FileUtils::setSearchPaths(std::vector<std::string> paths) {
-    searchPaths_ = std::move(paths);
+    searchPaths_.clear();
+    for (const std::string& path : paths) searchPaths_.push_back(absoluteFolder(path));
     found_.clear();
 }
 
 void FileUtils::addSearchPath(const std::string& path, bool front) {
     found_.clear();
     if (front) {
-        searchPaths_.insert(searchPaths_.begin(), path);
+        searchPaths_.insert(searchPaths_.begin(), absoluteFolder(path));
     } else {
-        searchPaths_.push_back(path);
+        searchPaths_.push_back(absoluteFolder(path));
     }
 }
 

@@ -50,6 +50,16 @@ TEST_F(FileLookup, SearchPathsAreTriedInOrder) {
     EXPECT_EQ(files->fullPathForFilename(absolute), absolute);
 }
 
+TEST_F(FileLookup, AFolderGivenRelativeToTheWorkingOneFindsItsFilesAgainByTheirFullPaths) {
+    auto* files = FileUtils::getInstance();
+    files->setSearchPaths({fs::relative(root_ / "second", fs::current_path()).string()});
+    const std::string full = files->fullPathForFilename("Images/b.png");
+    ASSERT_FALSE(full.empty());
+    // Readers are given the full path and look it up once more.
+    EXPECT_EQ(files->fullPathForFilename(full), full);
+    EXPECT_EQ(files->getStringFromFile(full), "only-second");
+}
+
 TEST_F(FileLookup, MissingFilesAndFoldersReadAsNothing) {
     auto* files = FileUtils::getInstance();
     for (const char* name : {"Images/missing.png", "Images/folder.png", "", "/no/such/file"}) {
