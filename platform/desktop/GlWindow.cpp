@@ -16,7 +16,11 @@ namespace {
 
 constexpr const char* kNoDisplay = "no display to open a window on (use --offscreen or --headless)";
 
-void requestContext(const eng::GLContextAttrs& a, bool withDepthStencil) {
+// The game's request names depth and stencil bits, but nothing it draws
+// tests against either: the surface is made with colour only, as the web
+// build's is. A depth buffer would cost memory and clears for nothing, and
+// keeps software rasterisers off their fast paths for plain rectangles.
+void requestContext(const eng::GLContextAttrs& a) {
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
@@ -25,8 +29,8 @@ void requestContext(const eng::GLContextAttrs& a, bool withDepthStencil) {
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, a.greenBits);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, a.blueBits);
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, a.alphaBits);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, withDepthStencil ? a.depthBits : 0);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, withDepthStencil ? a.stencilBits : 0);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 }
 
@@ -95,24 +99,20 @@ bool GlWindow::open(const Config& config, std::string& error) {
     if (config.fullscreen && !offscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
 
     const eng::GLContextAttrs& attrs = eng::Application::getGLContextAttrs();
-    for (int attempt = 0; attempt < 2 && !context_; ++attempt) {
-        // Some drivers refuse depth or stencil bits on ES; the game needs
-        // neither, so the second try asks for colour only.
-        requestContext(attrs, attempt == 0);
-        window_ = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                                   flags);
-        if (!window_) {
-            error = std::string("cannot open an OpenGL ES window: ") + SDL_GetError();
-            continue;
-        }
-        context_ = SDL_GL_CreateContext(window_);
-        if (!context_) {
-            error = std::string("no OpenGL ES 2.0 context: ") + SDL_GetError();
-            SDL_DestroyWindow(window_);
-            window_ = nullptr;
-        }
+    requestContext(attrs);
+    window_ =
+        SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    if (!window_) {
+        error = std::string("cannot open an OpenGL ES window: ") + SDL_GetError();
+        return false;
     }
-    if (!context_) return false;
+    context_ = SDL_GL_CreateContext(window_);
+    if (!context_) {
+        error = std::string("no OpenGL ES 2.0 context: ") + SDL_GetError();
+        SDL_DestroyWindow(window_);
+        window_ = nullptr;
+        return false;
+    }
     if (SDL_GL_MakeCurrent(window_, context_) != 0) {
         error = std::string("cannot use the OpenGL ES context: ") + SDL_GetError();
         close();
