@@ -110,6 +110,31 @@ TEST_F(HueShift, HalfTurnsRedCyanAndAFullTurnComesBack) {
     }
 }
 
+TEST_F(HueShift, ADrawWithSomeSpritesAtHueZeroShiftsTheOthersStill) {
+    // One draw call takes the program's form without the hue only when no
+    // vertex in it has one: a hue anywhere, in either order, keeps it whole.
+    for (const char* file : {"hueAndWhite.fsh", "blinkHue.fsh"}) {
+        for (bool shiftedFirst : {false, true}) {
+            SCOPED_TRACE(std::string(file) + (shiftedFirst ? ", shifted first" : ", plain first"));
+            ProgramState* shifted = stateFor(file);
+            ProgramState* plain = stateFor(file);
+            shifted->setUniformFloat("hue", 0.5f);
+            eng::Texture2D* red = solidTexture(4, 4, 255, 0, 0, 255);
+            const Rect left(10, 10, 40, 40), right(100, 10, 40, 40);
+            begin();
+            quad(red, shiftedFirst ? shifted : plain, left);
+            quad(red, shiftedFirst ? plain : shifted, right);
+            end();
+            ASSERT_EQ(renderer().getLastFrameStats().drawCalls, 1u);
+            auto cyan = gl_->at(shiftedFirst ? 30 : 120, 30), kept = gl_->at(shiftedFirst ? 120 : 30, 30);
+            EXPECT_LT(cyan.r, 40);
+            EXPECT_GT(cyan.g, 200);
+            EXPECT_EQ(kept.r, 255);
+            EXPECT_EQ(kept.g, 0);
+        }
+    }
+}
+
 TEST_F(HueShift, StepsGiveASmoothCycle) {
     // The pick-ups step the hue by 0.05 a frame: neighbouring steps stay close.
     ProgramState* s = stateFor("blinkHue.fsh");
@@ -179,7 +204,8 @@ TEST_F(ShaderEffects, EachObjectKeepsItsOwnUniforms) {
     EXPECT_EQ(b.g, 0);
     EXPECT_EQ(c.g, 255);
     EXPECT_EQ(renderer().getLastFrameStats().drawCalls, 1u);
-    EXPECT_EQ(renderer().programCount(), programsBefore + 1);  // the shared one
+    // The shared one, and its form for hue 0, which every flock here has.
+    EXPECT_EQ(renderer().programCount(), programsBefore + 2);
 }
 
 TEST_F(ShaderEffects, ABrokenShaderLogsOnceAndDrawsPlainly) {

@@ -3,9 +3,11 @@
 #include <GLES2/gl2.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstddef>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "engine/base/Log.h"
@@ -68,6 +70,43 @@ GLuint compile(GLenum kind, const std::string& source, std::string& log) {
         return 0;
     }
     return shader;
+}
+
+constexpr std::string_view kEffectVarying = "v_effect";
+constexpr std::string_view kChannels = "xyzw";
+
+bool identifierChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+
+// The channels of v_effect the source reads as single components (".x"):
+// none when it names v_effect any other way than those and its declaration.
+uint8_t settleableChannels(const std::string& source) {
+    uint8_t channels = 0;
+    for (size_t at = source.find(kEffectVarying); at != std::string::npos; at = source.find(kEffectVarying, at + 1)) {
+        const size_t end = at + kEffectVarying.size();
+        if (at > 0 && identifierChar(source[at - 1])) continue;
+        if (end < source.size() && identifierChar(source[end])) continue;
+        if (at >= 5 && source.compare(at - 5, 5, "vec4 ") == 0 && end < source.size() && source[end] == ';')
+            continue;  // the declaration
+        const size_t c = end + 1 < source.size() && source[end] == '.' ? kChannels.find(source[end + 1])
+                                                                       : std::string_view::npos;
+        if (c == std::string_view::npos || (end + 2 < source.size() && identifierChar(source[end + 2])))
+            return 0;
+        channels = static_cast<uint8_t>(channels | 1u << c);
+    }
+    return channels;
+}
+
+// The source with the channels in `zero` read as the constant they carry.
+std::string withChannelsZero(std::string source, uint8_t zero) {
+    for (size_t c = 0; c < kChannels.size(); ++c) {
+        if (!(zero >> c & 1)) continue;
+        const std::string read = std::string(kEffectVarying).append(".").append(1, kChannels[c]);
+        for (size_t at = source.find(read); at != std::string::npos; at = source.find(read, at))
+            source.replace(at, read.size(), "0.0");
+    }
+    return source;
 }
 
 }  // namespace
@@ -221,6 +260,8 @@ bool Gles2Renderer::buildProgram(const std::string& fragment, const std::string&
     }
     out = {};
     out.id = prog;
+    out.source = fragment;
+    out.settleable = settleableChannels(fragment);
     out.projection = glGetUniformLocation(prog, "u_projection");
     out.texture = glGetUniformLocation(prog, "u_texture");
     GLint count = 0;
@@ -272,6 +313,31 @@ size_t Gles2Renderer::programFor(ProgramState* state) {
     sp->backendFailed = failed;
     sp->backendHandle = (generation_ << kSlotBits) | static_cast<uint32_t>(index);
     return index;
+}
+
+size_t Gles2Renderer::settledForm(size_t program, const Vertex* vertices, size_t count) {
+    uint8_t zero = programs_[program].settleable;
+    for (size_t i = 0; i < count && zero != 0; ++i)
+        for (size_t c = 0; c < 4; ++c)
+            if (vertices[i].effect[c] != 0) zero = static_cast<uint8_t>(zero & ~(1u << c));
+    if (zero == 0) return program;
+    if (size_t form = programs_[program].forms[zero]; form != 0) return form;
+    // Built when first needed: a few per effect file at most.
+    Program p;
+    std::string log;
+    size_t form = program;
+    if (buildProgram(withChannelsZero(programs_[program].source, zero), "settled form", p, log)) {
+        p.settleable = 0;
+        form = programs_.size();
+        programs_.push_back(std::move(p));
+    } else {
+        logTagged(LogLevel::Warning, "render",
+                  "a shader's form without its unused effects does not compile, "
+                  "drawing it whole: %s",
+                  log.c_str());
+    }
+    programs_[program].forms[zero] = form;
+    return form;
 }
 
 uint32_t Gles2Renderer::textureFor(Texture2D* texture) {
@@ -480,6 +546,7 @@ void Gles2Renderer::onFlush(const Batch& batch) {
         std::all_of(vertices, vertices + quadCount * 4,
                     [](const Vertex& c) { return c.r == 255 && c.g == 255 && c.b == 255 && c.a == 255; }))
         pi = copyProgram_;
+    if (vertices) pi = settledForm(pi, vertices, quadCount * 4);
     Program& prog = programs_[pi];
     if (boundProgram_ != pi) {
         glUseProgram(prog.id);

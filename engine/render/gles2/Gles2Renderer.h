@@ -5,6 +5,7 @@
 // programs are compiled once per distinct fragment source and shared by
 // every ShaderProgram with that source, each program state bringing its own
 // uniform values at draw time.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -69,6 +70,13 @@ private:
         int projection = -1;
         int texture = -1;
         std::vector<Uniform> uniforms;  // the game's own uniforms
+        std::string source;             // the fragment stage
+        // Effect channels (bit c: v_effect's component c) the source reads
+        // one at a time, each of which a form of the program can take as 0.
+        uint8_t settleable = 0;
+        // The forms built, by the channels taken as 0 (0: not tried yet; a
+        // form that does not build is the program itself).
+        std::array<size_t, 16> forms{};
     };
     struct Texture {
         Texture2D* texture = nullptr;  // retained while it has a slot
@@ -121,6 +129,11 @@ private:
 
     // Index into programs_ for the state's program (0 = default).
     size_t programFor(ProgramState* state);
+    // The program, or its form with the effect channels that are 0 in every
+    // vertex of the batch written as 0: a shader whose hue or flash is off
+    // then skips that work, which a rasteriser running every branch for
+    // every pixel would otherwise do (the flocks' hue, most of all).
+    size_t settledForm(size_t program, const Vertex* vertices, size_t count);
     bool buildProgram(const std::string& fragment, const std::string& name, Program& out, std::string& log);
     uint32_t textureFor(Texture2D* texture);
     // The texture's slot, made on first sight without uploading; nullptr
