@@ -195,6 +195,11 @@ namespace {
 
 // Margin, in cells, that keeps rounding on the safe side of a cell edge.
 constexpr float kCellMargin = 1e-3f;
+// Covers of the quads drawn right after one that are held against it edge
+// for edge; and how near two edges may be and still be one (a cover's far
+// edge is its origin plus its size, which may round off the corner's own).
+constexpr size_t kNextCovers = 4;
+constexpr float kSameEdge = 1e-4f;
 // The share of a quad's cells that must be hidden before it is drawn in
 // parts: in the demo the backdrop is a twentieth covered, and its parts cost
 // llvmpipe a sixth more than drawing it whole; under a crowd, most of it is.
@@ -224,8 +229,12 @@ void BatchingRenderer::cullHidden() {
         if (entry.clipChange || !entry.withVertices) continue;
         for (size_t q = entry.firstQuad + entry.quadCount; q-- > entry.firstQuad;) {
             const Vertex* v = &frameVertices_[q * 4];
+            nextCover_ = c;
             fates_[q].hidden = !visibleParts(v, entry.clip, fates_[q]);
-            for (; c > 0 && covers_[c - 1].quad >= q; --c) cover(intersect(covers_[c - 1].area, entry.clip));
+            for (; c > 0 && covers_[c - 1].quad >= q; --c) {
+                covers_[c - 1].area = intersect(covers_[c - 1].area, entry.clip);
+                cover(covers_[c - 1].area);
+            }
         }
     }
 }
@@ -287,6 +296,9 @@ bool BatchingRenderer::visibleParts(const Vertex* v, const Rect& clip, QuadFate&
     float minY = std::max(std::min(v[0].y, v[2].y), clip.getMinY());
     float maxY = std::min(std::max(v[0].y, v[2].y), clip.getMaxY());
     if (!(minX < maxX && minY < maxY)) return true;
+    const float wholeMinX = minX, wholeMaxX = maxX, wholeMinY = minY, wholeMaxY = maxY;
+    if (!trimmedByNextCovers(minX, maxX, minY, maxY)) return false;
+    const bool trimmed = minX != wholeMinX || maxX != wholeMaxX || minY != wholeMinY || maxY != wholeMaxY;
     int c0, c1, r0, r1;
     touchedCells(minX, maxX, minY, maxY, c0, c1, r0, r1);
     const RowMask mask = columnMask<RowMask>(c0, c1);
@@ -304,7 +316,7 @@ bool BatchingRenderer::visibleParts(const Vertex* v, const Rect& clip, QuadFate&
     if (!anyOpen) return false;
     const size_t cells = static_cast<size_t>(c1 - c0 + 1) * static_cast<size_t>(r1 - r0 + 1);
     if (static_cast<double>(covered) < kLeastCoveredToCut * static_cast<double>(cells))
-        return trimmedToOpen(minX, maxX, minY, maxY, c0, c1, r0, r1, fate);
+        return trimmedToOpen(minX, maxX, minY, maxY, c0, c1, r0, r1, trimmed, fate);
     // Runs of open cells, row by row; a row open like the one below it
     // lengthens that row's parts instead of adding its own.
     const size_t first = parts_.size();
@@ -338,8 +350,32 @@ bool BatchingRenderer::visibleParts(const Vertex* v, const Rect& clip, QuadFate&
     return true;
 }
 
+bool BatchingRenderer::trimmedByNextCovers(float& minX, float& maxX, float& minY, float& maxY) const {
+    // A bar's fill drawn over its back hides all of it or one end, exactly;
+    // the grid's cells, thicker than the bar, see none of that.
+    const auto reaches = [](float edge, float beyond) { return edge <= beyond + kSameEdge; };
+    for (size_t k = nextCover_; k < covers_.size() && k < nextCover_ + kNextCovers; ++k) {
+        const Rect& a = covers_[k].area;
+        const float ax0 = a.getMinX(), ax1 = a.getMaxX(), ay0 = a.getMinY(), ay1 = a.getMaxY();
+        if (reaches(ay0, minY) && reaches(maxY, ay1)) {
+            if (reaches(ax0, minX) && ax1 > minX)
+                minX = reaches(maxX, ax1) ? maxX : ax1;
+            else if (reaches(maxX, ax1) && ax0 < maxX)
+                maxX = reaches(ax0, minX) ? minX : ax0;
+        }
+        if (reaches(ax0, minX) && reaches(maxX, ax1)) {
+            if (reaches(ay0, minY) && ay1 > minY)
+                minY = reaches(maxY, ay1) ? maxY : ay1;
+            else if (reaches(maxY, ay1) && ay0 < maxY)
+                maxY = reaches(ay0, minY) ? minY : ay0;
+        }
+        if (!(minX < maxX && minY < maxY)) return false;
+    }
+    return true;
+}
+
 bool BatchingRenderer::trimmedToOpen(float minX, float maxX, float minY, float maxY, int c0, int c1, int r0,
-                                     int r1, QuadFate& fate) {
+                                     int r1, bool trimmed, QuadFate& fate) {
     // One part, so no more triangles than the whole: the quad less the rows
     // and columns at its edges that are hidden right across (the backdrop
     // under the top bar).
@@ -356,7 +392,7 @@ bool BatchingRenderer::trimmedToOpen(float minX, float maxX, float minY, float m
     const auto low = static_cast<uint64_t>(openColumns), high = static_cast<uint64_t>(openColumns >> 64);
     const int firstColumn = low ? std::countr_zero(low) : 64 + std::countr_zero(high);
     const int lastColumn = high ? 127 - std::countl_zero(high) : 63 - std::countl_zero(low);
-    if (firstRow == r0 && lastRow == r1 && firstColumn == c0 && lastColumn == c1) return true;
+    if (!trimmed && firstRow == r0 && lastRow == r1 && firstColumn == c0 && lastColumn == c1) return true;
     const float x0 = firstColumn == c0 ? minX : static_cast<float>(firstColumn) * cellWidth_;
     const float x1 = lastColumn == c1 ? maxX : static_cast<float>(lastColumn + 1) * cellWidth_;
     const float y0 = firstRow == r0 ? minY : static_cast<float>(firstRow) * cellHeight_;

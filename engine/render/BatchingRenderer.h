@@ -127,10 +127,14 @@ private:
     // The parts of an upright quad nothing covers (none when nothing covers
     // any of it); false when it is wholly covered.
     bool visibleParts(const Vertex* v, const Rect& clip, QuadFate& fate);
+    // The box of an upright quad less what the covers of the few quads drawn
+    // next hide of it edge for edge; false when they hide all of it.
+    bool trimmedByNextCovers(float& minX, float& maxX, float& minY, float& maxY) const;
     // The part of a quad (its box in design points and cells) left once its
     // wholly hidden edge rows and columns are taken off; always true.
+    // `trimmed`: the box is already less than the quad's, so it is a part.
     bool trimmedToOpen(float minX, float maxX, float minY, float maxY, int c0, int c1, int r0, int r1,
-                       QuadFate& fate);
+                       bool trimmed, QuadFate& fate);
     void drawRecorded();
     void emit(const Entry& entry, const Vertex* vertices, size_t quadCount);
 
@@ -139,6 +143,7 @@ private:
     std::vector<QuadFate> fates_;  // per recorded quad
     std::vector<Vertex> drawn_;    // an entry's quads and parts left in
     std::vector<Cover> covers_;
+    size_t nextCover_ = 0;  // while culling: the first cover of a quad drawn later
     std::vector<Part> parts_;
     const Part* flushParts_ = nullptr;
     size_t flushPartCount_ = 0;

@@ -52,5 +52,47 @@ TEST_F(HiddenQuads, ThePictureIsTheOneDrawnInFull) {
     EXPECT_LT(fill[1], fill[0] - 0.3);
 }
 
+// A bar's fill drawn right after its back hides all of the back or one end
+// of it, too thin for the grid's cells to see: what is left is drawn exactly.
+TEST_F(HiddenQuads, ABarsFillHidesItsBackEdgeForEdge) {
+    const Rect back(20.3f, 100.7f, 22.5f, 1.5f);
+    const struct {
+        const char* what;
+        Rect fill;
+    } cases[] = {
+        {"full", back},
+        {"half from the left", Rect(back.origin.x, back.origin.y, 11.25f, back.size.height)},
+        {"a third from the right", Rect(back.getMaxX() - 7.5f, back.origin.y, 7.5f, back.size.height)},
+        {"standing up, its lower half", Rect(60.1f, 40.2f, 1.5f, 11.f)},
+    };
+    eng::Texture2D* black = solidTexture(1, 1, 0, 0, 0, 255);
+    eng::Texture2D* red = solidTexture(1, 1, 255, 0, 0, 255);
+    eng::Texture2D* ground = solidTexture(8, 8, 30, 160, 60, 255);
+    renderer().setCountFill(true);
+    const double screen = 169.0 * 300.0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool standing = c.fill.size.width < c.fill.size.height;
+        const Rect bar = standing ? Rect(60.1f, 40.2f, 1.5f, 22.f) : back;
+        std::vector<uint8_t> frames[2];
+        double fill[2] = {0, 0};
+        for (int pass = 0; pass < 2; ++pass) {
+            begin();
+            quad(ground, nullptr, Rect(0, 0, 169, 300));
+            quad(black, nullptr, bar);
+            if (pass == 1) renderer().markCovered(bar);
+            quad(red, nullptr, c.fill);
+            if (pass == 1) renderer().markCovered(c.fill);
+            end();
+            fill[pass] = renderer().getLastFrameStats().fill;
+            int w = 0, h = 0;
+            ASSERT_TRUE(renderer().readPixels(frames[pass], w, h));
+        }
+        EXPECT_EQ(differingBytes(frames[0], frames[1]), 0u);
+        const double hidden = static_cast<double>(c.fill.size.width) * c.fill.size.height / screen;
+        EXPECT_NEAR(fill[1], fill[0] - hidden, 1e-6);
+    }
+}
+
 }  // namespace
 }  // namespace rendertest
