@@ -16,9 +16,10 @@ constexpr int kMaxParts = 8;
 constexpr double kMostOfTheBox = 0.9;
 // What a triangle costs the rasteriser, in texels drawn: its set-up and
 // the blocks of pixels shaded on both sides of its inner edges. A ray stays
-// only where leaving it out would draw more than this. Cheaper settings
-// drew less of the demo but took llvmpipe longer (48: 4 % more work).
-constexpr double kTriangleTexels = 150;
+// only where leaving it out would draw more than this. On a surface without
+// depth, llvmpipe sets triangles up cheaply: 16 draws a hundredth of a
+// screen less of the demo than 150 for under 1 % more work.
+constexpr double kTriangleTexels = 16;
 // Candidate rays along each side of the box, the corner it starts at first.
 constexpr int kRaysASide = 32;
 // A frame drawn in more pieces than this is as well drawn as one.
