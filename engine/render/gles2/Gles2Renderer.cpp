@@ -83,7 +83,8 @@ bool identifierChar(char c) {
 // none when it names v_effect any other way than those and its declaration.
 uint8_t settleableChannels(const std::string& source) {
     uint8_t channels = 0;
-    for (size_t at = source.find(kEffectVarying); at != std::string::npos; at = source.find(kEffectVarying, at + 1)) {
+    for (size_t at = source.find(kEffectVarying); at != std::string::npos;
+         at = source.find(kEffectVarying, at + 1)) {
         const size_t end = at + kEffectVarying.size();
         if (at > 0 && identifierChar(source[at - 1])) continue;
         if (end < source.size() && identifierChar(source[end])) continue;
