@@ -96,6 +96,8 @@ void BatchingRenderer::beginFrame(const View& view) {
     stats_ = {};
     pending_.clear();
     pendingQuads_ = 0;
+    pendingZero_ = 0;
+    formSplits_ = 0;
     clipStack_.clear();
     entries_.clear();
     frameVertices_.clear();
@@ -500,6 +502,47 @@ void BatchingRenderer::emit(const Entry& entry, const Vertex* vertices, size_t q
     stateKey_ = entry.stateKey;
     blend_ = entry.blend;
     opaque_ = false;
+    const uint8_t channels = effectChannels(entry.state);
+    if (channels == 0 || !vertices) {
+        append(vertices, quadCount);
+        return;
+    }
+    // A batch's program skips an effect only where every quad leaves it at
+    // 0: one flock flashing white would make the whole flock batch pay for
+    // the flash. Runs of quads that leave the same effects at 0 are drawn
+    // apart, a few times a frame.
+    for (size_t q = 0; q < quadCount;) {
+        const uint8_t zero = zeroEffects(vertices + q * 4, channels);
+        size_t end = q + 1;
+        while (end < quadCount && zeroEffects(vertices + end * 4, channels) == zero) ++end;
+        if (pendingQuads_ > 0 && zero != pendingZero_ && formSplits_ < kMostFormSplits) {
+            flush();
+            ++formSplits_;
+        }
+        pendingZero_ = pendingQuads_ > 0 ? static_cast<uint8_t>(pendingZero_ & zero) : zero;
+        append(vertices + q * 4, end - q);
+        q = end;
+    }
+}
+
+uint8_t BatchingRenderer::effectChannels(const ProgramState* state) {
+    const ShaderProgram* program = state ? state->getProgram() : nullptr;
+    if (!program) return 0;
+    uint8_t channels = 0;
+    for (const auto& parameter : program->getLayout().vertexParameters)
+        channels = static_cast<uint8_t>(channels | 1u << parameter.second);
+    return channels;
+}
+
+uint8_t BatchingRenderer::zeroEffects(const Vertex* quad, uint8_t channels) {
+    uint8_t zero = channels;
+    for (int c = 0; c < 4; ++c)
+        if (quad[0].effect[c] | quad[1].effect[c] | quad[2].effect[c] | quad[3].effect[c])
+            zero = static_cast<uint8_t>(zero & ~(1u << c));
+    return zero;
+}
+
+void BatchingRenderer::append(const Vertex* vertices, size_t quadCount) {
     if (!needsVertices()) vertices = nullptr;
     while (quadCount > 0) {
         size_t room = kMaxQuadsPerBatch - pendingQuads_;
@@ -589,6 +632,7 @@ void BatchingRenderer::flush() {
     ++stats_.drawCalls;
     pending_.clear();
     pendingQuads_ = 0;
+    pendingZero_ = 0;
     opaque_ = false;
     flushParts_ = nullptr;
     flushPartCount_ = 0;

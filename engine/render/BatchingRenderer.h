@@ -24,6 +24,9 @@ class BatchingRenderer : public Renderer {
 public:
     // Quads past this count split into another draw call (16-bit indices).
     static constexpr size_t kMaxQuadsPerBatch = 16383;
+    // Batches split a frame where the effects their quads use change: each
+    // costs a draw call, and a crowd of flocks could ask for hundreds.
+    static constexpr unsigned kMostFormSplits = 6;
 
     void beginFrame(const View& view) override;
     void drawQuads(Texture2D* texture, ProgramState* state, const BlendFactors& blend, const Vertex* vertices,
@@ -137,6 +140,12 @@ private:
                        bool trimmed, QuadFate& fate);
     void drawRecorded();
     void emit(const Entry& entry, const Vertex* vertices, size_t quadCount);
+    // Adds quads to the pending batch, flushing it when full.
+    void append(const Vertex* vertices, size_t quadCount);
+    // The channels of the per-vertex effects a state's program reads.
+    static uint8_t effectChannels(const ProgramState* state);
+    // Those of `channels` that all four corners of a quad leave at 0.
+    static uint8_t zeroEffects(const Vertex* quad, uint8_t channels);
 
     std::vector<Entry> entries_;
     std::vector<Vertex> frameVertices_;
@@ -153,6 +162,8 @@ private:
 
     std::vector<Vertex> pending_;
     size_t pendingQuads_ = 0;
+    uint8_t pendingZero_ = 0;  // the effects every pending quad leaves at 0
+    unsigned formSplits_ = 0;  // batches split this frame for their effects
     Texture2D* texture_ = nullptr;
     ProgramState* state_ = nullptr;
     const void* stateKey_ = nullptr;

@@ -185,7 +185,10 @@ void Sprite::draw(Renderer& renderer, const AffineTransform& nodeToWorld, uint8_
     Quad q = getQuad();
     Vertex v[4];
     if (!renderer.needsVertices()) {
+        // The effects too: batches split where they change, and a count
+        // without them would show fewer draw calls than a drawn frame.
         for (int i = 0; i < 4; ++i) setVertex(v[i], nodeToWorld.apply(q.pos[i]), {}, {});
+        setEffect(v, 4, programState_);
     } else {
         Color3B col = getDisplayedColor();
         Color4B c = vertexColor(col.r / 255.f, col.g / 255.f, col.b / 255.f, displayedOpacity / 255.f);
@@ -265,6 +268,7 @@ void Label::draw(Renderer& renderer, const AffineTransform& nodeToWorld, uint8_t
         std::vector<Vertex> v(layout.glyphs.size() * 4);
         for (size_t i = 0; i < layout.glyphs.size(); ++i)
             rectQuad(&v[i * 4], nodeToWorld, layout.glyphs[i].quad, {}, {});
+        setEffect(v.data(), v.size(), programState_);
         renderer.drawQuads(layout.atlas, programState_, BlendFactors{}, v.data(), layout.glyphs.size());
     } else if (!layout.glyphs.empty()) {
         // One batch for the whole label: the outline pass first, the letters
@@ -355,7 +359,7 @@ void ParticleSystem::draw(Renderer& renderer, const AffineTransform& nodeToWorld
         }
         ++n;
     }
-    if (full) setEffect(v.data(), n * 4, programState_);
+    setEffect(v.data(), n * 4, programState_);
     if (n) renderer.drawQuads(texture_, programState_, blend, v.data(), n);
 }
 

@@ -97,11 +97,13 @@ TEST_F(NullCounting, EveryKindOfNodeBatchesAsOnTheGpu) {
     EXPECT_EQ(counted.runs, gpu.runs);
     EXPECT_EQ(counted.fill, gpu.fill);
     EXPECT_GT(gpu.fill, 0.0);
-    // Without the fill counter nodes send no positions at all; the rest
-    // is counted the same.
+    // Without the fill counter nodes send no positions at all, nor the
+    // effects that split a batch (nothing reports the figures then); the
+    // rest is counted the same.
     eng::NullRenderer quick;
     const eng::FrameStats bare = drawWith(quick, gl_->view(), scene);
-    EXPECT_EQ(bare.drawCalls, gpu.drawCalls);
+    EXPECT_LE(bare.drawCalls, gpu.drawCalls);
+    EXPECT_GE(bare.drawCalls + eng::BatchingRenderer::kMostFormSplits, gpu.drawCalls);
     EXPECT_EQ(bare.sprites, gpu.sprites);
     EXPECT_EQ(bare.runs, gpu.runs);
     EXPECT_EQ(bare.fill, 0.0);

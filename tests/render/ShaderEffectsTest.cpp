@@ -111,8 +111,10 @@ TEST_F(HueShift, HalfTurnsRedCyanAndAFullTurnComesBack) {
 }
 
 TEST_F(HueShift, ADrawWithSomeSpritesAtHueZeroShiftsTheOthersStill) {
-    // One draw call takes the program's form without the hue only when no
-    // vertex in it has one: a hue anywhere, in either order, keeps it whole.
+    // Quads that use different effects are drawn apart a few times a frame;
+    // past that they share a draw call, which takes the program's form
+    // without the hue only when no vertex in it has one: a hue anywhere, in
+    // either order, keeps it whole.
     for (const char* file : {"hueAndWhite.fsh", "blinkHue.fsh"}) {
         for (bool shiftedFirst : {false, true}) {
             SCOPED_TRACE(std::string(file) + (shiftedFirst ? ", shifted first" : ", plain first"));
@@ -120,17 +122,28 @@ TEST_F(HueShift, ADrawWithSomeSpritesAtHueZeroShiftsTheOthersStill) {
             ProgramState* plain = stateFor(file);
             shifted->setUniformFloat("hue", 0.5f);
             eng::Texture2D* red = solidTexture(4, 4, 255, 0, 0, 255);
+            eng::Texture2D* green = solidTexture(4, 4, 0, 255, 0, 255);
             const Rect left(10, 10, 40, 40), right(100, 10, 40, 40);
             begin();
+            // Every split the frame allows, spent on alternating quads off to the side.
+            for (unsigned i = 0; i <= eng::BatchingRenderer::kMostFormSplits; ++i)
+                quad(green, i % 2 ? shifted : plain, Rect(10.f + 10.f * static_cast<float>(i), 200, 8, 8));
             quad(red, shiftedFirst ? shifted : plain, left);
             quad(red, shiftedFirst ? plain : shifted, right);
             end();
-            ASSERT_EQ(renderer().getLastFrameStats().drawCalls, 1u);
+            ASSERT_EQ(renderer().getLastFrameStats().drawCalls, 2u + eng::BatchingRenderer::kMostFormSplits);
             auto cyan = gl_->at(shiftedFirst ? 30 : 120, 30), kept = gl_->at(shiftedFirst ? 120 : 30, 30);
             EXPECT_LT(cyan.r, 40);
             EXPECT_GT(cyan.g, 200);
             EXPECT_EQ(kept.r, 255);
             EXPECT_EQ(kept.g, 0);
+            // The split ones drew as their own effects say: green shifted half
+            // a turn is magenta.
+            auto splitPlain = gl_->at(14, 204), splitShifted = gl_->at(24, 204);
+            EXPECT_EQ(splitPlain.r, 0);
+            EXPECT_EQ(splitPlain.g, 255);
+            EXPECT_GT(splitShifted.r, 200);
+            EXPECT_LT(splitShifted.g, 40);
         }
     }
 }
@@ -187,7 +200,8 @@ TEST_F(ShaderEffects, NeutralUniformsDrawExactlyLikeThePlainSprite) {
 
 TEST_F(ShaderEffects, EachObjectKeepsItsOwnUniforms) {
     // Two flocks from the same file: flashing one leaves the other alone,
-    // even though both share one compiled program and one draw call.
+    // though both share one compiled program. Each run of quads using the
+    // same effects is drawn through that program's form without the others.
     const size_t programsBefore = renderer().programCount();
     ProgramState* flashed = stateFor("hueAndWhite.fsh");
     ProgramState* normal = stateFor("hueAndWhite.fsh");
@@ -203,9 +217,10 @@ TEST_F(ShaderEffects, EachObjectKeepsItsOwnUniforms) {
     EXPECT_EQ(b.r, 255);
     EXPECT_EQ(b.g, 0);
     EXPECT_EQ(c.g, 255);
-    EXPECT_EQ(renderer().getLastFrameStats().drawCalls, 1u);
-    // The shared one, and its form for hue 0, which every flock here has.
-    EXPECT_EQ(renderer().programCount(), programsBefore + 2);
+    EXPECT_EQ(renderer().getLastFrameStats().drawCalls, 3u);
+    // The shared one, its form for hue 0 (flashed) and for hue 0 and no
+    // flash (normal).
+    EXPECT_EQ(renderer().programCount(), programsBefore + 3);
 }
 
 TEST_F(ShaderEffects, ABrokenShaderLogsOnceAndDrawsPlainly) {
