@@ -129,10 +129,10 @@ void BatchingRenderer::drawQuads(Texture2D* texture, ProgramState* state, const 
 }
 
 void BatchingRenderer::drawSpriteParts(Texture2D* texture, ProgramState* state, const BlendFactors& blend,
-                                       const Vertex* parts, size_t partCount) {
+                                       const Vertex* parts, size_t partCount, size_t spriteCount) {
     if (partCount == 0) return;
     drawQuads(texture, state, blend, parts, partCount);
-    stats_.sprites -= static_cast<unsigned>(partCount - 1);
+    stats_.sprites -= static_cast<unsigned>(partCount - std::min(spriteCount, partCount));
 }
 
 void BatchingRenderer::drawOpaqueQuad(Texture2D* texture, ProgramState* state, const Vertex* vertices) {

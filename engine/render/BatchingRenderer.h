@@ -33,7 +33,7 @@ public:
                    size_t quadCount) override;
     void drawOpaqueQuad(Texture2D* texture, ProgramState* state, const Vertex* vertices) override;
     void drawSpriteParts(Texture2D* texture, ProgramState* state, const BlendFactors& blend,
-                         const Vertex* parts, size_t partCount) override;
+                         const Vertex* parts, size_t partCount, size_t spriteCount = 1) override;
     void markCovered(const Rect& area) override;
     void drawSolidRect(const Vec2 corners[4], const Color4F& color) override;
     void pushClip(const Rect& rect) override;

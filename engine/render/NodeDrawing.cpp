@@ -332,7 +332,12 @@ void ParticleSystem::draw(Renderer& renderer, const AffineTransform& nodeToWorld
     // The visible box on a square of side 2: x from the left, y from the top.
     const float bx0 = -1.f + 2.f * visibleBox_.getMinX(), bx1 = -1.f + 2.f * visibleBox_.getMaxX();
     const float by0 = 1.f - 2.f * visibleBox_.getMaxY(), by1 = 1.f - 2.f * visibleBox_.getMinY();
-    std::vector<Vertex> v(particles_.size() * 4);
+    // Where the file says the box's corners are clear too, each particle is
+    // the box less its corners: a band across the middle and a trapezoid
+    // above and below it, whose shared edges are computed alike.
+    const bool cut = visibleCut_.x > 0.f && visibleCut_.y > 0.f;
+    const size_t quadsEach = cut ? 3 : 1;
+    std::vector<Vertex> v(particles_.size() * 4 * quadsEach);
     size_t n = 0;
     for (const Particle& p : particles_) {
         if (p.size <= 0.f) continue;
@@ -341,14 +346,25 @@ void ParticleSystem::draw(Renderer& renderer, const AffineTransform& nodeToWorld
         if (invisible(toByte(alpha), blend)) continue;
         Color4B c = full ? vertexColor(p.color.r, p.color.g, p.color.b, alpha) : Color4B{};
         float h = p.size * 0.5f;
-        Vertex* q = &v[n * 4];
-        if (p.rotation != 0.f) {
-            // Clockwise degrees, as everywhere in the scene graph.
-            float rad = -p.rotation * 3.14159265358979f / 180.f;
-            float cs = portable::cos(rad), sn = portable::sin(rad);
-            auto corner = [&](float dx, float dy) {
-                return toWorld.apply({p.pos.x + dx * cs - dy * sn, p.pos.y + dx * sn + dy * cs});
+        Vertex* q = &v[n * 4 * quadsEach];
+        // Clockwise degrees, as everywhere in the scene graph.
+        float rad = -p.rotation * 3.14159265358979f / 180.f;
+        float cs = p.rotation != 0.f ? portable::cos(rad) : 1.f,
+              sn = p.rotation != 0.f ? portable::sin(rad) : 0.f;
+        auto corner = [&](float dx, float dy) {
+            return toWorld.apply({p.pos.x + dx * cs - dy * sn, p.pos.y + dx * sn + dy * cs});
+        };
+        if (cut) {
+            // (fx, fy): fractions of the box from its bottom-left.
+            auto at = [&](Vertex& out, float fx, float fy) {
+                setVertex(out, corner((bx0 + fx * (bx1 - bx0)) * h, (by0 + fy * (by1 - by0)) * h), c,
+                          {uv.getMinX() + fx * uv.size.width, uv.getMaxY() - fy * uv.size.height});
             };
+            const float kx = visibleCut_.x, ky = visibleCut_.y;
+            at(q[0], 0.f, ky), at(q[1], 1.f, ky), at(q[2], 0.f, 1.f - ky), at(q[3], 1.f, 1.f - ky);
+            at(q[4], kx, 0.f), at(q[5], 1.f - kx, 0.f), at(q[6], 0.f, ky), at(q[7], 1.f, ky);
+            at(q[8], 0.f, 1.f - ky), at(q[9], 1.f, 1.f - ky), at(q[10], kx, 1.f), at(q[11], 1.f - kx, 1.f);
+        } else if (p.rotation != 0.f) {
             setVertex(q[0], corner(bx0 * h, by0 * h), c, {uv.getMinX(), uv.getMaxY()});
             setVertex(q[1], corner(bx1 * h, by0 * h), c, {uv.getMaxX(), uv.getMaxY()});
             setVertex(q[2], corner(bx0 * h, by1 * h), c, {uv.getMinX(), uv.getMinY()});
@@ -359,8 +375,8 @@ void ParticleSystem::draw(Renderer& renderer, const AffineTransform& nodeToWorld
         }
         ++n;
     }
-    setEffect(v.data(), n * 4, programState_);
-    if (n) renderer.drawQuads(texture_, programState_, blend, v.data(), n);
+    setEffect(v.data(), n * 4 * quadsEach, programState_);
+    if (n) renderer.drawSpriteParts(texture_, programState_, blend, v.data(), n * quadsEach, n);
 }
 
 }  // namespace eng

@@ -62,9 +62,11 @@ public:
         drawQuads(texture, state, BlendFactors{1, 0}, vertices, 1);
     }
     // One sprite drawn as some parts of its quad (`partCount` quads): the
-    // rest of it is clear. Counted as one sprite.
+    // rest of it is clear. Counted as one sprite, or as `spriteCount` when
+    // the parts are those of that many.
     virtual void drawSpriteParts(Texture2D* texture, ProgramState* state, const BlendFactors& blend,
-                                 const Vertex* parts, size_t partCount) {
+                                 const Vertex* parts, size_t partCount, size_t spriteCount = 1) {
+        (void)spriteCount;
         drawQuads(texture, state, blend, parts, partCount);
     }
     // The quads of the last drawQuads or drawOpaqueQuad cover this

@@ -69,7 +69,8 @@ bool ParticleSystem::initWithFile(const std::string& plistFile) {
         Mode mode = Mode::Gravity;
         std::string textureName;
         bool hasEmbeddedImage = false;
-        Rect visibleRect;  // texels of the image; empty: all of it
+        Rect visibleRect;        // texels of the image; empty: all of it
+        float visibleCut = 0.f;  // texels off each corner of it along its edges
     };
     static std::unordered_map<std::string, ReadFile> cache;
     const std::string fullPath = FileUtils::getInstance()->fullPathForFilename(plistFile);
@@ -96,7 +97,8 @@ bool ParticleSystem::initWithFile(const std::string& plistFile) {
         return true;
     }
     if (!read->interpreted) {
-        loadFromDictionary(*r.value, read->textureName, read->hasEmbeddedImage, read->visibleRect);
+        loadFromDictionary(*r.value, read->textureName, read->hasEmbeddedImage, read->visibleRect,
+                           read->visibleCut);
         read->settings = *this;
         read->mode = mode_;
         read->interpreted = true;
@@ -106,12 +108,12 @@ bool ParticleSystem::initWithFile(const std::string& plistFile) {
     }
     particles_.reserve(static_cast<size_t>(std::min(totalParticles_, 100000)));
     // The texture is looked up each time: the frame caches may have changed.
-    loadTexture(read->textureName, read->hasEmbeddedImage, read->visibleRect);
+    loadTexture(read->textureName, read->hasEmbeddedImage, read->visibleRect, read->visibleCut);
     return true;
 }
 
 void ParticleSystem::loadFromDictionary(const PlistValue& d, std::string& textureName, bool& hasEmbeddedImage,
-                                        Rect& visibleRect) {
+                                        Rect& visibleRect, float& visibleCut) {
     auto num = [&](const char* key, double fallback = 0.0) {
         return static_cast<float>(d.numberOr(key, fallback));
     };
@@ -176,12 +178,25 @@ void ParticleSystem::loadFromDictionary(const PlistValue& d, std::string& textur
                                                       ": unusable \"textureVisibleRect\" \"" + text +
                                                       "\", the whole texture is drawn");
     }
+    // Cut corners are drawn only with the box they cut, and must leave some
+    // of every edge.
+    visibleCut = 0.f;
+    if (const double cut = d.numberOr("textureVisibleCut", 0.0); cut != 0.0) {
+        if (visibleRect.size.width > 0 && cut > 0 &&
+            2 * cut < std::min(visibleRect.size.width, visibleRect.size.height))
+            visibleCut = static_cast<float>(cut);
+        else
+            logOnce("particles-cut:" + file_, "particle file " + file_ + ": unusable \"textureVisibleCut\" " +
+                                                  std::to_string(cut) + ", the visible box is drawn whole");
+    }
 }
 
-void ParticleSystem::loadTexture(const std::string& name, bool hasEmbeddedImage, const Rect& visibleRect) {
+void ParticleSystem::loadTexture(const std::string& name, bool hasEmbeddedImage, const Rect& visibleRect,
+                                 float visibleCut) {
     Texture2D* tex = nullptr;
     uv_ = Rect(0, 0, 1, 1);
     visibleBox_ = Rect(0, 0, 1, 1);
+    visibleCut_ = Vec2(0, 0);
     if (!name.empty()) {
         if (SpriteFrame* frame = SpriteFrameCache::getInstance()->getSpriteFrameByName(name)) {
             tex = frame->getTexture();
@@ -225,6 +240,7 @@ void ParticleSystem::loadTexture(const std::string& name, bool hasEmbeddedImage,
         visibleBox_ = Rect(visibleRect.origin.x / tw, visibleRect.origin.y / th, visibleRect.size.width / tw,
                            visibleRect.size.height / th);
         uv_ = visibleBox_;
+        visibleCut_ = Vec2(visibleCut / visibleRect.size.width, visibleCut / visibleRect.size.height);
     }
     tex->retain();
     if (texture_) texture_->release();

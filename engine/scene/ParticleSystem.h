@@ -116,6 +116,11 @@ public:
     // from the top-left: the texels of a whole image filtering can see
     // (the file's "textureVisibleRect"), all of it otherwise.
     const Rect& getVisibleBox() const { return visibleBox_; }
+    // How far the box's corners are cut off, along 45-degree lines in the
+    // texture, as fractions of its width and height (the file's
+    // "textureVisibleCut", in texels along each edge): clear texels there
+    // too. Zero: the box is drawn whole.
+    const Vec2& getVisibleCut() const { return visibleCut_; }
 
     // Particles draw from a generator of their own, never the game's shared
     // one, so effects cannot change game outcomes; it starts from the same
@@ -134,8 +139,9 @@ protected:
     void addParticle();
     // Reads the settings, the mode and the texture's name from a file's root.
     void loadFromDictionary(const PlistValue& dict, std::string& textureName, bool& hasEmbeddedImage,
-                            Rect& visibleRect);
-    void loadTexture(const std::string& textureName, bool hasEmbeddedImage, const Rect& visibleRect);
+                            Rect& visibleRect, float& visibleCut);
+    void loadTexture(const std::string& textureName, bool hasEmbeddedImage, const Rect& visibleRect,
+                     float visibleCut);
     static void updateParticle(Particle& p, float dt, bool gravityMode, Vec2 gravity);
 
     std::string file_;
@@ -149,6 +155,7 @@ protected:
     Texture2D* texture_ = nullptr;
     Rect uv_{0, 0, 1, 1};
     Rect visibleBox_{0, 0, 1, 1};
+    Vec2 visibleCut_{0, 0};
     std::vector<Particle> particles_;
 };
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -204,6 +205,59 @@ TEST(GeneratedSheets, FansHoldEveryTexelAFilteredSampleCanSee) {
         }
     // The explosions, the characters' turned frames.
     EXPECT_GT(fanned, 20);
+}
+
+TEST(GeneratedParticles, CutCornersLeaveEveryTexelAFilteredSampleCanSee) {
+    // A particle is drawn over its file's visible box less the corners the
+    // file cuts off: every texel a filtered sample can read as visible must
+    // lie whole inside that.
+    int cut = 0;
+    const std::regex rectKey(
+        R"(<key>textureVisibleRect</key>\s*<string>\{\{(\d+),(\d+)\},\{(\d+),(\d+)\}\}</string>)");
+    const std::regex cutKey(R"(<key>textureVisibleCut</key>\s*<integer>(\d+)</integer>)");
+    const std::regex textureKey(R"(<key>textureFileName</key>\s*<string>([^<]+)</string>)");
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::string(QUILLOP_ASSET_DIR) + "/Particles")) {
+        if (entry.path().extension() != ".plist") continue;
+        std::ifstream in(entry.path());
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string plist = text.str();
+        std::smatch r, c, t;
+        if (!std::regex_search(plist, c, cutKey)) continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        ++cut;
+        ASSERT_TRUE(std::regex_search(plist, r, rectKey));
+        ASSERT_TRUE(std::regex_search(plist, t, textureKey));
+        std::string why;
+        auto image = eng::ImageFile::probe(std::string(QUILLOP_ASSET_DIR) + "/" + t[1].str(), why);
+        ASSERT_TRUE(image) << why;
+        const std::vector<uint8_t> px = image->readPixels().value_or(std::vector<uint8_t>{});
+        const int w = image->width(), h = image->height();
+        ASSERT_EQ(px.size(), static_cast<size_t>(w) * h * 4);
+        const Box box{std::stoi(r[1]), std::stoi(r[2]), std::stoi(r[3]), std::stoi(r[4])};
+        const int k = std::stoi(c[1]);
+        ASSERT_LT(2 * k, std::min(box.w, box.h));
+        int lost = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                bool seen = false;
+                for (int dy = -1; dy <= 1 && !seen; ++dy)
+                    for (int dx = -1; dx <= 1 && !seen; ++dx) {
+                        const int sx = std::clamp(x + dx, 0, w - 1), sy = std::clamp(y + dy, 0, h - 1);
+                        seen = px[(static_cast<size_t>(sy) * w + sx) * 4 + 3] != 0;
+                    }
+                if (!seen) continue;
+                // The texel's square, in texels from the box's edges.
+                const int left = x - box.x, right = box.x + box.w - 1 - x, top = y - box.y,
+                          bottom = box.y + box.h - 1 - y;
+                const bool inBox = std::min({left, right, top, bottom}) >= 0;
+                lost += !inBox || std::min({left + top, right + top, left + bottom, right + bottom}) < k;
+            }
+        EXPECT_EQ(lost, 0);
+    }
+    // The puffs.
+    EXPECT_GT(cut, 0);
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ std::string writeParticleFile(const std::string& folder, const std::string& name
             float d = std::hypot(x - n / 2 + 0.5f, y - n / 2 + 0.5f) / (n / 2);
             auto a = static_cast<uint8_t>(desc.softTexture ? std::clamp(1.f - d, 0.f, 1.f) * 255 : 255);
             if (desc.clearBorder && (std::min(x, y) < 2 || std::max(x, y) >= n - 2)) a = 0;
+            if (std::min(x, n - 1 - x) + std::min(y, n - 1 - y) < desc.clearCorners) a = 0;
             uint8_t* p = &px[(y * n + x) * 4];
             p[0] = p[1] = p[2] = 255;
             p[3] = a;
@@ -62,6 +63,8 @@ std::string writeParticleFile(const std::string& folder, const std::string& name
     out << "<key>textureFileName</key><string>" << texture << "</string>\n";
     if (!desc.visibleRect.empty())
         out << "<key>textureVisibleRect</key><string>" << desc.visibleRect << "</string>\n";
+    if (!desc.visibleCut.empty())
+        out << "<key>textureVisibleCut</key><real>" << desc.visibleCut << "</real>\n";
     out << "</dict></plist>\n";
     return plist.string();
 }

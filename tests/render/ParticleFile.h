@@ -22,6 +22,11 @@ struct ParticleFileSpec {
     // "textureVisibleRect" (none when empty).
     bool clearBorder = false;
     std::string visibleRect;
+    // Texels left clear at each corner, below a 45-degree line this many
+    // texels along each edge, and the file's "textureVisibleCut" (none when
+    // empty).
+    int clearCorners = 0;
+    std::string visibleCut;
 };
 
 // Returns the plist's full path ("<folder>/<name>.plist", texture beside it).

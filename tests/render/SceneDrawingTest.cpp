@@ -419,23 +419,35 @@ TEST_F(ParticleDrawing, FreeParticlesStayBehindAMovingEmitter) {
 }
 
 TEST_F(ParticleDrawing, OnlyTheTexelsAFileSaysCanBeSeenAreDrawn) {
-    // A soft particle in a clear border, upright and turned: drawn only over
-    // the texels inside the border and the one beyond, it looks the same.
-    // An unreadable box draws the whole square.
+    // A soft particle in a clear border and with clear corners, upright and
+    // turned: drawn only over the texels inside the border and the one
+    // beyond, less the corners the file says are clear, it looks the same.
+    // An unreadable box draws the whole square, an unusable cut the box.
     struct Case {
         const char* visibleRect;
+        const char* visibleCut;
         float rotation;
-        double side;  // of the square drawn, as a share of the whole
+        double side;  // of the box drawn, as a share of the whole square
+        double cut;   // of the box's side taken off each corner along its edges
     };
     const Case cases[] = {
-        {"{{1,1},{14,14}}", 0.f, 14.0 / 16},
-        {"{{1,1},{14,14}}", 33.f, 14.0 / 16},
-        {"{{1,1},{-4,14}}", 0.f, 1.0},
+        {"{{1,1},{14,14}}", "", 0.f, 14.0 / 16, 0},
+        {"{{1,1},{14,14}}", "", 33.f, 14.0 / 16, 0},
+        {"{{1,1},{-4,14}}", "", 0.f, 1.0, 0},
+        // The corners' clear texels reach 8 along the texture's edges; the
+        // texels a filtered sample reads reach 2 nearer, and the box starts
+        // 1 in.
+        {"{{1,1},{14,14}}", "4", 0.f, 14.0 / 16, 4.0 / 14},
+        {"{{1,1},{14,14}}", "4", 33.f, 14.0 / 16, 4.0 / 14},
+        {"{{1,1},{14,14}}", "7", 0.f, 14.0 / 16, 0},  // leaves nothing of the edges
+        {"{{1,1},{14,14}}", "-2", 0.f, 14.0 / 16, 0},
+        {"", "5", 0.f, 1.0, 0},  // a cut only cuts the box
     };
     renderer().setCountFill(true);
     const std::string folder = ::testing::TempDir() + "quillop-particle-visible";
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.visibleRect) + " at " + std::to_string(c.rotation));
+        SCOPED_TRACE(std::string(c.visibleRect) + " cut " + c.visibleCut + " at " +
+                     std::to_string(c.rotation));
         std::vector<uint8_t> frames[2];
         double fill[2] = {0, 0};
         for (int boxed = 0; boxed < 2; ++boxed) {
@@ -444,15 +456,19 @@ TEST_F(ParticleDrawing, OnlyTheTexelsAFileSaysCanBeSeenAreDrawn) {
             desc.life = 100.f;
             desc.startSize = desc.finishSize = 64.f;
             desc.softTexture = desc.clearBorder = true;
+            desc.clearCorners = 8;
             desc.rotation = c.rotation;
             desc.blendDestination = 771;
-            if (boxed) desc.visibleRect = c.visibleRect;
+            if (boxed) {
+                desc.visibleRect = c.visibleRect;
+                desc.visibleCut = c.visibleCut;
+            }
             ASSERT_EQ(stillParticleOnGround(folder, desc), 1);
             ASSERT_TRUE(drawAndRead(frames[boxed], fill[boxed]));
         }
         EXPECT_EQ(differingBytes(frames[0], frames[1], 1), 0u);
         const double square = 64.0 * 64.0 / (169.0 * 300.0);
-        EXPECT_NEAR(fill[0] - fill[1], square * (1 - c.side * c.side), 1e-4);
+        EXPECT_NEAR(fill[0] - fill[1], square * (1 - c.side * c.side * (1 - 2 * c.cut * c.cut)), 1e-4);
     }
 }
 

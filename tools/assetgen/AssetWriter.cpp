@@ -10,6 +10,7 @@
 #include <sstream>
 #include <thread>
 
+#include "FrameShape.h"
 #include "RawImage.h"
 #include "SheetPacker.h"
 
@@ -18,6 +19,10 @@ namespace fs = std::filesystem;
 namespace assetgen {
 
 namespace {
+
+// A particle's box loses its clear corners only where they are at least
+// this share of it: each particle is then drawn as six triangles, not two.
+constexpr double kLeastCornerShare = 0.1;
 
 std::string num(double v) {
     char buf[32];
@@ -221,6 +226,10 @@ bool AssetWriter::writeParticles(const std::vector<ParticleRecipe>& particles,
                 p.visibleY = y0;
                 p.visibleW = x1 - x0;
                 p.visibleH = y1 - y0;
+                // Round ones lose their clear corners too, where that is
+                // worth the four triangles more a particle it costs.
+                const int cut = FrameShape::cornerCut(f.surface.get(), {x0, y0, x1 - x0, y1 - y0});
+                if (2.0 * cut * cut >= kLeastCornerShare * p.visibleW * p.visibleH) p.visibleCut = cut;
             }
         }
         ok = writeFile(p.file, p.toPlist()) && ok;

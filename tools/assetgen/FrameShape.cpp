@@ -474,4 +474,20 @@ std::vector<ShapeFan> FrameShape::fans(cairo_surface_t* surface, const PixelRect
     return out;
 }
 
+int FrameShape::cornerCut(cairo_surface_t* surface, const PixelRect& box) {
+    const std::vector<uint8_t> near = reachable(surface, box, kReach);
+    // A texel is whole on the far side of the cut x + y = c from a corner
+    // when its own corner nearest that one is: x + y >= c, counted in
+    // texels from the corner.
+    int cut = box.w + box.h;
+    for (int y = 0; y < box.h; ++y)
+        for (int x = 0; x < box.w; ++x) {
+            if (!near[static_cast<std::size_t>(y) * static_cast<std::size_t>(box.w) + x]) continue;
+            const int left = x, right = box.w - 1 - x, top = y, bottom = box.h - 1 - y;
+            cut = std::min({cut, left + top, right + top, left + bottom, right + bottom});
+        }
+    // Every edge keeps some of its length.
+    return std::clamp(cut, 0, (std::min(box.w, box.h) - 1) / 2);
+}
+
 }  // namespace assetgen

@@ -42,6 +42,11 @@ public:
     // texels are drawn twice. Empty when it would save little over the
     // whole box.
     static std::vector<ShapeFan> fans(cairo_surface_t* surface, const PixelRect& box);
+
+    // How many texels along each edge a 45-degree cut may take off every
+    // corner of `box` and leave whole every texel within kReach of a
+    // visible one (a round particle's box less its clear corners).
+    static int cornerCut(cairo_surface_t* surface, const PixelRect& box);
 };
 
 }  // namespace assetgen

@@ -81,6 +81,8 @@ std::string ParticleRecipe::toPlist() const {
     if (visibleW > 0)
         o << "    <key>textureVisibleRect</key>\n    <string>{{" << visibleX << "," << visibleY << "},{"
           << visibleW << "," << visibleH << "}}</string>\n";
+    if (visibleW > 0 && visibleCut > 0)
+        o << "    <key>textureVisibleCut</key>\n    <integer>" << visibleCut << "</integer>\n";
     o << "</dict>\n</plist>\n";
     return o.str();
 }

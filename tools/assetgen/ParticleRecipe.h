@@ -36,6 +36,9 @@ struct ParticleRecipe {
     // top-left; the game draws only that part of each particle. Width 0:
     // all of it.
     int visibleX = 0, visibleY = 0, visibleW = 0, visibleH = 0;
+    // Texels along each edge that the game leaves off every corner of that
+    // box, cut at 45 degrees (0: none).
+    int visibleCut = 0;
 
     std::string toPlist() const;
 };
