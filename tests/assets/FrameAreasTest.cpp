@@ -209,8 +209,8 @@ TEST(GeneratedSheets, FansHoldEveryTexelAFilteredSampleCanSee) {
 
 TEST(GeneratedParticles, CutCornersLeaveEveryTexelAFilteredSampleCanSee) {
     // A particle is drawn over its file's visible box less the corners the
-    // file cuts off: every texel a filtered sample can read as visible must
-    // lie whole inside that.
+    // file cuts off: every point where a filtered sample reads a visible
+    // texel must lie inside that.
     int cut = 0;
     const std::regex rectKey(
         R"(<key>textureVisibleRect</key>\s*<string>\{\{(\d+),(\d+)\},\{(\d+),(\d+)\}\}</string>)");
@@ -241,16 +241,11 @@ TEST(GeneratedParticles, CutCornersLeaveEveryTexelAFilteredSampleCanSee) {
         int lost = 0;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
-                bool seen = false;
-                for (int dy = -1; dy <= 1 && !seen; ++dy)
-                    for (int dx = -1; dx <= 1 && !seen; ++dx) {
-                        const int sx = std::clamp(x + dx, 0, w - 1), sy = std::clamp(y + dy, 0, h - 1);
-                        seen = px[(static_cast<size_t>(sy) * w + sx) * 4 + 3] != 0;
-                    }
-                if (!seen) continue;
-                // The texel's square, in texels from the box's edges.
-                const int left = x - box.x, right = box.x + box.w - 1 - x, top = y - box.y,
-                          bottom = box.y + box.h - 1 - y;
+                if (px[(static_cast<size_t>(y) * w + x) * 4 + 3] == 0) continue;
+                // Where a filtered sample reads this texel: half a texel
+                // round its square, in texels from the box's edges.
+                const double left = x - box.x - 0.5, right = box.x + box.w - x - 1.5, top = y - box.y - 0.5,
+                             bottom = box.y + box.h - y - 1.5;
                 const bool inBox = std::min({left, right, top, bottom}) >= 0;
                 lost += !inBox || std::min({left + top, right + top, left + bottom, right + bottom}) < k;
             }

@@ -434,11 +434,11 @@ TEST_F(ParticleDrawing, OnlyTheTexelsAFileSaysCanBeSeenAreDrawn) {
         {"{{1,1},{14,14}}", "", 0.f, 14.0 / 16, 0},
         {"{{1,1},{14,14}}", "", 33.f, 14.0 / 16, 0},
         {"{{1,1},{-4,14}}", "", 0.f, 1.0, 0},
-        // The corners' clear texels reach 8 along the texture's edges; the
-        // texels a filtered sample reads reach 2 nearer, and the box starts
-        // 1 in.
-        {"{{1,1},{14,14}}", "4", 0.f, 14.0 / 16, 4.0 / 14},
-        {"{{1,1},{14,14}}", "4", 33.f, 14.0 / 16, 4.0 / 14},
+        // The corners' clear texels reach 8 along the texture's edges; a
+        // filtered sample reads a visible texel half a texel nearer along
+        // each, and the box starts 1 in.
+        {"{{1,1},{14,14}}", "5", 0.f, 14.0 / 16, 5.0 / 14},
+        {"{{1,1},{14,14}}", "5", 33.f, 14.0 / 16, 5.0 / 14},
         {"{{1,1},{14,14}}", "7", 0.f, 14.0 / 16, 0},  // leaves nothing of the edges
         {"{{1,1},{14,14}}", "-2", 0.f, 14.0 / 16, 0},
         {"", "5", 0.f, 1.0, 0},  // a cut only cuts the box

@@ -475,17 +475,21 @@ std::vector<ShapeFan> FrameShape::fans(cairo_surface_t* surface, const PixelRect
 }
 
 int FrameShape::cornerCut(cairo_surface_t* surface, const PixelRect& box) {
-    const std::vector<uint8_t> near = reachable(surface, box, kReach);
-    // A texel is whole on the far side of the cut x + y = c from a corner
-    // when its own corner nearest that one is: x + y >= c, counted in
-    // texels from the corner.
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    // A filtered sample reads the texels whose centres lie less than a texel
+    // from it, so a visible texel shows up to half a texel beyond its own
+    // square: a cut x + y = c from a corner (in texels from it) loses none
+    // of it while c <= x + y - 1, x and y being the texel's own corner.
     int cut = box.w + box.h;
-    for (int y = 0; y < box.h; ++y)
+    for (int y = 0; y < box.h; ++y) {
+        const uint32_t* row = reinterpret_cast<const uint32_t*>(data + (box.y + y) * stride);
         for (int x = 0; x < box.w; ++x) {
-            if (!near[static_cast<std::size_t>(y) * static_cast<std::size_t>(box.w) + x]) continue;
+            if ((row[box.x + x] >> 24) == 0) continue;
             const int left = x, right = box.w - 1 - x, top = y, bottom = box.h - 1 - y;
-            cut = std::min({cut, left + top, right + top, left + bottom, right + bottom});
+            cut = std::min({cut, left + top - 1, right + top - 1, left + bottom - 1, right + bottom - 1});
         }
+    }
     // Every edge keeps some of its length.
     return std::clamp(cut, 0, (std::min(box.w, box.h) - 1) / 2);
 }

@@ -44,8 +44,8 @@ public:
     static std::vector<ShapeFan> fans(cairo_surface_t* surface, const PixelRect& box);
 
     // How many texels along each edge a 45-degree cut may take off every
-    // corner of `box` and leave whole every texel within kReach of a
-    // visible one (a round particle's box less its clear corners).
+    // corner of `box` and leave every point a filtered sample reads a
+    // visible texel at (a round particle's box less its clear corners).
     static int cornerCut(cairo_surface_t* surface, const PixelRect& box);
 };
 
