@@ -206,6 +206,8 @@ constexpr float kSameEdge = 1e-4f;
 // parts: in the demo the backdrop is a twentieth covered, and its parts cost
 // llvmpipe a sixth more than drawing it whole; under a crowd, most of it is.
 constexpr double kLeastCoveredToCut = 0.25;
+// Short of that, a quad is still cut when its open cells make this few parts.
+constexpr size_t kFewParts = 4;
 
 template <typename Mask>
 Mask columnMask(int c0, int c1) {
@@ -232,7 +234,7 @@ void BatchingRenderer::cullHidden() {
         for (size_t q = entry.firstQuad + entry.quadCount; q-- > entry.firstQuad;) {
             const Vertex* v = &frameVertices_[q * 4];
             nextCover_ = c;
-            fates_[q].hidden = !visibleParts(v, entry.clip, fates_[q]);
+            fates_[q].hidden = !visibleParts(v, entry.clip, !entry.opaque, fates_[q]);
             for (; c > 0 && covers_[c - 1].quad >= q; --c) {
                 covers_[c - 1].area = intersect(covers_[c - 1].area, entry.clip);
                 cover(covers_[c - 1].area);
@@ -290,7 +292,7 @@ void BatchingRenderer::cover(const Rect& area) {
     for (int r = r0; r <= r1; ++r) coverage_[static_cast<size_t>(r)] |= mask;
 }
 
-bool BatchingRenderer::visibleParts(const Vertex* v, const Rect& clip, QuadFate& fate) {
+bool BatchingRenderer::visibleParts(const Vertex* v, const Rect& clip, bool fewPartsPay, QuadFate& fate) {
     if (!(v[0].y == v[1].y && v[2].y == v[3].y && v[0].x == v[2].x && v[1].x == v[3].x))
         return !hiddenQuad(v, clip);
     float minX = std::max(std::min(v[0].x, v[1].x), clip.getMinX());
@@ -317,8 +319,28 @@ bool BatchingRenderer::visibleParts(const Vertex* v, const Rect& clip, QuadFate&
     }
     if (!anyOpen) return false;
     const size_t cells = static_cast<size_t>(c1 - c0 + 1) * static_cast<size_t>(r1 - r0 + 1);
-    if (static_cast<double>(covered) < kLeastCoveredToCut * static_cast<double>(cells))
+    const size_t first = parts_.size();
+    if (static_cast<double>(covered) < kLeastCoveredToCut * static_cast<double>(cells)) {
+        // A few parts cost little more than the whole: a bar across the top
+        // with a gauge on it. Not so an opaque picture, which llvmpipe
+        // copies tile by tile where it covers whole tiles.
+        if (fewPartsPay && covered > 0 && openParts(minX, maxX, minY, maxY, c0, c1, r0, r1, kFewParts)) {
+            fate.firstPart = static_cast<uint32_t>(first);
+            fate.partCount = static_cast<uint32_t>(parts_.size() - first);
+            return true;
+        }
+        parts_.resize(first);
         return trimmedToOpen(minX, maxX, minY, maxY, c0, c1, r0, r1, trimmed, fate);
+    }
+    openParts(minX, maxX, minY, maxY, c0, c1, r0, r1, SIZE_MAX);
+    fate.firstPart = static_cast<uint32_t>(first);
+    fate.partCount = static_cast<uint32_t>(parts_.size() - first);
+    return true;
+}
+
+bool BatchingRenderer::openParts(float minX, float maxX, float minY, float maxY, int c0, int c1, int r0,
+                                 int r1, size_t most) {
+    const RowMask mask = columnMask<RowMask>(c0, c1);
     // Runs of open cells, row by row; a row open like the one below it
     // lengthens that row's parts instead of adding its own.
     const size_t first = parts_.size();
@@ -344,11 +366,10 @@ bool BatchingRenderer::visibleParts(const Vertex* v, const Rect& clip, QuadFate&
             const float x0 = c == c0 ? minX : static_cast<float>(c) * cellWidth_;
             const float x1 = end == c1 ? maxX : static_cast<float>(end + 1) * cellWidth_;
             parts_.push_back({x0, y0, x1, y1});
+            if (parts_.size() - first > most) return false;
             c = end + 1;
         }
     }
-    fate.firstPart = static_cast<uint32_t>(first);
-    fate.partCount = static_cast<uint32_t>(parts_.size() - first);
     return true;
 }
 

@@ -128,8 +128,13 @@ private:
                       int& r1) const;
     void cover(const Rect& area);
     // The parts of an upright quad nothing covers (none when nothing covers
-    // any of it); false when it is wholly covered.
-    bool visibleParts(const Vertex* v, const Rect& clip, QuadFate& fate);
+    // any of it); false when it is wholly covered. `fewPartsPay`: cut it
+    // even when little is covered, where that makes only a few parts.
+    bool visibleParts(const Vertex* v, const Rect& clip, bool fewPartsPay, QuadFate& fate);
+    // Adds the parts of a box (in design points and cells) that the cells
+    // nothing covers make; false once they pass `most` (some are added).
+    bool openParts(float minX, float maxX, float minY, float maxY, int c0, int c1, int r0, int r1,
+                   size_t most);
     // The box of an upright quad less what the covers of the few quads drawn
     // next hide of it edge for edge; false when they hide all of it.
     bool trimmedByNextCovers(float& minX, float& maxX, float& minY, float& maxY) const;

@@ -78,7 +78,9 @@ TEST_F(HiddenQuads, ABarsFillHidesItsBackEdgeForEdge) {
         double fill[2] = {0, 0};
         for (int pass = 0; pass < 2; ++pass) {
             begin();
-            quad(ground, nullptr, Rect(0, 0, 169, 300));
+            // An opaque picture, which so little covered is drawn whole.
+            auto bg = corners(Rect(0, 0, 169, 300));
+            renderer().drawOpaqueQuad(ground, nullptr, bg.data());
             quad(black, nullptr, bar);
             if (pass == 1) renderer().markCovered(bar);
             quad(red, nullptr, c.fill);
@@ -91,6 +93,55 @@ TEST_F(HiddenQuads, ABarsFillHidesItsBackEdgeForEdge) {
         EXPECT_EQ(differingBytes(frames[0], frames[1]), 0u);
         const double hidden = static_cast<double>(c.fill.size.width) * c.fill.size.height / screen;
         EXPECT_NEAR(fill[1], fill[0] - hidden, 1e-6);
+    }
+}
+
+// A quad little covered is drawn whole, as cutting it costs triangles and
+// ragged edges, unless what is left makes only a few parts: the bar across
+// the top with its gauge.
+TEST_F(HiddenQuads, AQuadLittleCoveredIsCutOnlyIntoAFewParts) {
+    const Rect top(0, 260, 169, 40);
+    struct Case {
+        const char* what;
+        std::vector<Rect> gauges;
+        bool cut;
+    } cases[] = {
+        {"one gauge", {Rect(60.3f, 270.2f, 40.f, 8.f)}, true},
+        {"one gauge at its end", {Rect(140.f, 265.f, 29.f, 30.f)}, true},
+        {"three gauges apart",
+         {Rect(10.f, 270.f, 20.f, 8.f), Rect(70.f, 270.f, 20.f, 8.f), Rect(130.f, 270.f, 20.f, 8.f)},
+         false},
+    };
+    eng::Texture2D* bar = solidTexture(1, 1, 40, 40, 40, 255);
+    eng::Texture2D* gauge = solidTexture(1, 1, 250, 120, 0, 255);
+    renderer().setCountFill(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> frames[2];
+        double fill[2] = {0, 0};
+        for (int pass = 0; pass < 2; ++pass) {
+            begin();
+            quad(bar, nullptr, top);
+            for (const Rect& g : c.gauges) {
+                quad(gauge, nullptr, g);
+                if (pass == 1) renderer().markCovered(g);
+            }
+            end();
+            fill[pass] = renderer().getLastFrameStats().fill;
+            int w = 0, h = 0;
+            ASSERT_TRUE(renderer().readPixels(frames[pass], w, h));
+        }
+        EXPECT_EQ(differingBytes(frames[0], frames[1]), 0u);
+        double covered = 0;
+        for (const Rect& g : c.gauges)
+            covered += static_cast<double>(g.size.width) * g.size.height / (169.0 * 300.0);
+        if (c.cut) {
+            // The grid's cells wholly under the gauge, most of it.
+            EXPECT_LT(fill[1], fill[0] - 0.6 * covered);
+            EXPECT_GE(fill[1], fill[0] - covered - 1e-9);
+        } else {
+            EXPECT_NEAR(fill[1], fill[0], 1e-9);
+        }
     }
 }
 
