@@ -206,7 +206,8 @@ void Sprite::draw(Renderer& renderer, const AffineTransform& nodeToWorld, uint8_
     // columns exactly, and where one part's corner meets another's side no
     // pixel is drawn twice or lost (turned, rounding could do either).
     // Turned, fans of triangles from a centre: neighbours share whole
-    // edges, so again no pixel is drawn twice or lost.
+    // edges, so again no pixel is drawn twice or lost. A round frame with
+    // no parts worth drawing has fans alone, upright too.
     const bool upright = v[0].y == v[1].y && v[2].y == v[3].y && v[0].x == v[2].x && v[1].x == v[3].x;
     const bool shaped = frame_ && !useTextureRect_ && !placeholder_ && texture_ && !frame_->isRotated() &&
                         invisible(0, blend) &&
@@ -218,7 +219,7 @@ void Sprite::draw(Renderer& renderer, const AffineTransform& nodeToWorld, uint8_
         for (size_t i = 0; i < shape.size(); ++i)
             partOfSprite(q, v, frame_->getRectInPixels(), shape[i], *texture_, &parts[i * 4]);
         renderer.drawSpriteParts(texture_, programState_, blend, parts.data(), shape.size());
-    } else if (shaped && !upright && !frame_->getShapeQuads().empty()) {
+    } else if (shaped && !frame_->getShapeQuads().empty() && (!upright || frame_->getShapeRects().empty())) {
         const auto& corners = frame_->getShapeQuads();
         const Rect& region = frame_->getRectInPixels();
         const float tw = static_cast<float>(texture_->getPixelsWide()),

@@ -179,7 +179,8 @@ TEST_F(SceneDrawing, ATurnedSpriteHidesOnlyWhatItsInteriorCovers) {
 
 TEST_F(SceneDrawing, ATurnedSpriteDrawnAsItsFansLooksTheSameForLess) {
     // A translucent diamond touching the middle of each side; its fan is
-    // the diamond's own outline, half the frame.
+    // the diamond's own outline, half the frame. With no parts to draw
+    // upright, it is drawn as its fan upright too.
     std::vector<uint8_t> px(32 * 32 * 4, 0);
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x)
@@ -192,7 +193,7 @@ TEST_F(SceneDrawing, ATurnedSpriteDrawnAsItsFansLooksTheSameForLess) {
     const std::vector<eng::Vec2> fan = {{16, 0},  {32, 16}, {16, 16}, {16, 32},
                                         {16, 32}, {0, 16},  {16, 16}, {16, 0}};
     renderer().setCountFill(true);
-    for (float angle : {17.f, 45.f, 120.f, 203.f}) {
+    for (float angle : {0.f, 17.f, 45.f, 120.f, 203.f}) {
         SCOPED_TRACE(angle);
         std::vector<uint8_t> frames[2];
         double fill[2] = {0, 0};

@@ -18,8 +18,9 @@ constexpr double kMostOfTheBox = 0.9;
 // the blocks of pixels shaded on both sides of its inner edges. A ray stays
 // only where leaving it out would draw more than this. On a surface without
 // depth, llvmpipe sets triangles up cheaply: 16 draws a hundredth of a
-// screen less of the demo than 150 for under 1 % more work.
-constexpr double kTriangleTexels = 16;
+// screen less of the demo than 150 for under 1 % more work, and 12 gives
+// the round pick-ups and the gum bullet fans of their own.
+constexpr double kTriangleTexels = 12;
 // Candidate rays along each side of the box, the corner it starts at first.
 constexpr int kRaysASide = 32;
 // A frame drawn in more pieces than this is as well drawn as one.
