@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <unordered_map>
 
 #include "engine/base/FileUtils.h"
@@ -181,13 +182,16 @@ void ParticleSystem::loadFromDictionary(const PlistValue& d, std::string& textur
     // Cut corners are drawn only with the box they cut, and must leave some
     // of every edge.
     visibleCut = 0.f;
-    if (const double cut = d.numberOr("textureVisibleCut", 0.0); cut != 0.0) {
-        if (visibleRect.size.width > 0 && cut > 0 &&
-            2 * cut < std::min(visibleRect.size.width, visibleRect.size.height))
-            visibleCut = static_cast<float>(cut);
-        else
-            logOnce("particles-cut:" + file_, "particle file " + file_ + ": unusable \"textureVisibleCut\" " +
-                                                  std::to_string(cut) + ", the visible box is drawn whole");
+    if (const PlistValue* v = d.find("textureVisibleCut")) {
+        const std::optional<double> cut = v->asNumber();
+        if (cut && *cut > 0 && visibleRect.size.width > 0 &&
+            2 * *cut < std::min(visibleRect.size.width, visibleRect.size.height))
+            visibleCut = static_cast<float>(*cut);
+        else if (!cut || *cut != 0)
+            logOnce("particles-cut:" + file_,
+                    "particle file " + file_ + ": unusable \"textureVisibleCut\"" +
+                        (cut ? " " + std::to_string(*cut) : std::string(" (not a number)")) +
+                        ", the visible box is drawn whole");
     }
 }
 

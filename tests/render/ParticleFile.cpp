@@ -63,8 +63,12 @@ std::string writeParticleFile(const std::string& folder, const std::string& name
     out << "<key>textureFileName</key><string>" << texture << "</string>\n";
     if (!desc.visibleRect.empty())
         out << "<key>textureVisibleRect</key><string>" << desc.visibleRect << "</string>\n";
-    if (!desc.visibleCut.empty())
-        out << "<key>textureVisibleCut</key><real>" << desc.visibleCut << "</real>\n";
+    if (!desc.visibleCut.empty()) {
+        // A number as one, anything else as text.
+        const bool number = desc.visibleCut.find_first_not_of("-.0123456789") == std::string::npos;
+        const char* type = number ? "real" : "string";
+        out << "<key>textureVisibleCut</key><" << type << ">" << desc.visibleCut << "</" << type << ">\n";
+    }
     out << "</dict></plist>\n";
     return plist.string();
 }

@@ -442,6 +442,7 @@ TEST_F(ParticleDrawing, OnlyTheTexelsAFileSaysCanBeSeenAreDrawn) {
         {"{{1,1},{14,14}}", "5", 33.f, 14.0 / 16, 5.0 / 14},
         {"{{1,1},{14,14}}", "7", 0.f, 14.0 / 16, 0},  // leaves nothing of the edges
         {"{{1,1},{14,14}}", "-2", 0.f, 14.0 / 16, 0},
+        {"{{1,1},{14,14}}", "five", 0.f, 14.0 / 16, 0},
         {"", "5", 0.f, 1.0, 0},  // a cut only cuts the box
     };
     renderer().setCountFill(true);
