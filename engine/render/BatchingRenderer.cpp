@@ -319,23 +319,20 @@ bool BatchingRenderer::visibleParts(const Vertex* v, const Rect& clip, bool fewP
     }
     if (!anyOpen) return false;
     const size_t cells = static_cast<size_t>(c1 - c0 + 1) * static_cast<size_t>(r1 - r0 + 1);
+    // A few parts cost little more than the whole, though: a bar across the
+    // top with a gauge on it. Not so an opaque picture, which llvmpipe
+    // copies tile by tile where it covers whole tiles.
     const size_t first = parts_.size();
-    if (static_cast<double>(covered) < kLeastCoveredToCut * static_cast<double>(cells)) {
-        // A few parts cost little more than the whole: a bar across the top
-        // with a gauge on it. Not so an opaque picture, which llvmpipe
-        // copies tile by tile where it covers whole tiles.
-        if (fewPartsPay && covered > 0 && openParts(minX, maxX, minY, maxY, c0, c1, r0, r1, kFewParts)) {
-            fate.firstPart = static_cast<uint32_t>(first);
-            fate.partCount = static_cast<uint32_t>(parts_.size() - first);
-            return true;
-        }
-        parts_.resize(first);
-        return trimmedToOpen(minX, maxX, minY, maxY, c0, c1, r0, r1, trimmed, fate);
+    const bool mostlyHidden = static_cast<double>(covered) >= kLeastCoveredToCut * static_cast<double>(cells);
+    if (mostlyHidden
+            ? openParts(minX, maxX, minY, maxY, c0, c1, r0, r1, SIZE_MAX)
+            : fewPartsPay && covered > 0 && openParts(minX, maxX, minY, maxY, c0, c1, r0, r1, kFewParts)) {
+        fate.firstPart = static_cast<uint32_t>(first);
+        fate.partCount = static_cast<uint32_t>(parts_.size() - first);
+        return true;
     }
-    openParts(minX, maxX, minY, maxY, c0, c1, r0, r1, SIZE_MAX);
-    fate.firstPart = static_cast<uint32_t>(first);
-    fate.partCount = static_cast<uint32_t>(parts_.size() - first);
-    return true;
+    parts_.resize(first);
+    return trimmedToOpen(minX, maxX, minY, maxY, c0, c1, r0, r1, trimmed, fate);
 }
 
 bool BatchingRenderer::openParts(float minX, float maxX, float minY, float maxY, int c0, int c1, int r0,
