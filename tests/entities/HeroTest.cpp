@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -328,6 +329,26 @@ TEST_F(HeroTest, KeepOnScreenBounds) {
         // Shadow and dust follow from the same box.
         EXPECT_FLOAT_EQ(hero->getShadow()->getPositionY(), p.y - size.height / 1.5f);
         EXPECT_FLOAT_EQ(hero->getDust()->getPositionY(), p.y - 0.25f * size.height);
+    }
+}
+
+TEST_F(HeroTest, AFingerThatIsNotFiniteLeavesTheHeroWhereItStands) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const eng::Vec2 fingers[] = {{inf, inf}, {nan, 100.f}, {80.f, -inf}};
+    for (const eng::Vec2 finger : fingers) {
+        hero = std::make_unique<Hero>(layer_, false);
+        const eng::Vec2 start = hero->getSprite()->getPosition();
+        hero->setTouchOffset(finger);
+        hero->touchMoveOffset(finger);
+        hero->touchMove(finger, 0.f);
+        hero->moveToFinger(finger, 0.f);
+        for (int i = 0; i < 30; ++i) hero->update();
+        EXPECT_EQ(hero->getSprite()->getPosition(), start) << finger.x << " " << finger.y;
+        // A sane finger still moves it afterwards.
+        hero->touchMove(eng::Vec2(60.f, 120.f), 0.f);
+        hero->update();
+        EXPECT_FLOAT_EQ(hero->getSprite()->getPositionX(), 60.f);
     }
 }
 
