@@ -336,6 +336,9 @@ void Hero::turnOffShader() {
 }
 
 void Hero::pause() {
+    // The flash is a tenth of a second; held by the paused body's actions it
+    // would keep the hero white for the whole pause.
+    if (whiteOn_) turnOffShader();
     body_->pause();
     if (dust_) dust_->pause();
     shadow_->pause();

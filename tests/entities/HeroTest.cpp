@@ -425,6 +425,19 @@ TEST_F(HeroTest, GumPickupFlashesWhiteForTwoScaleSteps) {
     EXPECT_NEAR(hero->getSprite()->getScale(), 1.f, 1e-3f);
 }
 
+TEST_F(HeroTest, APauseInTheGumFlashEndsTheFlash) {
+    hero->gumPickupBounce();
+    step(2);
+    hero->pause();
+    step(60);
+    EXPECT_FALSE(hero->isWhiteOn());
+    EXPECT_EQ(hero->getShaderState()->getUniformInt("isWhite"), 0);
+    hero->resume();
+    step(30);
+    EXPECT_EQ(hero->getShaderState()->getUniformInt("isWhite"), 0);
+    EXPECT_NEAR(hero->getSprite()->getScale(), 1.f, 1e-3f);
+}
+
 TEST_F(HeroTest, PauseFreezesTheGlideAndStopsTheLoopSound) {
     dragStep();
     ASSERT_NE(countStarts("event:/Misc/HeroShoot"), 0);

@@ -404,17 +404,17 @@ TEST_F(PauseAndDeath, PlayTimeLeavesThePausesOut) {
     runTo(3);
     resume();  // paused since set-up: 0 .. 50 ms
     runTo(300);
-    act("key-pressed P");  // a quiet pause from 5000 ms ...
+    act("key-pressed P");  // a pause from 5000 ms ...
     runTo(600);
-    // ... is forgotten when the app leaves the foreground: a pause during a
-    // pause measures from its own start.
+    // ... goes on through the app leaving the foreground: a pause during a
+    // pause is still the first one.
     act("background");
     runTo(603);
     act("foreground");
     runTo(900);
     EXPECT_TRUE(hud()->isGamePaused());
     resume();
-    const int64_t paused = clockAt(3) + (clockAt(900) - clockAt(600));
+    const int64_t paused = clockAt(3) + (clockAt(900) - clockAt(300));
     EXPECT_EQ(hud()->getTotalPaused(), paused);
 
     frame(60);
