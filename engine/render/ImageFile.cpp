@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "engine/base/FileUtils.h"
+#include "engine/base/LittleEndian.h"
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
@@ -24,11 +25,6 @@ bool endsWith(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-uint32_t readU32(const unsigned char* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
 // The raw sibling is taken only when it is at least as new as the PNG.
 bool isFreshSibling(const std::string& raw, const std::string& png) {
     std::error_code ec1, ec2;
@@ -44,11 +40,11 @@ bool readRawHeader(const std::string& path, int& w, int& h, std::string& why) {
         return false;
     }
     const unsigned char* p = head->data();
-    if (std::memcmp(p, ImageFile::kRawMagic, 4) != 0 || readU32(p + 4) != ImageFile::kRawVersion) {
+    if (std::memcmp(p, ImageFile::kRawMagic, 4) != 0 || readLe32(p + 4) != ImageFile::kRawVersion) {
         why = path + " is not a raw image of version " + std::to_string(ImageFile::kRawVersion);
         return false;
     }
-    const uint32_t width = readU32(p + 8), height = readU32(p + 12);
+    const uint32_t width = readLe32(p + 8), height = readLe32(p + 12);
     if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide) {
         why = path + " has an impossible size " + std::to_string(width) + "x" + std::to_string(height);
         return false;

@@ -8,6 +8,7 @@
 
 #include "Art.h"
 #include "Characters.h"
+#include "Props.h"
 
 namespace assetgen {
 
