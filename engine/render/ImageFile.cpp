@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <unordered_map>
 
 #include "engine/base/FileUtils.h"
 
@@ -116,7 +117,23 @@ bool readPngHeader(const std::string& path, int& w, int& h, bool& opaque, std::s
     return true;
 }
 
+// One counter per file ever probed; map nodes never move, so images keep a
+// pointer to theirs.
+std::unordered_map<std::string, uint32_t>& generations() {
+    static auto* counters = new std::unordered_map<std::string, uint32_t>();
+    return *counters;
+}
+
 }  // namespace
+
+ImageFile::ImageFile(std::string path, bool raw, int width, int height)
+    : path_(std::move(path)), raw_(raw), width_(width), height_(height) {
+    generation_ = &generations()[path_];
+}
+
+void ImageFile::fileChanged(const std::string& fullPath) {
+    ++generations()[fullPath];
+}
 
 void premultiplyAlpha(std::vector<uint8_t>& rgba) {
     for (size_t i = 0; i + 3 < rgba.size(); i += 4) {

@@ -244,4 +244,35 @@ TEST_F(ImageFileTest, APalettePngReadsWithItsFullPaletteAndTransparency) {
     EXPECT_EQ(logLinesWith("ball.png"), 0);
 }
 
+// The browser writes a sheet's rows into its raw file as they arrive, after
+// the game has made its textures: the texture and a frame cut from it read
+// them again, the backend (which goes by the version) uploads them anew,
+// and pixels of the game's own are left alone.
+TEST_F(ImageFileTest, TexturesReadTheirFileAgainWhenItChanges) {
+    write("Sheets/live.pma", rawImage(4, 2, 0, 0, 0, 0, 32));
+    eng::Texture2D* t = eng::TextureCache::getInstance()->addImage("Sheets/live.png");
+    ASSERT_NE(t, eng::Texture2D::placeholder());
+    eng::Texture2D* frame = eng::Texture2D::createFromRegion(*t, 1, 1, 2, 1);
+    ASSERT_TRUE(frame);
+    frame->retain();
+    EXPECT_EQ(first(t), (std::vector<uint8_t>{0, 0, 0, 0}));
+    EXPECT_EQ(first(frame), (std::vector<uint8_t>{0, 0, 0, 0}));
+    const uint32_t before = t->getVersion(), frameBefore = frame->getVersion();
+
+    write("Sheets/live.pma", rawImage(4, 2, 9, 8, 7, 255, 32));
+    EXPECT_EQ(first(t), (std::vector<uint8_t>{0, 0, 0, 0})) << "nothing changes until the page says so";
+    eng::ImageFile::fileChanged(path("Sheets/live.pma"));
+    EXPECT_NE(t->getVersion(), before);
+    EXPECT_NE(frame->getVersion(), frameBefore);
+    EXPECT_EQ(first(t), (std::vector<uint8_t>{9, 8, 7, 255}));
+    EXPECT_EQ(first(frame), (std::vector<uint8_t>{9, 8, 7, 255}));
+
+    // Once the pixels are the texture's own, the file has no say.
+    const uint32_t own = (t->mutablePixels()[0] = 1, t->getVersion());
+    eng::ImageFile::fileChanged(path("Sheets/live.pma"));
+    EXPECT_EQ(t->getVersion(), own);
+    EXPECT_EQ(t->getPixels()[0], 1);
+    frame->release();
+}
+
 }  // namespace
