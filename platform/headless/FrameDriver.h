@@ -68,10 +68,11 @@ public:
     uint64_t frameIndex() const { return frame_; }
     uint32_t seed() const { return seed_; }
     nlohmann::json dumpState() const;
+    // The dump's "game" object while the game scene runs, else nullopt.
+    std::optional<nlohmann::json> gameState() const;
 
 private:
     nlohmann::json traceLine(uint64_t frame) const;
-    std::optional<nlohmann::json> gameState() const;
     bool startReplay(std::string& error);
     void startRecording();
     void noteGameEnd();

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/DottedNumber.h"
+#include "common/TouchBox.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Sprite.h"
 #include "hud/Bar.h"
@@ -12,6 +13,24 @@
 #include "hud/PointsToAdd.h"
 #include "hud/Popup.h"
 #include "support/HeadlessFixture.h"
+
+TEST(TouchBox, SmallControlsGrowInsideTheScreen) {
+    const eng::Rect screen{0, 0, 169, 300};
+    struct Case {
+        const char* what;
+        eng::Rect drawn, grown;
+    } cases[] = {
+        {"in the open: round its middle", {50, 50, 10, 10}, {43.375f, 43.375f, 23.25f, 23.25f}},
+        {"in the top-right corner: inward", {152, 283, 17, 17}, {145.75f, 276.75f, 23.25f, 23.25f}},
+        {"at the left edge: only the short way moves", {0, 100, 30, 12}, {0, 94.375f, 30, 23.25f}},
+        {"large enough: as drawn", {10, 10, 40, 30}, {10, 10, 40, 30}},
+    };
+    for (const auto& c : cases) {
+        const eng::Rect got = grownTouchBox(c.drawn, screen);
+        EXPECT_TRUE(got.equals(c.grown)) << c.what << ": " << got.origin.x << "," << got.origin.y << " "
+                                         << got.size.width << "x" << got.size.height;
+    }
+}
 
 TEST(DottedNumber, VariableAndFixedForms) {
     struct Case {
