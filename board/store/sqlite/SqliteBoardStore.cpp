@@ -115,12 +115,13 @@ NameClaim SqliteBoardStore::claimName(const std::string& keyHash, const std::str
     NameClaim claim;
     SqliteStatement owner(db_, "SELECT id FROM players WHERE folded_name = ?");
     owner.bind(folded);
-    const std::optional<int64_t> ownerId = owner.step() ? std::optional(owner.integer(0)) : std::nullopt;
+    // Row ids start at 1: 0 is nobody.
+    const int64_t ownerId = owner.step() ? owner.integer(0) : 0;
     SqliteStatement mine(db_, "SELECT id, name FROM players WHERE key_hash = ?");
     mine.bind(keyHash);
     if (mine.step()) {
         claim.playerId = mine.integer(0);
-        if (ownerId && *ownerId != claim.playerId) return NameClaim{NameClaim::Outcome::Taken, 0};
+        if (ownerId != 0 && ownerId != claim.playerId) return NameClaim{NameClaim::Outcome::Taken, 0};
         if (mine.text(1) == name) {
             claim.outcome = NameClaim::Outcome::Same;
             return claim;
@@ -131,7 +132,7 @@ NameClaim SqliteBoardStore::claimName(const std::string& keyHash, const std::str
         rename.bind(name).bind(folded).bind(now).bind(claim.playerId).run();
         claim.outcome = NameClaim::Outcome::Renamed;
     } else {
-        if (ownerId) return NameClaim{NameClaim::Outcome::Taken, 0};
+        if (ownerId != 0) return NameClaim{NameClaim::Outcome::Taken, 0};
         SqliteStatement add(db_,
                             "INSERT INTO players (key_hash, name, folded_name, created_at, renamed_at) "
                             "VALUES (?, ?, ?, ?, ?)");
