@@ -228,7 +228,6 @@ TEST_P(BoardStoreTest, RanksAndNeighbours) {
 }
 
 TEST_P(BoardStoreTest, ReopeningKeepsEverythingAndMigratesOnce) {
-    if (GetParam() != "sqlite") GTEST_SKIP() << "a file to reopen";
     const int64_t ada = player("Ada");
     const std::string id = accept(ada, "n1", 42);
     const int version = store_->schemaVersion();

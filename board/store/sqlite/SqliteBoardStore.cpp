@@ -1,6 +1,7 @@
 #include "board/store/sqlite/SqliteBoardStore.h"
 
 #include "board/store/Migration.h"
+#include "board/store/StatusText.h"
 #include "board/store/sqlite/SqliteBoardQueries.h"
 #include "board/store/sqlite/SqliteStatement.h"
 
@@ -31,24 +32,6 @@ private:
     sqlite3* db_;
     bool done_ = false;
 };
-
-const char* statusText(SubmissionState::Status status) {
-    switch (status) {
-        case SubmissionState::Status::Accepted:
-            return "accepted";
-        case SubmissionState::Status::Refused:
-            return "refused";
-        case SubmissionState::Status::Pending:
-            break;
-    }
-    return "pending";
-}
-
-SubmissionState::Status statusFrom(const std::string& text) {
-    if (text == "accepted") return SubmissionState::Status::Accepted;
-    if (text == "refused") return SubmissionState::Status::Refused;
-    return SubmissionState::Status::Pending;
-}
 
 Entry entryFrom(const SqliteStatement& row) {
     Entry e;
