@@ -27,6 +27,7 @@ TEST_F(BinaryTest, ProblemsEndWithOneLineAndExitCodeTwo) {
     struct Case {
         std::vector<std::string> args;
         std::string mentions;
+        std::string mode = "--headless";  // a screenshot needs a drawn run
     };
     const Case cases[] = {
         {{"--no-such-option"}, "--no-such-option"},
@@ -62,13 +63,14 @@ TEST_F(BinaryTest, AnOutputThatWouldOverwriteAKeptFileIsRefusedBeforeTheRun) {
     struct Case {
         std::vector<std::string> args;
         std::string mentions;
+        std::string mode = "--headless";  // a screenshot needs a drawn run
     };
     const Case cases[] = {
         {{"--dump", store}, "--dump " + store + " is the store file"},
         {{"--trace", storeByAnotherName}, "is the store file"},
         {{"--record", store}, "is the store file"},
         {{"--audio-out", store}, "is the store file"},
-        {{"--screenshot", store}, "is the store file"},
+        {{"--screenshot", store}, "is the store file", "--offscreen"},
         {{"--input", script, "--dump", script}, "is the --input file"},
         {{"--trace", path("t"), "--dump", path("t")}, "--trace and --dump both name " + path("t")},
         {{"--dump", path("nowhere/d.json")},
@@ -79,7 +81,7 @@ TEST_F(BinaryTest, AnOutputThatWouldOverwriteAKeptFileIsRefusedBeforeTheRun) {
          "cannot write --trace /proc/quillop-trace.jsonl: its folder cannot be written"},
     };
     for (const auto& c : cases) {
-        std::vector<std::string> args = {"--headless", "--frames", "5", "--store", store};
+        std::vector<std::string> args = {c.mode, "--frames", "5", "--store", store};
         args.insert(args.end(), c.args.begin(), c.args.end());
         Result r = runQuillop(args);
         EXPECT_EQ(r.exitCode, 2) << r.output;
