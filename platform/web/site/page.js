@@ -129,6 +129,14 @@
     return args;
   }
 
+  // The address can end the game (frames=N, for tests and recordings).
+  function gameStoppedText(frames) {
+    const asked = new URLSearchParams(location.search).get('frames');
+    if (asked === null) return 'The game has ended. Reload the page to play again.';
+    return 'The game stopped after ' + frames + ' frames, as the address asked (frames=' + asked + '). ' +
+           'Open the page without it to play.';
+  }
+
   function loadScript(name) {
     return new Promise((resolve, reject) => {
       const script = document.createElement('script');
@@ -241,6 +249,7 @@
         if (code !== 0) showProblem(lastError || ('The game stopped (exit code ' + code + ').'));
       },
       onGameStarted: gameStarted,
+      onGameStopped: (frames) => showProblem(gameStoppedText(frames)),
     };
 
     const poll = setInterval(() => {
