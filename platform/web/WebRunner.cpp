@@ -23,13 +23,13 @@
 #include "platform/web/WebAudioOutput.h"
 #include "platform/web/WebGamepads.h"
 #include "platform/web/WebInput.h"
+#include "platform/web/WebStore.h"
 
 namespace platform {
 
 namespace {
 
 constexpr const char* kCanvas = "#canvas";
-constexpr const char* kStorePath = "/store/quillop.sqlite";
 constexpr double kStepMs = 1000.0 / 60.0;
 // An animation frame a little early still runs its step, so a 60 Hz display
 // whose frames jitter around 16.7 ms gets one step per frame instead of
@@ -43,6 +43,12 @@ EM_JS(int, webStoreAvailable, (), { return Module.quillopStore && Module.quillop
 
 EM_JS(void, webStoreSync, (int force), {
     if (Module.quillopStoreSync) Module.quillopStoreSync(!!force);
+});
+
+// A run that ends by itself (the address's frames=N) says so on the page,
+// rather than leaving a still picture or "Starting…" behind.
+EM_JS(void, webGameStopped, (double frames), {
+    if (Module.onGameStopped) Module.onGameStopped(frames);
 });
 
 EM_JS(void, webGameStarted, (), {
@@ -348,6 +354,7 @@ private:
         if (driver_.finished()) {
             driver_.finish();
             webStoreSync(1);
+            webGameStopped(static_cast<double>(driver_.frameIndex()));
             return false;
         }
         return true;
@@ -383,7 +390,8 @@ int runWeb(const Options& given) {
     Options options = given;
     options.headless = false;
     if (options.assetDir.empty()) options.assetDir = "/assets";
-    if (options.storePath.empty()) options.storePath = webStoreAvailable() ? kStorePath : ":memory:";
+    if (options.storePath.empty()) options.storePath = webStoreAvailable() ? kWebStorePath : ":memory:";
+    installWebRecordsNotice();
     gGame = new WebGame(options);
     const int code = gGame->start();
     if (code != 0) {

@@ -10,7 +10,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { startServer } from '../../scripts/serve-web.mjs';
-import { launchBrowser, phone } from './browser.mjs';
+import { phone, serveSite } from './browser.mjs';
 import {
   Finger, canonical, dump, hashText, label, listenToAudio, openGame, setHidden, waitFor, waitFrames, waitScene,
 } from './game.mjs';
@@ -23,21 +23,18 @@ const shots = process.env.QUILLOP_WEB_SHOTS || '';
 const work = mkdtempSync(join(tmpdir(), 'quillop-web-'));
 
 let browser;
-let server;
+let served;
 let siteUrl;
 
 before(async () => {
   assert.ok(existsSync(join(site, 'index.html')), `no web build in ${site}: run scripts/build-web first`);
   assert.ok(existsSync(native), `no native build at ${native}: build the dev preset first`);
-  const started = await startServer({ root: site });
-  server = started.server;
-  siteUrl = started.url;
-  browser = await launchBrowser();
+  served = await serveSite(site);
+  ({ browser, url: siteUrl } = served);
 });
 
 after(async () => {
-  await browser?.close();
-  server?.close();
+  await served?.close();
   rmSync(work, { recursive: true, force: true });
 });
 
@@ -443,6 +440,8 @@ describe('the page on its own', () => {
     { name: 'the script is missing', file: 'quillop.js', route: (r) => r.fulfill({ status: 404, body: '' }), says: 'quillop.js' },
     { name: 'the wasm is damaged', file: 'quillop.wasm', route: (r) => r.fulfill({ status: 200, body: 'not wasm' }), says: 'quillop.wasm' },
     { name: 'the address asks for a scene there is not', query: '?scene=nowhere', says: 'nowhere' },
+    { name: 'the address asks for no frames at all', query: '?frames=0', says: 'frames=0' },
+    { name: 'the address stops the game after a few frames', query: '?frames=30', says: 'stopped after 30 frames' },
     { name: 'there is no WebGL', init: noWebGL, says: 'WebGL' },
   ];
 

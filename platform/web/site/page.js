@@ -130,6 +130,14 @@
     return args;
   }
 
+  // The address can end the game (frames=N, for tests and recordings).
+  function gameStoppedText(frames) {
+    const asked = new URLSearchParams(location.search).get('frames');
+    if (asked === null) return 'The game has ended. Reload the page to play again.';
+    return 'The game stopped after ' + frames + ' frames, as the address asked (frames=' + asked + '). ' +
+           'Open the page without it to play.';
+  }
+
   function loadScript(name) {
     return new Promise((resolve, reject) => {
       const script = document.createElement('script');
@@ -243,6 +251,7 @@
       },
       onGameStarted: gameStarted,
       onGameState: (state) => { if (window.quillopPhone) window.quillopPhone.gameState(state); },
+      onGameStopped: (frames) => showProblem(gameStoppedText(frames)),
     };
 
     const poll = setInterval(() => {
