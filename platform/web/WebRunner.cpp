@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "common/StoredKeys.h"
 #include "engine/Application.h"
 #include "engine/Director.h"
 #include "engine/FrameInterval.h"
@@ -55,6 +56,12 @@ EM_JS(void, webWatchPageHide, (), {
 });
 
 EM_JS(int, webPageIsHidden, (), { return document.hidden ? 1 : 0; });
+
+// The player's system asking for less motion stands for the settings switch
+// until the player sets it.
+EM_JS(int, webPrefersReducedMotion, (), {
+    return typeof matchMedia == "function" && matchMedia("(prefers-reduced-motion: reduce)").matches ? 1 : 0;
+});
 
 EM_JS(void, webCanvasOrigin, (double* left, double* top), {
     var canvas = Module.canvas || document.getElementById('canvas');
@@ -122,6 +129,7 @@ public:
             webOpenUrl(url.c_str());
             return true;
         });
+        setSystemPrefersReducedMotion(webPrefersReducedMotion() != 0);
         if (!driver_.start(error)) {
             std::fprintf(stderr, "quillop: %s\n", error.c_str());
             return 2;

@@ -225,6 +225,38 @@ TEST_F(FrontEndTest, SettingsDefaultsAndTheTwoStepReset) {
     EXPECT_EQ(store()->getIntegerForKey("highScoreList0"), 1000000);
 }
 
+// The switch stores the player's word either way, so it outlasts what the
+// system prefers (the browser's reduced-motion setting) in both directions.
+TEST_F(FrontEndTest, ReduceMotionSwitchStoresThePlayersWordOverTheSystems) {
+    auto toggle = [](MenuBox_Settings* settings) {
+        const eng::Vec2 at = settings->getSwitch(5)->getPosition() - eng::Vec2{2, 0};
+        settings->checkIfSwitchIsPressed(at);
+        settings->setSwitchButtonState(at);
+    };
+    struct Case {
+        const char* name;
+        bool systemPrefers;
+    };
+    for (const Case& c :
+         {Case{"no system preference", false}, Case{"the system prefers less motion", true}}) {
+        store()->deleteValueForKey(kReduceMotionKey);
+        setSystemPrefersReducedMotion(c.systemPrefers);
+        {
+            MenuBox box(layer_);
+            EXPECT_EQ(box.getSettings()->reduceMotionOn(), c.systemPrefers) << c.name;
+            EXPECT_EQ(reduceMotionIsOn(), c.systemPrefers) << c.name;
+            toggle(box.getSettings());
+            EXPECT_EQ(box.getSettings()->reduceMotionOn(), !c.systemPrefers) << c.name;
+            EXPECT_TRUE(store()->hasKey(kReduceMotionKey)) << c.name;
+            EXPECT_FALSE(store()->hasPendingWrites()) << c.name;
+        }
+        MenuBox later(layer_);
+        EXPECT_EQ(later.getSettings()->reduceMotionOn(), !c.systemPrefers) << c.name << ": kept";
+        EXPECT_EQ(reduceMotionIsOn(), !c.systemPrefers) << c.name;
+    }
+    setSystemPrefersReducedMotion(false);
+}
+
 TEST_F(FrontEndTest, AboutLinksOpenOnlyOnTheirRows) {
     MenuBox_About about(layer_, 30);
     const size_t before = eng::openedUrls().size();
