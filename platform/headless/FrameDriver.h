@@ -65,6 +65,8 @@ private:
     void startRecording();
     void noteGameEnd();
     void keepGame();
+    // Where kept replays go; "" when none are kept.
+    std::string replayFolder() const;
 
     Options options_;
     std::optional<InputScript> input_;
