@@ -273,6 +273,7 @@ bool FrameDriver::start(std::string& error) {
     // The developer keys reach the play scene only when asked for.
     setDevKeysEnabled(options_.dev);
 
+    if (options_.keepReplays && replayFolder().empty()) options_.keepReplays = false;
     if (!replaying_ && (options_.keepReplays || !options_.recordPath.empty())) startRecording();
     if (input_)
         input_->setLifecycleHandler([this](bool away) { away ? enterBackground() : enterForeground(); });
@@ -334,11 +335,21 @@ void FrameDriver::keepGame() {
     if (!keepPending_) return;
     keepPending_ = false;
     std::string error;
-    const std::string folder =
-        (fs::path(eng::KeyValueStore::defaultStorePath()).parent_path() / "replays").string();
+    const std::string folder = replayFolder();
+    if (folder.empty()) return;
     constexpr int kKeptGames = 20;
     if (keepReplay(*recorder_, frame_, folder, gameScore_, kKeptGames, error).empty())
         std::fprintf(stderr, "quillop: %s\n", error.c_str());
+}
+
+std::string FrameDriver::replayFolder() const {
+    // Beside the store the games were played on: a run on a store of its
+    // own (a test, a second profile) keeps its replays there, not among the
+    // player's, and a run on memory keeps none.
+    const std::string store =
+        options_.storePath.empty() ? eng::KeyValueStore::defaultStorePath() : options_.storePath;
+    if (store.empty() || store == ":memory:") return "";
+    return (fs::path(store).parent_path() / "replays").string();
 }
 
 bool FrameDriver::finished() const {

@@ -77,6 +77,8 @@ private:
     void startRecording();
     void noteGameEnd();
     void keepGame();
+    // Where kept replays go; "" when none are kept.
+    std::string replayFolder() const;
 
     Options options_;
     NamedFiles files_;

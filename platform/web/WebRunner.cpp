@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "common/StoredKeys.h"
 #include "engine/Application.h"
 #include "engine/Director.h"
 #include "engine/FrameInterval.h"
@@ -70,6 +71,12 @@ EM_JS(void, webGameState, (int state), {
 });
 
 EM_JS(int, webPageIsHidden, (), { return document.hidden ? 1 : 0; });
+
+// The player's system asking for less motion stands for the settings switch
+// until the player sets it.
+EM_JS(int, webPrefersReducedMotion, (), {
+    return typeof matchMedia == "function" && matchMedia("(prefers-reduced-motion: reduce)").matches ? 1 : 0;
+});
 
 EM_JS(void, webCanvasOrigin, (double* left, double* top), {
     var canvas = Module.canvas || document.getElementById('canvas');
@@ -137,6 +144,7 @@ public:
             webOpenUrl(url.c_str());
             return true;
         });
+        setSystemPrefersReducedMotion(webPrefersReducedMotion() != 0);
         if (!driver_.start(error)) {
             std::fprintf(stderr, "quillop: %s\n", error.c_str());
             return 2;
