@@ -1,5 +1,6 @@
 #include "menu/MenuBox.h"
 
+#include "common/TouchBox.h"
 #include "engine/Director.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Sprite.h"
@@ -112,7 +113,7 @@ void MenuBox::setActiveUndermenu(unsigned tab) {
 }
 
 void MenuBox::closeButton(eng::Vec2 p) {
-    if (closeButton_->getBoundingBox().containsPoint(p)) {
+    if (touchesControl(closeButton_, p)) {
         setActiveUndermenu(TabSettings);
         hide();
     }

@@ -36,7 +36,8 @@ constexpr float kEarly = 0.002f;
 
 class DesktopLoop {
 public:
-    explicit DesktopLoop(const Options& options) : options_(withReplaysKept(options)), driver_(options_) {}
+    DesktopLoop(const Options& options, NamedFiles files)
+        : options_(withReplaysKept(options)), driver_(options_, std::move(files)) {}
     DesktopLoop(const DesktopLoop&) = delete;
     DesktopLoop& operator=(const DesktopLoop&) = delete;
 
@@ -276,7 +277,7 @@ private:
 
 }  // namespace
 
-int runDesktop(const Options& options) {
+int runDesktop(const Options& options, NamedFiles files) {
     // A software GL driver keeps textures and sheet bands in blocks of
     // megabytes. By default glibc raises its mmap threshold past the first
     // such block freed, so later ones land in the heap, where what is freed
@@ -287,7 +288,7 @@ int runDesktop(const Options& options) {
 #endif
     // The loop owns the window; the driver's teardown (director, store) runs
     // while the GL context still exists.
-    auto loop = std::make_unique<DesktopLoop>(options);
+    auto loop = std::make_unique<DesktopLoop>(options, std::move(files));
     return loop->run();
 }
 

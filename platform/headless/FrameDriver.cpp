@@ -21,6 +21,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/scene/Scene.h"
 #include "engine/store/KeyValueStore.h"
+#include "platform/headless/OutputPaths.h"
 #include "platform/headless/StateDump.h"
 #include "scenes/game/DevKeys.h"
 
@@ -85,12 +86,6 @@ std::string defaultAssetDir() {
     return fs::is_directory(beside, ec) ? beside.string() : installed.string();
 }
 
-bool parentFolderExists(const std::string& path) {
-    std::error_code ec;
-    fs::path parent = fs::path(path).parent_path();
-    return parent.empty() || fs::is_directory(parent, ec);
-}
-
 }  // namespace
 
 void installStopSignalHandlers() {
@@ -111,7 +106,20 @@ void clearStopRequest() {
     gStopRequested = 0;
 }
 
-FrameDriver::FrameDriver(const Options& options) : options_(options) {}
+std::optional<NamedFiles> readNamedFiles(const Options& options, std::string& error) {
+    NamedFiles files;
+    if (!options.replayPath.empty()) {
+        files.replay = Replay::load(options.replayPath, error);
+        if (!files.replay) return std::nullopt;
+    } else if (!options.inputPath.empty()) {
+        files.input = InputScript::load(options.inputPath, error);
+        if (!files.input) return std::nullopt;
+    }
+    return files;
+}
+
+FrameDriver::FrameDriver(const Options& options, NamedFiles files)
+    : options_(options), files_(std::move(files)) {}
 
 FrameDriver::~FrameDriver() {
     if (!started_) return;
@@ -129,7 +137,9 @@ FrameDriver::~FrameDriver() {
 }
 
 bool FrameDriver::startReplay(std::string& error) {
-    std::optional<Replay> replay = Replay::load(options_.replayPath, error);
+    std::optional<Replay> replay = std::move(files_.replay);
+    files_.replay.reset();
+    if (!replay) replay = Replay::load(options_.replayPath, error);
     if (!replay) return false;
     input_ = std::move(replay->script());
     replayStart_ = replay->start();
@@ -175,10 +185,15 @@ std::optional<InputScript> FrameDriver::takeInputScript() {
 }
 
 bool FrameDriver::start(std::string& error) {
+    // Before anything is read or opened: a run that would overwrite the
+    // store, or write where it cannot, is refused while nothing is lost.
+    if (!checkOutputPaths(options_, error)) return false;
     if (!options_.replayPath.empty()) {
         if (!startReplay(error)) return false;
     } else if (!options_.inputPath.empty()) {
-        input_ = InputScript::load(options_.inputPath, error);
+        input_ = std::move(files_.input);
+        files_.input.reset();
+        if (!input_) input_ = InputScript::load(options_.inputPath, error);
         if (!input_) return false;
     }
     const std::string assetDir = options_.assetDir.empty() ? defaultAssetDir() : options_.assetDir;
@@ -186,13 +201,6 @@ bool FrameDriver::start(std::string& error) {
     if (!fs::is_directory(assetDir, ec)) {
         error = "asset folder " + assetDir + " not found";
         return false;
-    }
-    for (const std::string* path :
-         {&options_.dumpPath, &options_.screenshotPath, &options_.audioOutPath, &options_.recordPath}) {
-        if (!path->empty() && !parentFolderExists(*path)) {
-            error = "cannot write " + *path + ": its folder does not exist";
-            return false;
-        }
     }
     if (!options_.tracePath.empty()) {
         traceBuffer_.resize(size_t{1} << 18);
@@ -438,9 +446,9 @@ int FrameDriver::finish() {
     return exitCode_;
 }
 
-int runHeadless(const Options& options) {
+int runHeadless(const Options& options, NamedFiles files) {
     installStopSignalHandlers();
-    FrameDriver driver(options);
+    FrameDriver driver(options, std::move(files));
     std::string error;
     if (!driver.start(error)) {
         std::fprintf(stderr, "quillop: %s\n", error.c_str());

@@ -22,9 +22,20 @@
 
 namespace platform {
 
+// The files the command line names, each read once before anything starts:
+// a pipe (--replay <(...)) can be read only once, and what main() checked
+// is what is played.
+struct NamedFiles {
+    std::optional<InputScript> input;
+    std::optional<Replay> replay;
+};
+// Reads --input or --replay; nullopt with one line in `error`.
+std::optional<NamedFiles> readNamedFiles(const Options& options, std::string& error);
+
 class FrameDriver {
 public:
-    explicit FrameDriver(const Options& options);
+    // Files not given are read from the paths the options name.
+    explicit FrameDriver(const Options& options, NamedFiles files = {});
     // Tears down the director, the application and the store (which flushes).
     ~FrameDriver();
     FrameDriver(const FrameDriver&) = delete;
@@ -57,16 +68,18 @@ public:
     uint64_t frameIndex() const { return frame_; }
     uint32_t seed() const { return seed_; }
     nlohmann::json dumpState() const;
+    // The dump's "game" object while the game scene runs, else nullopt.
+    std::optional<nlohmann::json> gameState() const;
 
 private:
     nlohmann::json traceLine(uint64_t frame) const;
-    std::optional<nlohmann::json> gameState() const;
     bool startReplay(std::string& error);
     void startRecording();
     void noteGameEnd();
     void keepGame();
 
     Options options_;
+    NamedFiles files_;
     std::optional<InputScript> input_;
     std::optional<ReplayStart> replayStart_;
     std::unique_ptr<ReplayRecorder> recorder_;
@@ -92,7 +105,7 @@ private:
 };
 
 // The loop of --headless. Returns the exit code.
-int runHeadless(const Options& options);
+int runHeadless(const Options& options, NamedFiles files = {});
 
 // SIGINT and SIGTERM end the run cleanly at the next frame.
 void installStopSignalHandlers();

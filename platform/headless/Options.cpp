@@ -162,6 +162,16 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
         error = "options --reduce-motion and --no-reduce-motion contradict each other";
         return std::nullopt;
     }
+    if (o.headless && o.offscreen) {
+        error =
+            "options --headless and --offscreen contradict each other (--offscreen draws, --headless does "
+            "not)";
+        return std::nullopt;
+    }
+    if (o.headless && !o.screenshotPath.empty()) {
+        error = "option --screenshot: a headless run draws nothing; use --offscreen to save a picture";
+        return std::nullopt;
+    }
     if (!o.replayPath.empty() &&
         (!o.inputPath.empty() || !o.recordPath.empty() || !o.scene.empty() || o.demo)) {
         error =

@@ -94,4 +94,12 @@ EMSCRIPTEN_KEEPALIVE void quillop_page_shown() {
     platform::webPageShown();
 }
 
+EMSCRIPTEN_KEEPALIVE void quillop_set_turned(int turned) {
+    platform::webSetTurned(turned != 0);
+}
+
+EMSCRIPTEN_KEEPALIVE int quillop_back() {
+    return platform::webBack() ? 1 : 0;
+}
+
 }  // extern "C"

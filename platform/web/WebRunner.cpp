@@ -1,5 +1,6 @@
 #include "platform/web/WebRunner.h"
 
+#include <GLES2/gl2.h>
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
@@ -7,17 +8,20 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "engine/Application.h"
 #include "engine/Director.h"
 #include "engine/FrameInterval.h"
 #include "engine/base/Log.h"
 #include "engine/base/OpenUrl.h"
+#include "engine/input/EventDispatcher.h"
 #include "engine/render/gles2/Gles2Renderer.h"
 #include "engine/store/KeyValueStore.h"
 #include "platform/headless/FrameDriver.h"
 #include "platform/headless/UrlOpener.h"
 #include "platform/web/WebAudioOutput.h"
+#include "platform/web/WebGamepads.h"
 #include "platform/web/WebInput.h"
 
 namespace platform {
@@ -52,6 +56,11 @@ EM_JS(void, webWatchPageHide, (), {
         'pagehide', function() { _quillop_page_hidden(); });
     window.addEventListener(
         'pageshow', function() { _quillop_page_shown(); });
+});
+
+// 0: no game (menus), 1: a game running, 2: a game paused or over.
+EM_JS(void, webGameState, (int state), {
+    if (Module.onGameState) Module.onGameState(state);
 });
 
 EM_JS(int, webPageIsHidden, (), { return document.hidden ? 1 : 0; });
@@ -134,6 +143,8 @@ public:
         input_->setCanvasOrigin(canvasLeft_, canvasTop_);
         input_->attach(kCanvas);
         emscripten_set_visibilitychange_callback(this, EM_FALSE, &WebGame::onVisibility);
+        emscripten_set_webglcontextlost_callback(kCanvas, this, EM_FALSE, &WebGame::onContextLost);
+        emscripten_set_webglcontextrestored_callback(kCanvas, this, EM_FALSE, &WebGame::onContextRestored);
         webWatchPageHide();
         emscripten_request_animation_frame_loop(&WebGame::onAnimationFrame, this);
         return 0;
@@ -144,30 +155,69 @@ public:
     // Leaving the tab is leaving the app: the game pauses, sound stops, the
     // store is committed. pagehide comes here too, for a page put away or
     // closed without being hidden first.
-    void enterBackground() {
-        if (!background_) {
-            background_ = true;
-            if (input_) input_->cancelTouches();
-            if (auto* app = eng::Application::getInstance()) app->applicationDidEnterBackground();
-        }
+    void pageHidden() {
+        hidden_ = true;
+        settleAway();
         if (auto* store = eng::KeyValueStore::getInstance()) store->flush();
         webStoreSync(1);
     }
 
-    void enterForeground() {
-        if (!background_) return;
-        background_ = false;
-        // The time away is not game time.
-        lastMs_ = -1;
-        owedMs_ = 0;
-        if (auto* app = eng::Application::getInstance()) app->applicationWillEnterForeground();
+    void pageShown() {
+        if (webPageIsHidden()) return;
+        hidden_ = false;
+        settleAway();
     }
 
-    void pageShown() {
-        if (!webPageIsHidden()) enterForeground();
+    // A phone turned on its side: the portrait game does not fit, so it is
+    // away as if hidden (a running game pauses) while the page asks for
+    // the phone upright; upright again, the pause overlay waits for the
+    // touch button.
+    void setTurned(bool turned) {
+        turned_ = turned;
+        settleAway();
+    }
+
+    // Android's Back in a game: the pause menu, as Escape opens it, instead
+    // of leaving the page. False where there is no game to pause.
+    bool back() {
+        if (!driver_.gameState()) return false;
+        auto& d = *eng::Director::getInstance()->getEventDispatcher();
+        d.dispatchKey(eng::KeyCode::Escape, true);
+        d.dispatchKey(eng::KeyCode::Escape, false);
+        return true;
     }
 
 private:
+    void settleAway() {
+        const bool away = hidden_ || turned_;
+        if (away == background_) return;
+        background_ = away;
+        if (away) {
+            if (input_) input_->cancelTouches();
+            gamepads_.releaseAll(*eng::Director::getInstance()->getEventDispatcher());
+            driver_.enterBackground();
+            WebAudioOutput::pageHidden();
+            return;
+        }
+        // The time away is not game time.
+        lastMs_ = -1;
+        owedMs_ = 0;
+        WebAudioOutput::pageShown();
+        driver_.enterForeground();
+    }
+
+    // The page keeps the screen on while a game runs and keeps Back for
+    // the pause menu while there is one: it is told when that changes.
+    void reportGame() {
+        int now = 0;
+        if (std::optional<nlohmann::json> game = driver_.gameState())
+            now = game->value("paused", false) || game->value("heroDead", false) ? 2 : 1;
+        if (background_ && now == 1) now = 2;
+        if (now == reportedGame_) return;
+        reportedGame_ = now;
+        webGameState(now);
+    }
+
     // The canvas's drawing buffer follows its CSS size at the screen's pixel
     // ratio, so the game is sharp on any phone; the view letterboxes the
     // portrait design inside it. Cheap enough to check every frame, which
@@ -196,11 +246,63 @@ private:
     static EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* user) {
         auto* self = static_cast<WebGame*>(user);
         if (e->hidden)
-            self->enterBackground();
+            self->pageHidden();
         else
-            self->enterForeground();
+            self->pageShown();
         return EM_FALSE;
     }
+
+    // ---- A lost WebGL context ----
+    // A phone's browser takes the GPU back when memory runs short or the
+    // GPU process restarts. Saying so (preventDefault, by returning true)
+    // keeps the context restorable; the game pauses as when the page hides
+    // and runs on undrawn meanwhile. Restored, a new renderer builds every
+    // program, texture and buffer again as it first did (textures from
+    // files read their pixels again, the others kept theirs), and the game
+    // is drawn where it was.
+    static EM_BOOL onContextLost(int, const void*, void* user) {
+        auto* self = static_cast<WebGame*>(user);
+        if (!self->contextLost_) {
+            self->contextLost_ = true;
+            eng::logTagged(eng::LogLevel::Warning, "render",
+                           "the WebGL context was lost; waiting for it back");
+            if (self->input_) self->input_->cancelTouches();
+            if (!self->background_) self->driver_.enterBackground();
+        }
+        return EM_TRUE;
+    }
+
+    static EM_BOOL onContextRestored(int, const void*, void* user) {
+        static_cast<WebGame*>(user)->restoreContext();
+        return EM_TRUE;
+    }
+
+    void restoreContext() {
+        if (!contextLost_) return;
+        emscripten_webgl_make_context_current(context_);
+        auto* director = eng::Director::getInstance();
+        // The old renderer's names belong to the lost context: forgotten,
+        // not deleted, and the renderer goes before the new one is built.
+        if (auto* old = dynamic_cast<eng::Gles2Renderer*>(director->getRenderer())) old->abandonContext();
+        director->setRenderer(nullptr);
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        auto renderer = std::make_unique<eng::Gles2Renderer>();
+        std::string error;
+        if (!renderer->init(error)) {
+            // Tried again at the next restore; the game keeps running undrawn.
+            eng::logTagged(eng::LogLevel::Error, "render", "the WebGL context came back unusable: %s",
+                           error.c_str());
+            return;
+        }
+        director->setRenderer(std::move(renderer));
+        contextLost_ = false;
+        eng::logTagged(eng::LogLevel::Info, "render", "the WebGL context is back; everything drawn anew");
+        if (!background_) driver_.enterForeground();
+        layOut(true);
+        director->drawScene();
+    }
+    // ---- end of the lost context ----
 
     static EM_BOOL onAnimationFrame(double nowMs, void* user) {
         return static_cast<WebGame*>(user)->animationFrame(nowMs) ? EM_TRUE : EM_FALSE;
@@ -210,6 +312,7 @@ private:
     bool animationFrame(double nowMs) {
         auto* director = eng::Director::getInstance();
         const bool resized = layOut(false);
+        if (!background_) gamepads_.poll(*director->getEventDispatcher());
         if (lastMs_ < 0) lastMs_ = nowMs - kStepMs;
         owedMs_ += std::clamp(nowMs - lastMs_, 0.0, kMaxCatchUpMs);
         lastMs_ = nowMs;
@@ -218,7 +321,9 @@ private:
         while (owedMs_ >= kStepMs - kEarlyMs && !driver_.finished()) {
             owedMs_ -= kStepMs;
             const bool last = owedMs_ < kStepMs - kEarlyMs;
-            if (!director->isAnimating()) {
+            if (contextLost_) {
+                driver_.frame(director->isAnimating() ? eng::kFrameInterval : 0.f, false);
+            } else if (!director->isAnimating()) {
                 // Stopped (background): the frame still counts, nothing
                 // runs or draws, as on the desktop.
                 driver_.frame(0.f, false);
@@ -226,10 +331,9 @@ private:
                 driver_.frame(eng::kFrameInterval, last);
                 if (last) drawn_ = true;
             }
-            WebAudioOutput::frameTick();
             ++steps;
         }
-        if (resized && steps == 0 && director->isAnimating()) {
+        if (resized && steps == 0 && director->isAnimating() && !contextLost_) {
             director->drawScene();
             drawn_ = true;
         }
@@ -237,7 +341,10 @@ private:
             started_ = true;
             webGameStarted();
         }
-        if (steps > 0) webStoreSync(0);
+        if (steps > 0) {
+            webStoreSync(0);
+            reportGame();
+        }
         if (driver_.finished()) {
             driver_.finish();
             webStoreSync(1);
@@ -258,6 +365,11 @@ private:
     double owedMs_ = 0;
     bool running_ = false;
     bool background_ = false;
+    bool hidden_ = false;
+    bool turned_ = false;
+    int reportedGame_ = -1;
+    WebGamepads gamepads_;
+    bool contextLost_ = false;
     bool drawn_ = false;
     bool started_ = false;
 };
@@ -286,7 +398,15 @@ std::string webDumpState() {
 }
 
 void webPageHidden() {
-    if (gGame) gGame->enterBackground();
+    if (gGame) gGame->pageHidden();
+}
+
+void webSetTurned(bool turned) {
+    if (gGame) gGame->setTurned(turned);
+}
+
+bool webBack() {
+    return gGame && gGame->back();
 }
 
 void webPageShown() {

@@ -85,6 +85,7 @@ bool GameScene::init() {
     if (!autoMode_) {
         hud_->pauseGame(heroPosition(), heroSize(), false);
         pauseGame();
+        for (auto& item : bonusItems_) item.showWholeWhilePaused();
     }
 
     // Labels before the first frame.

@@ -118,12 +118,48 @@ TEST(ReplayFile, DamageOrAnotherVersionIsRefusedWithOneLineSayingWhat) {
         {replaced("# check ", "# checked "), "r.replay: damaged replay: its check line is missing"},
         {recorded("0.0.1"),
          std::string("r.replay: recorded by quillop 0.0.1, and this is quillop ") + QUILLOP_VERSION},
+        {"# quillop replay\n", "r.replay: line 1: damaged replay: the format number is missing"},
+        // What reaches the terminal is shown, not sent raw.
+        {"# quillop replay \x1b]0;owned\x07\n",
+         "r.replay: replay format '\\x1b]0;owned\\x07' is not the one this quillop reads (1)"},
+        {Replay::resign(replaced("# seed 4000000000", "# seed \x1b[2J")),
+         "r.replay: line 3: damaged replay: '\\x1b[2J' is not a seed"},
+        // Signed as it should be, but it would run for ever.
+        {Replay::resign(replaced("# frames 600", "# frames 18446744073709551615")),
+         "r.replay: line 4: damaged replay: 18446744073709551615 frames is longer than any game (24 hours is "
+         "5184000)"},
+        {Replay::resign(replaced("# dev on", "# dev " + std::string(5000, 'o'))),
+         "r.replay: line 5: damaged replay: longer than 4096 bytes"},
     };
     for (const auto& c : cases) {
         std::string error;
         EXPECT_FALSE(Replay::parse(c.text, "r.replay", error)) << c.text;
         EXPECT_EQ(error, c.error);
     }
+}
+
+TEST(ReplayFile, AReplaySavedWithCarriageReturnsReadsAsRecorded) {
+    std::string crlf;
+    for (char c : recorded()) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    std::string error;
+    std::optional<Replay> replay = Replay::parse(crlf, "r.replay", error);
+    ASSERT_TRUE(replay) << error;
+    EXPECT_EQ(replay->start().seed, 4000000000u);
+    EXPECT_EQ(replay->script().events().size(), 10u);
+}
+
+TEST(ReplayFile, AStoredKeyThatWouldBreakTheHeaderIsLeftOut) {
+    ReplayStart start = someStart();
+    start.store.emplace_back("evil\n0 tap 1 2", eng::StoreValue{true});
+    start.store.emplace_back(" padded", eng::StoreValue{true});
+    start.store.emplace_back("bell\x07", eng::StoreValue{true});
+    ReplayRecorder recorder(start);
+    std::string error;
+    std::optional<Replay> replay = Replay::parse(recorder.text(60), "r.replay", error);
+    ASSERT_TRUE(replay) << error;
+    ASSERT_EQ(replay->start().store.size(), 3u);  // the three of someStart()
+    EXPECT_EQ(replay->start().store.back().first, "slider_ball_posX_2");
+    EXPECT_TRUE(replay->script().events().empty());
 }
 
 using ReplayKeeping = TempFolderTest;

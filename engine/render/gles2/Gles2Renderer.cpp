@@ -174,6 +174,16 @@ Gles2Renderer::~Gles2Renderer() {
     if (indexBuffer_) glDeleteBuffers(1, &indexBuffer_);
 }
 
+// ---- A lost context ----
+void Gles2Renderer::abandonContext() {
+    for (Texture& t : textures_) t.id = 0;
+    for (Program& p : programs_) p.id = 0;
+    for (ScreenCopy& c : screenCopies_) c.texture = 0;
+    whiteTexture_ = vertexBuffer_ = indexBuffer_ = 0;
+    ready_ = false;
+}
+// ---- end of a lost context ----
+
 bool Gles2Renderer::init(std::string& error) {
     const GLubyte* version = glGetString(GL_VERSION);
     if (!version) {

@@ -45,6 +45,7 @@
     started = true;
     setProgress(1);
     loading.classList.add('gone');
+    if (window.quillopPhone) window.quillopPhone.started();
     setTimeout(() => { loading.hidden = true; }, 400);
     canvas.focus();
   }
@@ -241,6 +242,7 @@
         if (code !== 0) showProblem(lastError || ('The game stopped (exit code ' + code + ').'));
       },
       onGameStarted: gameStarted,
+      onGameState: (state) => { if (window.quillopPhone) window.quillopPhone.gameState(state); },
     };
 
     const poll = setInterval(() => {
