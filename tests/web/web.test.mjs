@@ -5,38 +5,25 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { cpSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { dirname, join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { join } from 'node:path';
 import { startServer } from '../../scripts/serve-web.mjs';
-import { phone, serveSite } from './browser.mjs';
+import { phone } from './browser.mjs';
+import { useSite } from './site.mjs';
 import {
   Finger, canonical, dump, hashText, label, listenToAudio, openGame, setHidden, waitFor, waitFrames, waitScene,
 } from './game.mjs';
 
-const repo = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
-const site = process.env.QUILLOP_WEB_SITE || join(repo, 'build-web/site');
-const native = process.env.QUILLOP_NATIVE || join(repo, 'build/quillop');
+let browser;
+let siteUrl;
+const shared = useSite('quillop-web-', (ready) => {
+  browser = ready.browser;
+  siteUrl = ready.url;
+});
+const { repo, site, native, work } = shared;
 // Where the screenshots go when someone wants to look at them.
 const shots = process.env.QUILLOP_WEB_SHOTS || '';
-const work = mkdtempSync(join(tmpdir(), 'quillop-web-'));
-
-let browser;
-let served;
-let siteUrl;
-
-before(async () => {
-  assert.ok(existsSync(join(site, 'index.html')), `no web build in ${site}: run scripts/build-web first`);
-  assert.ok(existsSync(native), `no native build at ${native}: build the dev preset first`);
-  served = await serveSite(site);
-  ({ browser, url: siteUrl } = served);
-});
-
-after(async () => {
-  await served?.close();
-  rmSync(work, { recursive: true, force: true });
-});
 
 function runNative(args) {
   const result = spawnSync(native, ['--headless', '--store', ':memory:', ...args],
