@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/FrameInterval.h"
+#include "engine/render/ImageFile.h"
 #include "platform/headless/FrameDriver.h"
 #include "platform/headless/Options.h"
 #include "platform/web/WebRunner.h"
@@ -92,6 +93,11 @@ EMSCRIPTEN_KEEPALIVE void quillop_page_hidden() {
 
 EMSCRIPTEN_KEEPALIVE void quillop_page_shown() {
     platform::webPageShown();
+}
+
+// The page has written more of a sheet's pixels into its raw file.
+EMSCRIPTEN_KEEPALIVE void quillop_image_changed(const char* path) {
+    eng::ImageFile::fileChanged(path);
 }
 
 }  // extern "C"

@@ -6,8 +6,30 @@
 var pending = [];
 var started = false;
 
+// The sprite sheets are not in the package but come as tiles the page
+// fetches (sheets.json); a headless run draws nothing, so their raw files'
+// headers, which give the sheets' sizes, are all it needs of them.
+function sheetHeaders() {
+  var request = new XMLHttpRequest();
+  request.open('GET', 'sheets.json', false);
+  request.send();
+  if (request.status !== 200) return;
+  JSON.parse(request.responseText).sheets.forEach(function (sheet) {
+    var header = new Uint8Array(16);
+    var words = new DataView(header.buffer);
+    header.set([0x51, 0x50, 0x4d, 0x41]);  // "QPMA"
+    words.setUint32(4, 1, true);
+    words.setUint32(8, sheet.width, true);
+    words.setUint32(12, sheet.height, true);
+    var path = '/assets/' + sheet.path;
+    Module.FS.mkdirTree(path.slice(0, path.lastIndexOf('/')));
+    Module.FS.writeFile(path, header);
+  });
+}
+
 self.Module = {
   noInitialRun: true,
+  preRun: [sheetHeaders],
   locateFile: function (path) { return path; },
   print: function (text) { console.log(text); },
   printErr: function (text) { console.warn(text); },
