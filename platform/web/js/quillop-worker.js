@@ -15,12 +15,8 @@ function sheetHeaders() {
   request.send();
   if (request.status !== 200) return;
   JSON.parse(request.responseText).sheets.forEach(function (sheet) {
-    var header = new Uint8Array(16);
-    var words = new DataView(header.buffer);
-    header.set([0x51, 0x50, 0x4d, 0x41]);  // "QPMA"
-    words.setUint32(4, 1, true);
-    words.setUint32(8, sheet.width, true);
-    words.setUint32(12, sheet.height, true);
+    // "QPMA", version 1, the size: little-endian, as every browser's arrays are.
+    var header = new Uint8Array(new Uint32Array([0x414d5051, 1, sheet.width, sheet.height]).buffer);
     var path = '/assets/' + sheet.path;
     Module.FS.mkdirTree(path.slice(0, path.lastIndexOf('/')));
     Module.FS.writeFile(path, header);

@@ -55,9 +55,38 @@
     canvas.focus();
   }
 
+  // The worker that decodes the sheets' tiles (quillop-images.js), made for
+  // the WebGL check, which it answers off the main thread. null where
+  // workers cannot draw (no OffscreenCanvas): the page does both itself.
+  let imageWorker = null;
+  const makeImageWorker = () => {
+    if (typeof OffscreenCanvas == 'undefined' || typeof Worker == 'undefined') return null;
+    const worker = new Worker('quillop-images.js');
+    const waiting = new Map();
+    let jobs = 0;
+    worker.onmessage = (event) => {
+      const job = waiting.get(event.data.id);
+      waiting.delete(event.data.id);
+      if (event.data.error) job.reject(new Error(event.data.error));
+      else job.resolve(event.data);
+    };
+    return {
+      ask(message, transfer) {
+        return new Promise((resolve, reject) => {
+          const id = ++jobs;
+          waiting.set(id, { resolve, reject });
+          worker.postMessage(Object.assign({ id }, message), transfer || []);
+        });
+      },
+    };
+  };
+
   // The probe's context is given back at once: browsers keep only a few
   // alive, and the game's own must not be the one they drop.
-  function hasWebGL() {
+  async function hasWebGL() {
+    if (!window.WebGLRenderingContext) return false;
+    imageWorker = makeImageWorker();
+    if (imageWorker) return (await imageWorker.ask({ probe: true })).webgl;
     try {
       const probe = document.createElement('canvas');
       const gl = window.WebGLRenderingContext &&
@@ -156,45 +185,39 @@
     window.quillopSheets = state;
     const arrived = [];
     let fsReady = false;
-    let decoder = null;
-    let jobs = 0;
-    const waiting = new Map();
     const rawPath = (sheet) => '/assets/' + manifest.sheets[sheet].path;
 
     function decode(bytes, width, height) {
-      if (typeof OffscreenCanvas == 'undefined') {
+      if (!imageWorker) {
         const ready = window.quillopDecodeTile ? Promise.resolve() : loadScript('quillop-images.js');
         return ready.then(() => window.quillopDecodeTile(bytes, width, height));
       }
-      if (!decoder) {
-        decoder = new Worker('quillop-images.js');
-        decoder.onmessage = (event) => {
-          const job = waiting.get(event.data.id);
-          waiting.delete(event.data.id);
-          if (event.data.error) job.reject(new Error(event.data.error));
-          else job.resolve(event.data.pixels);
-        };
-      }
-      return new Promise((resolve, reject) => {
-        const id = ++jobs;
-        waiting.set(id, { resolve, reject });
-        decoder.postMessage({ id, bytes, width, height }, [bytes]);
-      });
+      return imageWorker.ask({ bytes, width, height }, [bytes]).then((reply) => reply.pixels);
     }
 
     function write(tile, pixels) {
       const FS = window.Module.FS;
       const sheet = manifest.sheets[tile.sheet];
-      const stream = FS.open(rawPath(tile.sheet), 'r+');
-      try {
-        const row = tile.width * 4;
-        for (let r = 0; r < tile.height; ++r) {
-          FS.write(stream, pixels, r * row, row, 16 + ((tile.y + r) * sheet.width + tile.x) * 4);
+      const row = tile.width * 4;
+      const at = (r) => 16 + ((tile.y + r) * sheet.width + tile.x) * 4;
+      // The file's bytes in memory, copied into row by row: a few hundred
+      // FS.write calls a tile cost a slow phone a tenth of a second.
+      const contents = FS.lookupPath(rawPath(tile.sheet)).node.contents;
+      if (contents instanceof Uint8Array && contents.length >= at(tile.height)) {
+        for (let r = 0; r < tile.height; ++r) contents.set(pixels.subarray(r * row, (r + 1) * row), at(r));
+      } else {
+        const stream = FS.open(rawPath(tile.sheet), 'r+');
+        try {
+          for (let r = 0; r < tile.height; ++r) FS.write(stream, pixels, r * row, row, at(r));
+        } finally {
+          FS.close(stream);
         }
-      } finally {
-        FS.close(stream);
       }
-      if (window.Module._quillop_image_changed && window.Module.calledRun) {
+      // The game reads (and uploads) a changed sheet anew, so it hears of
+      // one when a tier of its tiles is whole, not of every tile.
+      tile.written = true;
+      const whole = !manifest.tiles.some((t) => t.sheet === tile.sheet && t.tier <= tile.tier && !t.written);
+      if (whole && window.Module._quillop_image_changed && window.Module.calledRun) {
         window.Module.ccall('quillop_image_changed', null, ['string'], [rawPath(tile.sheet)]);
       }
     }
@@ -233,12 +256,8 @@
       makeFiles() {
         const FS = window.Module.FS;
         manifest.sheets.forEach((sheet, i) => {
-          const header = new Uint8Array(16);
-          const words = new DataView(header.buffer);
-          header.set([0x51, 0x50, 0x4d, 0x41]);  // "QPMA"
-          words.setUint32(4, 1, true);
-          words.setUint32(8, sheet.width, true);
-          words.setUint32(12, sheet.height, true);
+          // "QPMA", version 1, the size: little-endian, as every browser's arrays are.
+          const header = new Uint8Array(new Uint32Array([0x414d5051, 1, sheet.width, sheet.height]).buffer);
           const path = rawPath(i);
           FS.mkdirTree(path.slice(0, path.lastIndexOf('/')));
           FS.writeFile(path, header);
@@ -294,7 +313,7 @@
     setUpFullscreen();
 
     // Nothing is fetched for a browser that cannot draw the game.
-    if (!hasWebGL()) {
+    if (!(await hasWebGL())) {
       showProblem('Quillop draws with WebGL, which this browser does not offer or has turned off. ' +
                   'Turn on hardware acceleration in the browser\'s settings, or try another browser.');
       return;

@@ -23,7 +23,7 @@ var quillopDecodeTile = (function () {
   }
 
   // A Promise of the tile's RGBA8 rows, top row first.
-  return async function (bytes, width, height) {
+  var decodeTile = async function (bytes, width, height) {
     var bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/webp' }),
                                          { premultiplyAlpha: 'none', colorSpaceConversion: 'none' });
     if (bitmap.width !== width || bitmap.height !== height) {
@@ -51,11 +51,25 @@ var quillopDecodeTile = (function () {
       bitmap.close();
     }
   };
+  decodeTile.context = context;
+  return decodeTile;
 })();
 
 if (typeof WorkerGlobalScope != 'undefined' && self instanceof WorkerGlobalScope) {
   self.onmessage = function (event) {
     var job = event.data;
+    // The page's WebGL check: a first context costs the better part of a
+    // second on a slow phone, better spent here than on the main thread.
+    if (job.probe) {
+      var ok = false;
+      try {
+        ok = !!quillopDecodeTile.context();
+      } catch (e) {
+        ok = false;
+      }
+      self.postMessage({ id: job.id, webgl: ok });
+      return;
+    }
     quillopDecodeTile(job.bytes, job.width, job.height).then(
       function (pixels) { self.postMessage({ id: job.id, pixels: pixels }, [pixels.buffer]); },
       function (e) { self.postMessage({ id: job.id, error: e && e.message ? e.message : String(e) }); });
