@@ -10,14 +10,22 @@
 //   (f5) the sound with the CPU slowed 6x: every buffer the game mixed
 //        reaches the output once (none lost, none twice), and a game frame's
 //        sound is heard within 50 ms of the frame (see measureSound).
+//   (f6) on a phone's line (1.6 Mbit/s, 150 ms round trip, over CDP) with the
+//        CPU slowed 4x, from the navigation's start: the home screen drawn
+//        and answering a touch (Play opens the intro) within 5 s, the first
+//        whole game frame after "Next" within 10 s, at most 2.5 MB in all,
+//        and nothing but the page where WebGL is missing;
+//   (f7) Lighthouse, mobile (bench/web/node_modules, pinned by its lock):
+//        performance >= 95, accessibility, best practices and SEO 100.
 // Adds "f_web" to bench/results.json and prints its rows.
 // usage: bench/web.mjs [--quick] [--native BIN] [--site DIR]
 import { spawnSync } from 'node:child_process';
-import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { startServer } from '../scripts/serve-web.mjs';
-import { launchBrowser, phone } from '../tests/web/browser.mjs';
+import { chromiumArgs, findChromium, launchBrowser, phone } from '../tests/web/browser.mjs';
+import { Finger, label, waitScene } from '../tests/web/game.mjs';
 
 const args = process.argv.slice(2);
 const option = (name, fallback) => {
@@ -261,11 +269,108 @@ try {
   }
 
   results.sound = await measureSound(browser, url, quick ? 10 : 30);
+  // (f6): a cold visit on a phone's line and CPU, played to the first game
+  // frame as a player would: Play, then the intro's Next.
+  {
+    const runs = [];
+    for (let i = 0; i < loads; ++i) {
+      sent = new Map();
+      const context = await browser.newContext(phone);
+      const page = await context.newPage();
+      const cdp = await context.newCDPSession(page);
+      await cdp.send('Network.enable');
+      await cdp.send('Network.emulateNetworkConditions',
+                     { offline: false, latency: 150, downloadThroughput: 1.6e6 / 8, uploadThroughput: 0.75e6 / 8 });
+      await cdp.send('Emulation.setCPUThrottlingRate', { rate: 4 });
+      const finger = new Finger(page, cdp);
+      const clock = () => page.evaluate(() => performance.now());
+      await page.goto(url);
+      await page.waitForFunction(() => window.quillop && window.quillop.ready && window.quillopSheets?.home &&
+                                       document.getElementById('loading').hidden, null, { polling: 20, timeout: 120000 });
+      await finger.tap(0.65 * 169, 0.1 * 300);
+      await waitScene(page, 'IntroScene', 60000);
+      const homeMs = await clock();
+      const bytesAtHome = [...sent.values()].reduce((a, b) => a + b, 0);
+      const next = label(await page.evaluate(() => window.quillop.dump()), 'Next');
+      await finger.tap(next.x, next.y);
+      await waitScene(page, 'GameScene', 60000);
+      await page.waitForFunction(() => window.quillopSheets.game, null, { polling: 20, timeout: 120000 });
+      const gameMs = await clock();
+      await page.waitForFunction(() => window.quillopSheets.all && navigator.serviceWorker.controller !== null, null,
+                                 { timeout: 180000 });
+      await page.waitForTimeout(1000);
+      runs.push({ homeMs, gameMs, bytesAtHome, bytes: [...sent.values()].reduce((a, b) => a + b, 0) });
+      await context.close();
+    }
+    const m = (key) => median(runs.map((r) => r[key]));
+    // Where WebGL is missing, only what tells the player so.
+    sent = new Map();
+    const context = await browser.newContext(phone);
+    await context.addInitScript(() => {
+      delete window.OffscreenCanvas;
+      const getContext = HTMLCanvasElement.prototype.getContext;
+      HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+        return /webgl/i.test(kind) ? null : getContext.call(this, kind, ...rest);
+      };
+    });
+    const page = await context.newPage();
+    await page.goto(url);
+    await page.locator('#problem').waitFor({ state: 'visible', timeout: 20000 });
+    await page.waitForTimeout(1000);
+    await context.close();
+    const withoutWebGL = [...sent.keys()].filter((path) => !/^\/(index\.html|page\.js|style\.css|manifest\.webmanifest|icons\/.*|quillop-images\.js)?$/.test(path));
+    results.phone = {
+      network: '1.6 Mbit/s, 150 ms round trip, CPU 4x slower',
+      home_answers_ms: Math.round(m('homeMs')), goal_home_ms: 5000,
+      first_game_frame_ms: Math.round(m('gameMs')), goal_game_ms: 10000,
+      megabytes_to_home: +(m('bytesAtHome') / 1e6).toFixed(2),
+      megabytes_in_all: +(m('bytes') / 1e6).toFixed(2), goal_megabytes: 2.5,
+      fetched_without_webgl: withoutWebGL,
+      runs_ms: runs.map((r) => [Math.round(r.homeMs), Math.round(r.gameMs)]),
+      met: m('homeMs') <= 5000 && m('gameMs') <= 10000 && m('bytes') <= 2.5e6 && withoutWebGL.length === 0,
+    };
+  }
 } finally {
   await browser.close();
-  server.close();
-  rmSync(work, { recursive: true, force: true });
 }
+
+// (f7): Lighthouse's own mobile run (its simulated phone and line) against
+// the same server, in a Chromium of its own.
+{
+  const { default: lighthouse } = await import('./web/node_modules/lighthouse/core/index.js');
+  const chromeLauncher = await import('./web/node_modules/chrome-launcher/dist/index.js');
+  const chrome = await chromeLauncher.launch({
+    chromePath: findChromium(),
+    chromeFlags: ['--headless=new', ...chromiumArgs(), ...(process.getuid?.() === 0 ? ['--no-sandbox'] : [])],
+  });
+  const scores = [];
+  try {
+    for (let i = 0; i < loads; ++i) {
+      const run = await lighthouse(url, { port: chrome.port, output: 'json', logLevel: 'error',
+                                          onlyCategories: ['performance', 'accessibility', 'best-practices', 'seo'] });
+      const c = run.lhr.categories;
+      const a = run.lhr.audits;
+      scores.push({ performance: Math.round(c.performance.score * 100), accessibility: Math.round(c.accessibility.score * 100),
+                    best_practices: Math.round(c['best-practices'].score * 100), seo: Math.round(c.seo.score * 100),
+                    total_blocking_time_ms: Math.round(a['total-blocking-time'].numericValue),
+                    largest_contentful_paint_ms: Math.round(a['largest-contentful-paint'].numericValue),
+                    failing: Object.values(a).filter((x) => x.score !== null && x.score < 0.9 &&
+                                                            x.scoreDisplayMode === 'binary').map((x) => x.id) });
+    }
+  } finally {
+    await chrome.kill();
+  }
+  const mid = (key) => median(scores.map((s) => s[key]));
+  results.lighthouse = {
+    version: JSON.parse(readFileSync(new URL('./web/node_modules/lighthouse/package.json', import.meta.url))).version,
+    performance: mid('performance'), accessibility: mid('accessibility'), best_practices: mid('best_practices'),
+    seo: mid('seo'), total_blocking_time_ms: mid('total_blocking_time_ms'),
+    largest_contentful_paint_ms: mid('largest_contentful_paint_ms'), failing: scores[0].failing, runs: scores.length,
+    met: mid('performance') >= 95 && mid('accessibility') === 100 && mid('best_practices') === 100 && mid('seo') === 100,
+  };
+}
+server.close();
+rmSync(work, { recursive: true, force: true });
 
 // Merged by Python, which wrote the rest of the file, so its other figures
 // keep their form (14.0 stays 14.0).
@@ -292,3 +397,12 @@ row('    sound, CPU 6x: buffers lost / twice', `${r.sound.lost} / ${r.sound.twic
     '0 / 0', r.sound.lost === 0 && r.sound.twice === 0);
 row('    sound, CPU 6x: frame to speaker (median)', `${r.sound.delay_ms_median} ms (p95 ${r.sound.delay_ms_p95})`,
     '<= 50 ms', r.sound.delay_ms_median <= 50);
+row('    phone line: home answers a touch', `${r.phone.home_answers_ms} ms`, '<= 5000 ms', r.phone.home_answers_ms <= 5000);
+row('    phone line: first game frame', `${r.phone.first_game_frame_ms} ms`, '<= 10000 ms',
+    r.phone.first_game_frame_ms <= 10000);
+row('    phone line: bytes in all', `${r.phone.megabytes_in_all} MB`, '<= 2.5 MB', r.phone.megabytes_in_all <= 2.5);
+row('    without WebGL: files fetched', `${r.phone.fetched_without_webgl.length}`, '0',
+    r.phone.fetched_without_webgl.length === 0);
+const lh = r.lighthouse;
+row('    Lighthouse mobile: perf / a11y / bp / SEO',
+    `${lh.performance} / ${lh.accessibility} / ${lh.best_practices} / ${lh.seo}`, '95+/100/100/100', lh.met);

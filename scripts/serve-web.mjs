@@ -1,7 +1,8 @@
 #!/usr/bin/env node
 // Serves the built web site (build-web/site) on 127.0.0.1 as a static host
 // would: the right MIME types (browsers refuse to compile wasm sent as
-// anything but application/wasm), gzip for clients that ask for it, and no
+// anything but application/wasm), brotli (the build's precompressed .br
+// copies) or gzip for clients that ask for them, and no
 // caching beyond revalidation, so a rebuild shows at the next reload.
 // Usage: serve-web.mjs [--port N] [SITE_DIR]   (port 0 or none: a free one)
 import { createServer } from 'node:http';
@@ -20,13 +21,14 @@ export const mimeTypes = {
   '.wasm': 'application/wasm',
   '.data': 'application/octet-stream',
   '.png': 'image/png',
+  '.webp': 'image/webp',
   '.svg': 'image/svg+xml',
   '.ico': 'image/x-icon',
   '.txt': 'text/plain; charset=utf-8',
 };
 
-// Text and wasm shrink well; the packed assets are mostly PNG and sheet data
-// but still gain, so only images already compressed are sent as they are.
+// Text and wasm shrink well; the packed assets are mostly fonts and plists
+// and gain too; images (PNG, WebP) are sent as they are.
 const compressible = new Set(['.html', '.js', '.mjs', '.css', '.json', '.webmanifest', '.wasm', '.data', '.svg', '.txt']);
 
 // `onSent(path, bytes)` hears of every body sent, as it went over the wire.
@@ -74,10 +76,16 @@ export function startServer({ root, port = 0, host = '127.0.0.1', log = () => {}
       return;
     }
     let body = await readFile(file);
-    const wantsGzip = /\bgzip\b/.test(request.headers['accept-encoding'] || '');
+    const accepts = request.headers['accept-encoding'] || '';
     if (compressible.has(type)) {
       headers.Vary = 'Accept-Encoding';
-      if (wantsGzip) {
+      // A brotli copy the build left beside the file, as static hosts keep
+      // them; otherwise gzip, made here.
+      const brotli = /\bbr\b/.test(accepts) ? await readFile(file + '.br').catch(() => null) : null;
+      if (brotli) {
+        body = brotli;
+        headers['Content-Encoding'] = 'br';
+      } else if (/\bgzip\b/.test(accepts)) {
         const key = file + tag;
         if (!gzipCache.has(key)) gzipCache.set(key, gzipSync(body, { level: 9 }));
         body = gzipCache.get(key);
