@@ -462,6 +462,27 @@ TEST_P(BoardServerTest, SigtermFinishesCleanlyAndLosesNothingAccepted) {
     EXPECT_EQ(verdict(id).value("status", ""), "accepted") << "verified before the stop, or after the start";
 }
 
+// A replay of a game that never ends, with its check line made anew: the
+// simulation would play it for minutes.
+std::string endlessReplay() {
+    std::string head =
+        "# quillop replay 1\n# version " QUILLOP_VERSION_TEXT "\n# seed 4242\n# frames 200000\n# dev off\n";
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : head) h = (h ^ c) * 1099511628211ull;
+    char check[32];
+    std::snprintf(check, sizeof check, "# check %016llx\n", static_cast<unsigned long long>(h));
+    return head + check;
+}
+
+TEST_P(BoardServerTest, AReplayPastItsLimitsIsRefusedAndTheServerGoesOn) {
+    ASSERT_TRUE(startBoard({"--verify-wall-seconds", "1", "--verify-cpu-seconds", "1"}));
+    const std::string id = submitted(submission(ticket(), 0, endlessReplay()));
+    json v = verdict(id);
+    EXPECT_EQ(v.value("status", ""), "refused") << v.dump();
+    EXPECT_NE(v.value("reason", "").find("longer"), std::string::npos) << v.dump();
+    EXPECT_EQ(board_->get("/healthz").status, 200);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, BoardServerTest, testing::ValuesIn(boardtest::storeBackends()),
                          boardtest::backendName);
 
