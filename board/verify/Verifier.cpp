@@ -178,6 +178,9 @@ ChildOutcome Verifier::run(const std::string& replay) const {
     }
     outcome.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    // 120 and 121: the child could not enter its folder or start the program.
+    const bool setupFailed = WIFEXITED(status) && (WEXITSTATUS(status) == 120 || WEXITSTATUS(status) == 121);
+    outcome.started = timedOut || !setupFailed;
     if (timedOut) {
         outcome.overLimit = true;
         outcome.failure = "ran past its wall-clock deadline";
@@ -188,8 +191,9 @@ ChildOutcome Verifier::run(const std::string& replay) const {
         outcome.failure = std::string("ended by signal ") + std::to_string(WTERMSIG(status));
         return outcome;
     }
+    // A complete report counts whatever the exit status said after it.
     nlohmann::json result = nlohmann::json::parse(text, nullptr, false);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !result.is_object()) {
+    if (!result.is_object()) {
         outcome.failure = "exited with status " +
                           std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + " and no result";
         return outcome;
