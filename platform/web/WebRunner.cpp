@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -20,6 +21,7 @@
 #include "engine/render/gles2/Gles2Renderer.h"
 #include "engine/store/KeyValueStore.h"
 #include "platform/headless/FrameDriver.h"
+#include "platform/headless/Replay.h"
 #include "platform/headless/UrlOpener.h"
 #include "platform/web/WebAudioOutput.h"
 #include "platform/web/WebGamepads.h"
@@ -31,6 +33,9 @@ namespace platform {
 namespace {
 
 constexpr const char* kCanvas = "#canvas";
+// Written by js/quillop-resume.js before main() when a game was kept.
+constexpr const char* kResumePath = "/tmp/quillop-resume.replay";
+constexpr const char* kSessionPath = "/tmp/quillop-session.replay";
 constexpr double kStepMs = 1000.0 / 60.0;
 // An animation frame a little early still runs its step, so a 60 Hz display
 // whose frames jitter around 16.7 ms gets one step per frame instead of
@@ -63,6 +68,18 @@ EM_JS(void, webWatchPageHide, (), {
         'pagehide', function() { _quillop_page_hidden(); });
     window.addEventListener(
         'pageshow', function() { _quillop_page_shown(); });
+});
+
+EM_JS(void, webResumeSave, (const char* text), {
+    if (Module.quillopResumeSave) Module.quillopResumeSave(UTF8ToString(text));
+});
+
+EM_JS(void, webResumeClear, (), {
+    if (Module.quillopResumeClear) Module.quillopResumeClear();
+});
+
+EM_JS(void, webResumed, (const char* dump), {
+    if (typeof window == 'object' && window.quillop) window.quillop.resumed = JSON.parse(UTF8ToString(dump));
 });
 
 // 0: no game (menus), 1: a game running, 2: a game paused or over.
@@ -150,6 +167,7 @@ public:
             return 2;
         }
         running_ = true;
+        if (driver_.resumeFrames()) resume();
 
         input_ = std::make_unique<WebInput>(
             WebInput::Hooks{[] { WebAudioOutput::userGesture(); }, [] { webToggleFullscreen(); }});
@@ -172,6 +190,7 @@ public:
     void pageHidden() {
         hidden_ = true;
         settleAway();
+        keepGameInProgress();
         if (auto* store = eng::KeyValueStore::getInstance()) store->flush();
         webStoreSync(1);
     }
@@ -202,6 +221,38 @@ public:
     }
 
 private:
+    // ---- The game kept for the next visit ----
+    // A hidden tab may be killed without a word. A game in progress is kept
+    // as the replay of this visit so far (js/quillop-resume.js), ending on
+    // the page hidden; anything else clears what was kept.
+    void keepGameInProgress() {
+        const std::optional<nlohmann::json> game = driver_.gameState();
+        const std::string replay = driver_.replaySoFar();
+        if (game && !game->value("auto", false) && !game->value("heroDead", false) && !replay.empty())
+            webResumeSave(replay.c_str());
+        else
+            webResumeClear();
+    }
+
+    // The last visit's game, run undrawn to the frame it was kept on: the
+    // page was hidden there, so the game stands paused under its overlay
+    // (one that was not is paused here, as Escape pauses it), and the page
+    // is shown now. Home in the pause menu gives it up.
+    void resume() {
+        driver_.catchUp();
+        webResumed(driver_.dumpState().dump().c_str());
+        eng::logTagged(eng::LogLevel::Info, "resume", "the last visit's game goes on from frame %llu",
+                       static_cast<unsigned long long>(driver_.frameIndex()));
+        if (!eng::Director::getInstance()->isAnimating()) driver_.enterForeground();
+        const std::optional<nlohmann::json> game = driver_.gameState();
+        if (game && !game->value("paused", false)) {
+            auto& d = *eng::Director::getInstance()->getEventDispatcher();
+            d.dispatchKey(eng::KeyCode::Escape, true);
+            d.dispatchKey(eng::KeyCode::Escape, false);
+        }
+    }
+    // ---- end of the kept game ----
+
     void settleAway() {
         const bool away = hidden_ || turned_;
         if (away == background_) return;
@@ -397,6 +448,20 @@ WebGame* gGame = nullptr;
 int runWeb(const Options& given) {
     Options options = given;
     options.headless = false;
+    // The visit is recorded as it goes, so a game in progress can be kept.
+    options.recordPath = kSessionPath;
+    if (std::filesystem::exists(kResumePath)) {
+        std::string error;
+        if (Replay::load(kResumePath, error)) {
+            options.resumePath = kResumePath;
+        } else {
+            // A build that reads it no longer (a new version), or damage: the
+            // player starts afresh, and it is not offered again.
+            eng::logTagged(eng::LogLevel::Warning, "resume",
+                           "the game kept from the last visit is dropped: %s", error.c_str());
+            webResumeClear();
+        }
+    }
     if (options.assetDir.empty()) options.assetDir = "/assets";
     if (options.storePath.empty()) options.storePath = webStoreAvailable() ? kWebStorePath : ":memory:";
     installWebRecordsNotice();

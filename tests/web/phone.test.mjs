@@ -8,7 +8,7 @@ import { spawnSync } from 'node:child_process';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { phone } from './browser.mjs';
-import { Finger, designToPage, dump, openGame, setHidden, waitFor, waitFrames } from './game.mjs';
+import { Finger, designToPage, dump, label, openGame, setHidden, waitFor, waitFrames, waitScene } from './game.mjs';
 import { useSite } from './site.mjs';
 
 let browser;
@@ -265,5 +265,78 @@ describe('a phone in the hand', () => {
       }
       await context.close();
     }
+  });
+});
+
+describe('the tab killed in the background', () => {
+  // What js/quillop-resume.js keeps, read or written as the page would.
+  const kept = (page, text) => page.evaluate((put) => new Promise((resolve, reject) => {
+    const opening = indexedDB.open('quillop-resume', 1);
+    opening.onupgradeneeded = () => opening.result.createObjectStore('games');
+    opening.onerror = () => reject(opening.error);
+    opening.onsuccess = () => {
+      const tx = opening.result.transaction('games', put === undefined ? 'readonly' : 'readwrite');
+      const request = put === undefined ? tx.objectStore('games').get('inProgress') : tx.objectStore('games').put(put, 'inProgress');
+      tx.oncomplete = () => { opening.result.close(); resolve(put === undefined ? request.result ?? null : null); };
+      tx.onerror = () => reject(tx.error);
+    };
+  }), text);
+  // The last frame's drawing figures are the one thing a run undrawn cannot have.
+  const withoutDrawing = ({ render, ...rest }) => rest;
+
+  test('the next visit shows the game in progress paused, just as it was; Home gives it up', { timeout: 180000 }, async () => {
+    const { context, page, finger } = await openPhone(siteUrl + '?seed=4');
+    await finger.tap(0.65 * 169, 0.1 * 300);
+    await waitScene(page, 'IntroScene');
+    const next = label(await dump(page), 'Next');
+    await finger.tap(next.x, next.y);
+    await waitScene(page, 'GameScene');
+    const { game } = await dump(page);
+    await finger.tap(game.hero.x, game.hero.y - 35);
+    await finger.drag([[84.5, 60], [50, 60], [120, 64], [84.5, 60]]);
+    await waitFrames(page, 90);
+    await setHidden(page, true);
+    const atHide = await dump(page);
+    assert.equal(atHide.game.paused, true, 'hidden, the game pauses');
+    for (let i = 0; i < 50 && !(await kept(page)); ++i) await page.waitForTimeout(100);
+    assert.match(await kept(page), /^# quillop replay 1/m, 'the visit is kept as a replay');
+
+    const cdp = await context.newCDPSession(page);
+    const crashed = page.waitForEvent('crash');
+    cdp.send('Page.crash').catch(() => {});
+    await crashed;
+
+    const again = await context.newPage();
+    await openGame(again, siteUrl + '?seed=4');
+    const resumed = await again.evaluate(() => window.quillop.resumed);
+    assert.ok(resumed, 'the kept game is resumed');
+    assert.deepEqual(withoutDrawing(resumed), withoutDrawing(atHide), 'the same dump as when the page was hidden');
+    await waitFrames(again, 30);
+    assert.equal((await dump(again)).game.paused, true, 'shown paused');
+
+    // Given up: Home in the pause menu; nothing is kept after that.
+    const home = new Finger(again, await context.newCDPSession(again));
+    await home.tap(50.5, 210);
+    await waitScene(again, 'HomeScene');
+    await setHidden(again, true);
+    for (let i = 0; i < 50 && (await kept(again)); ++i) await again.waitForTimeout(100);
+    assert.equal(await kept(again), null);
+    await again.reload();
+    await again.waitForFunction(() => window.quillop && window.quillop.ready, null, { timeout: 30000 });
+    assert.equal(await again.evaluate(() => window.quillop.resumed ?? null), null, 'a fresh start');
+    await context.close();
+  });
+
+  test('a kept game that no longer reads is dropped with a word, and the game starts afresh', async () => {
+    const { context, page } = await openPhone(siteUrl);
+    await kept(page, '# quillop replay 1\n# version 0.0.0-gone\n0 tap 1 1\n');
+    const warned = page.waitForEvent('console', { predicate: (m) => /kept from the last visit is dropped/.test(m.text()) });
+    await page.reload();
+    await warned;
+    await page.waitForFunction(() => window.quillop && window.quillop.ready, null, { timeout: 30000 });
+    assert.equal((await dump(page)).scene, 'HomeScene');
+    for (let i = 0; i < 50 && (await kept(page)); ++i) await page.waitForTimeout(100);
+    assert.equal(await kept(page), null, 'and it is not offered again');
+    await context.close();
   });
 });
