@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "common/StoredKeys.h"
@@ -212,6 +213,20 @@ TEST_F(FrontEndTest, AbortDistanceCancelsAPress) {
     EXPECT_FALSE(buttons.getTouchHasBegun(MenuButtons::ButtonSettings));
     buttons.pressMoved(start);
     EXPECT_EQ(buttons.pressEnded(start), 0u) << "returning onto the button does not revive the press";
+}
+
+// A finger reported far off any screen (or not as a number) cancels the
+// press like any long move, without overflowing the whole-point distance.
+TEST_F(FrontEndTest, AFarOrBrokenMoveCancelsAPressWithoutOverflow) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const eng::Vec2 far :
+         {eng::Vec2(3.4e38f, -3.4e38f), eng::Vec2(-1e12f, 0.f), eng::Vec2(nan, 1e30f)}) {
+        MenuButtons buttons(layer_, MenuButtons::VariantHome);
+        const eng::Vec2 start = buttons.getButton(MenuButtons::ButtonSettings)->getPosition();
+        buttons.pressBegan(start);
+        buttons.pressMoved(far);
+        EXPECT_FALSE(buttons.getTouchHasBegun(MenuButtons::ButtonSettings)) << far.x << " " << far.y;
+    }
 }
 
 TEST_F(FrontEndTest, FreshStoreHomeShowsDefaultsAndTheStartLevelMapping) {
