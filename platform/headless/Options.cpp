@@ -33,14 +33,14 @@ bool parseSize(std::string_view text, int& width, int& height) {
            parseWhole(text.substr(x + 1), height, kLargest) && width > 0 && height > 0;
 }
 
+}  // namespace
+
 bool isSceneName(const std::string& name) {
     for (const char* known : {"home", "game", "intro", "gameover", "endgame"}) {
         if (name == known) return true;
     }
     return false;
 }
-
-}  // namespace
 
 std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
     Options o;

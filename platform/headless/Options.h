@@ -45,6 +45,8 @@ struct Options {
 // naming the problem.
 std::optional<Options> parseOptions(int argc, char** argv, std::string& error);
 std::string usageText();
+// One of the names --scene takes (a replay's header names them too).
+bool isSceneName(const std::string& name);
 // "quillop <version>".
 std::string versionText();
 

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "engine/base/ParseReal.h"
+#include "platform/headless/Options.h"
 #include "platform/headless/TextLines.h"
 
 #ifndef QUILLOP_VERSION
@@ -229,6 +230,7 @@ std::optional<Replay> Replay::parseText(const std::string& text, const std::stri
             replay.start_.dev = value == "on";
         } else if (name == "scene") {
             if (value.empty()) return damaged("no scene named");
+            if (!isSceneName(value)) return damaged("unknown scene '" + value + "'");
             replay.start_.scene = value;
         } else if (name == "demo") {
             if (value != "on") return damaged("demo is '" + value + "', not on");

@@ -128,6 +128,8 @@ TEST(ReplayFile, DamageOrAnotherVersionIsRefusedWithOneLineSayingWhat) {
         {Replay::resign(replaced("# frames 600", "# frames 18446744073709551615")),
          "r.replay: line 4: damaged replay: 18446744073709551615 frames is longer than any game (24 hours is "
          "5184000)"},
+        {Replay::resign(replaced("# dev on", "# dev on\n# scene \x1b[31mgame")),
+         "r.replay: line 6: damaged replay: unknown scene '\\x1b[31mgame'"},
         {Replay::resign(replaced("# dev on", "# dev " + std::string(5000, 'o'))),
          "r.replay: line 5: damaged replay: longer than 4096 bytes"},
     };
