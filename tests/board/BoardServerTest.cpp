@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <sodium.h>
 
-#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -21,7 +20,7 @@ using boardtest::BoardProcess;
 using boardtest::Reply;
 using nlohmann::json;
 
-constexpr uint32_t kSeed = 4242;
+constexpr uint32_t kSeed = QUILLOP_BOARD_TEST_SEED;
 
 std::string readFile(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -36,44 +35,28 @@ struct Recorded {
     std::string endScene;
 };
 
-// Through the menu into a story game, then sweeping to and fro while firing
-// until the hero dies: a short game that ends in game over.
-Recorded record(uint32_t seed, bool demo = false) {
-    const fs::path dir = boardtest::scratchFolder();
-    const std::string tag = std::to_string(seed) + (demo ? "-demo" : "");
-    std::ofstream script(dir / ("game-" + tag + ".input"));
-    script << "10 tap 109.85 30\n40 tap 84.5 150\n100 tap 84.5 30\n160 key-pressed SPACE\n161 key-released "
-              "SPACE\n"
-              "170 touch-began 84.5 65\n";
-    for (int f = 171; f < 2400; f += 4)
-        script << f << " touch-moved " << 84.5 + 50 * std::sin(f / 40.0) << " 65\n";
-    script.close();
-    std::vector<std::string> args = {"--headless",
-                                     "--store",
-                                     ":memory:",
-                                     "--seed",
-                                     std::to_string(seed),
-                                     "--record",
-                                     (dir / ("game-" + tag + ".replay")).string(),
-                                     "--dump",
-                                     (dir / ("game-" + tag + ".json")).string()};
-    if (demo) {
-        args.insert(args.end(), {"--demo", "--frames", "120"});
-    } else {
-        args.insert(args.end(), {"--frames", "3800", "--input", (dir / ("game-" + tag + ".input")).string()});
-    }
-    RunResult run = runProgram(QUILLOP_BINARY, args);
+// The game the build recorded, or the demo's first seconds.
+Recorded record(bool demo) {
     Recorded r;
-    if (run.exitCode != 0) return r;
-    r.replay = readFile(dir / ("game-" + tag + ".replay"));
-    json dump = json::parse(readFile(dir / ("game-" + tag + ".json")), nullptr, false);
-    r.endScene = dump.value("scene", "");
-    r.score = dump["store"].value("score", int64_t{0});
+    fs::path replay = QUILLOP_BOARD_TEST_GAME ".replay", dump = QUILLOP_BOARD_TEST_GAME ".json";
+    if (demo) {
+        replay = boardtest::scratchFolder() / "demo.replay";
+        dump = boardtest::scratchFolder() / "demo.json";
+        RunResult run = runProgram(
+            QUILLOP_BINARY, {"--headless", "--store", ":memory:", "--seed", std::to_string(kSeed), "--demo",
+                             "--frames", "120", "--record", replay.string(), "--dump", dump.string()});
+        if (run.exitCode != 0) return r;
+    }
+    r.replay = readFile(replay);
+    json d = json::parse(readFile(dump), nullptr, false);
+    if (!d.is_object()) return r;
+    r.endScene = d.value("scene", "");
+    r.score = d["store"].value("score", int64_t{0});
     return r;
 }
 
 const Recorded& gameOver() {
-    static const Recorded game = record(kSeed);
+    static const Recorded game = record(false);
     return game;
 }
 
@@ -249,7 +232,6 @@ TEST_P(BoardServerTest, ARealGameIsVerifiedRankedAndPlaysBackToTheSameEnd) {
     Reply again =
         board_->post("/api/v1/submissions", submission(ticket(), game.score, game.replay, "Bob", key).dump());
     EXPECT_EQ(again.status, 202) << again.body;
-    verdict(again.json().value("id", ""));
     EXPECT_EQ(board_->get("/api/v1/boards/story/all").json()["entries"][0]["name"], "Bob");
 }
 
@@ -295,7 +277,7 @@ std::string base64(const std::string& bytes) {
 
 TEST_P(BoardServerTest, BadInputIsRefusedAtOnceAndLeavesTheServerUnharmed) {
     const Recorded& game = gameOver();
-    const Recorded demo = record(kSeed, true);
+    const Recorded demo = record(true);
     const std::string good = game.replay;
     auto with = [&](json body, const char* field, json value) {
         body[field] = std::move(value);
@@ -306,7 +288,7 @@ TEST_P(BoardServerTest, BadInputIsRefusedAtOnceAndLeavesTheServerUnharmed) {
     packedBomb.erase("replay");
     packedBomb["replayGzip"] = base64(board::gzip(std::string(64 << 20, '#')));
     std::string millionLines =
-        "# quillop replay 1\n# version " QUILLOP_VERSION_TEXT "\n# seed 4242\n# frames 9\n";
+        "# quillop replay 1\n# version " QUILLOP_VERSION_TEXT "\n# seed 21\n# frames 9\n";
     for (int i = 0; i < 1000000; ++i) millionLines += "#\n";
     json packedLines = base;
     packedLines.erase("replay");
@@ -466,7 +448,7 @@ TEST_P(BoardServerTest, SigtermFinishesCleanlyAndLosesNothingAccepted) {
 // simulation would play it for minutes.
 std::string endlessReplay() {
     std::string head =
-        "# quillop replay 1\n# version " QUILLOP_VERSION_TEXT "\n# seed 4242\n# frames 200000\n# dev off\n";
+        "# quillop replay 1\n# version " QUILLOP_VERSION_TEXT "\n# seed 21\n# frames 200000\n# dev off\n";
     uint64_t h = 1469598103934665603ull;
     for (unsigned char c : head) h = (h ^ c) * 1099511628211ull;
     char check[32];
