@@ -149,18 +149,17 @@ void HttpSession::answer() {
     response_.body() = std::move(out.body);
     response_.prepare_payload();
     response_.keep_alive(request.keep_alive() && !server_.stopping());
-    const std::string route = out.route;
-    const int status = out.status;
+    // Counted before the answer goes out: a client that has its answer sees
+    // it counted in the next /metrics.
+    server_.metrics().request(
+        out.route, out.status,
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count());
     stream_.expires_after(std::chrono::seconds(server_.options().readTimeout));
-    http::async_write(
-        stream_, response_, [self = shared_from_this(), route, status](beast::error_code ec, std::size_t) {
-            const double seconds =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - self->started_).count();
-            self->server_.metrics().request(route, status, seconds);
-            self->busy_ = false;
-            if (ec || !self->response_.keep_alive()) return self->close();
-            self->waitForRequest();
-        });
+    http::async_write(stream_, response_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+        self->busy_ = false;
+        if (ec || !self->response_.keep_alive()) return self->close();
+        self->waitForRequest();
+    });
 }
 
 }  // namespace board
