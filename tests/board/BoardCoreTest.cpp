@@ -44,6 +44,10 @@ TEST_F(BoardCore, NamesOfAnyScriptInNfcFoldedForUniqueness) {
         {"Abcdefghijklmnopq", nullptr, nullptr},
         {"Abcdefghijklmnop", "Abcdefghijklmnop", nullptr},
         {"Ada!", nullptr, nullptr},
+        {"Ada\xc2\xbd", nullptr, nullptr},  // ½ is a number, not a digit
+        {"\xcc\x81"
+         "Ada",
+         nullptr, nullptr},  // a mark with nothing to sit on
         {"Ada\tB", nullptr, nullptr},
         {"Ad\xe2\x80\x8b"
          "a",

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "board/core/Boards.h"
 #include "board/core/Codec.h"
 #include "board/core/TicketSigner.h"
 #include "support/RunQuillop.h"
@@ -108,6 +109,8 @@ protected:
         t.mode = mode;
         t.board = boardName;
         t.issuedAt = static_cast<int64_t>(std::time(nullptr)) - age;
+        // Today's challenge, whenever the ticket was issued.
+        if (boardName == "daily") t.day = board::utcDay(std::time(nullptr));
         t.nonce = signer_->newNonce();
         return signer_->sign(t);
     }
@@ -259,6 +262,19 @@ TEST_P(BoardServerTest, GamesThatDoNotMatchTheirClaimOrTicketAreRefused) {
         << metrics.body;
     EXPECT_NE(metrics.body.find("quillop_board_verification_cpu_seconds_total{outcome=\"refused\"}"),
               std::string::npos);
+}
+
+TEST_P(BoardServerTest, ADailyChallengeGameEntersOnlyTheDaysChallengeBoard) {
+    const Recorded& game = gameOver();
+    const std::string id =
+        submitted(submission(ticket(kSeed, "story", 60, "daily"), game.score, game.replay));
+    ASSERT_EQ(verdict(id).value("status", ""), "accepted");
+    json daily = board_->get("/api/v1/boards/story/daily").json();
+    ASSERT_EQ(daily["entries"].size(), 1u) << daily.dump();
+    EXPECT_EQ(daily["entries"][0]["id"], id);
+    for (const char* period : {"all", "week", "day"})
+        EXPECT_TRUE(board_->get(std::string("/api/v1/boards/story/") + period).json()["entries"].empty())
+            << period;
 }
 
 std::string edited(std::string text, const std::string& from, const std::string& to) {
