@@ -37,6 +37,9 @@ public:
     // How children are kept off the network on this machine, for the log:
     // "network namespace" where the kernel lets us make one, else "seccomp".
     static std::string isolation();
+    // Makes socket(2) fail with EACCES in this process and what it runs,
+    // whatever namespaces allow: a replay has no business with the network.
+    static void forbidSockets();
 
 private:
     std::string executable_;
