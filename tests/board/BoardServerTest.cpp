@@ -235,7 +235,7 @@ TEST_P(BoardServerTest, ARealGameIsVerifiedRankedAndPlaysBackToTheSameEnd) {
     Reply again =
         board_->post("/api/v1/submissions", submission(ticket(), game.score, game.replay, "Bob", key).dump());
     EXPECT_EQ(again.status, 202) << again.body;
-    EXPECT_EQ(board_->get("/api/v1/boards/story/all").json()["entries"][0]["name"], "Bob");
+    EXPECT_EQ(board_->get("/api/v1/boards/story/all/players/bob").json()["entry"]["name"], "Bob");
 }
 
 TEST_P(BoardServerTest, GamesThatDoNotMatchTheirClaimOrTicketAreRefused) {

@@ -313,14 +313,20 @@ std::optional<Standing> SqliteBoardStore::standing(const std::string& boardKey, 
     const int64_t score = standing.entry.score, tiebreak = mine.integer(1);
     SqliteStatement above(db_, sqlq::kAbove);
     above.bind(boardKey).bind(score).bind(tiebreak).bind(int64_t{around});
-    while (above.step()) standing.above.push_back(entryFrom(above));
+    int64_t frontTiebreak = tiebreak;  // of the highest entry shown
+    while (above.step()) {
+        standing.above.push_back(entryFrom(above));
+        frontTiebreak = above.integer(1);
+    }
     SqliteStatement below(db_, sqlq::kBelow);
     below.bind(boardKey).bind(score).bind(tiebreak).bind(int64_t{around});
     while (below.step()) standing.below.push_back(entryFrom(below));
 
-    // Two counts rank the whole window: the player's place in the order, and
-    // the rank of the highest entry shown; below it a run of equal scores
-    // shares the rank of its first, any other entry's rank is its place.
+    // One count over the index ranks the whole window: the player's place in
+    // the order. The highest entry shown is that many places up, its rank
+    // lower by the equal scores ahead of it (a short count of ties); below
+    // it a run of equal scores shares the rank of its first, any other
+    // entry's rank is its place.
     SqliteStatement place(db_, sqlq::kPlace);
     place.bind(boardKey).bind(score).bind(tiebreak);
     place.step();
@@ -328,11 +334,11 @@ std::optional<Standing> SqliteBoardStore::standing(const std::string& boardKey, 
     for (auto it = standing.above.rbegin(); it != standing.above.rend(); ++it) window.push_back(&*it);
     window.push_back(&standing.entry);
     for (Entry& e : standing.below) window.push_back(&e);
-    SqliteStatement first(db_, sqlq::kHigher);
-    first.bind(boardKey).bind(window.front()->score);
-    first.step();
+    SqliteStatement ties(db_, sqlq::kTiesAhead);
+    ties.bind(boardKey).bind(window.front()->score).bind(frontTiebreak);
+    ties.step();
     int64_t position = place.integer(0) + 1 - static_cast<int64_t>(standing.above.size());
-    window.front()->rank = first.integer(0) + 1;
+    window.front()->rank = position - ties.integer(0);
     for (size_t i = 1; i < window.size(); ++i) {
         ++position;
         window[i]->rank = window[i]->score == window[i - 1]->score ? window[i - 1]->rank : position;
