@@ -32,22 +32,6 @@ private:
     bool done_ = false;
 };
 
-// One snapshot for the several reads of a player's window, so a verdict
-// landing between them cannot shift the ranks.
-class ReadSnapshot {
-public:
-    explicit ReadSnapshot(sqlite3* db) : db_(db) {
-        if (sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
-            throw BoardStoreError(std::string("sqlite BEGIN: ") + sqlite3_errmsg(db_));
-    }
-    ~ReadSnapshot() { sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr); }
-    ReadSnapshot(const ReadSnapshot&) = delete;
-    ReadSnapshot& operator=(const ReadSnapshot&) = delete;
-
-private:
-    sqlite3* db_;
-};
-
 const char* statusText(SubmissionState::Status status) {
     switch (status) {
         case SubmissionState::Status::Accepted:
@@ -76,6 +60,22 @@ Entry entryFrom(const SqliteStatement& row) {
     e.achievedAt = row.integer(6);
     return e;
 }
+
+// One snapshot for the several reads of a player's window, so a verdict
+// landing between them cannot shift the ranks.
+class ReadSnapshot {
+public:
+    explicit ReadSnapshot(sqlite3* db) : db_(db) {
+        if (sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw BoardStoreError(std::string("sqlite BEGIN: ") + sqlite3_errmsg(db_));
+    }
+    ~ReadSnapshot() { sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr); }
+    ReadSnapshot(const ReadSnapshot&) = delete;
+    ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+
+private:
+    sqlite3* db_;
+};
 
 }  // namespace
 
