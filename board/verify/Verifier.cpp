@@ -39,9 +39,10 @@ constexpr bool kLimitAddressSpace = false;
 constexpr bool kLimitAddressSpace = true;
 #endif
 
-// Refuses socket(2) in the child whatever namespaces allow: a replay has no
-// business with the network. Only async-signal-safe calls (after fork).
-void forbidSockets() {
+}  // namespace
+
+// Only async-signal-safe calls: it runs between fork and exec.
+void Verifier::forbidSockets() {
 #ifdef QUILLOP_AUDIT_ARCH
     sock_filter filter[] = {
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, static_cast<uint32_t>(offsetof(seccomp_data, arch))),
@@ -57,6 +58,8 @@ void forbidSockets() {
     prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program);
 #endif
 }
+
+namespace {
 
 bool isolateNetwork() {
     return unshare(CLONE_NEWNET) == 0 || unshare(CLONE_NEWUSER | CLONE_NEWNET) == 0;
@@ -194,6 +197,7 @@ ChildOutcome Verifier::run(const std::string& replay) const {
         const bool cpuSpent = outcome.cpuSeconds + 0.5 >= static_cast<double>(limits_.cpuSeconds);
         outcome.overLimit = WTERMSIG(status) == SIGXCPU || (WTERMSIG(status) == SIGKILL && cpuSpent);
         outcome.failure = std::string("ended by signal ") + std::to_string(WTERMSIG(status));
+        if (WTERMSIG(status) == SIGKILL && !cpuSpent) outcome.started = false;
         return outcome;
     }
     // A complete report counts whatever the exit status said after it.
