@@ -24,6 +24,7 @@ public:
 private:
     void waitForRequest();
     void readRequest();
+    void readBody();
     void onRead(boost::beast::error_code ec);
     void answer();
     void close();
@@ -37,6 +38,7 @@ private:
     boost::beast::flat_buffer buffer_;
     std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
     boost::beast::http::response<boost::beast::http::string_body> response_;
+    boost::beast::http::response<boost::beast::http::empty_body> continue_;
     HttpServer& server_;
     std::string peer_;
     bool busy_ = false;

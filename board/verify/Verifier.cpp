@@ -39,9 +39,10 @@ constexpr bool kLimitAddressSpace = false;
 constexpr bool kLimitAddressSpace = true;
 #endif
 
-// Refuses socket(2) in the child whatever namespaces allow: a replay has no
-// business with the network. Only async-signal-safe calls (after fork).
-void forbidSockets() {
+}  // namespace
+
+// Only async-signal-safe calls: it runs between fork and exec.
+void Verifier::forbidSockets() {
 #ifdef QUILLOP_AUDIT_ARCH
     sock_filter filter[] = {
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, static_cast<uint32_t>(offsetof(seccomp_data, arch))),
@@ -57,6 +58,8 @@ void forbidSockets() {
     prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program);
 #endif
 }
+
+namespace {
 
 bool isolateNetwork() {
     return unshare(CLONE_NEWNET) == 0 || unshare(CLONE_NEWUSER | CLONE_NEWNET) == 0;
@@ -178,6 +181,9 @@ ChildOutcome Verifier::run(const std::string& replay) const {
     }
     outcome.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    // 120 and 121: the child could not enter its folder or start the program.
+    const bool setupFailed = WIFEXITED(status) && (WEXITSTATUS(status) == 120 || WEXITSTATUS(status) == 121);
+    outcome.started = timedOut || !setupFailed;
     if (timedOut) {
         outcome.overLimit = true;
         outcome.failure = "ran past its wall-clock deadline";
@@ -193,8 +199,9 @@ ChildOutcome Verifier::run(const std::string& replay) const {
         outcome.failure = std::string("ended by signal ") + std::to_string(WTERMSIG(status));
         return outcome;
     }
+    // A complete report counts whatever the exit status said after it.
     nlohmann::json result = nlohmann::json::parse(text, nullptr, false);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !result.is_object()) {
+    if (!result.is_object()) {
         outcome.failure = "exited with status " +
                           std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + " and no result";
         return outcome;

@@ -16,6 +16,7 @@ struct VerifierLimits {
 };
 
 struct ChildOutcome {
+    bool started = false;    // the child ran the game (else: our own trouble, no fork, no exec)
     bool ran = false;        // the child reported a result
     nlohmann::json result;   // what it reported (see ReplayRun.h)
     std::string failure;     // otherwise: what happened to it, for the log
@@ -36,6 +37,9 @@ public:
     // How children are kept off the network on this machine, for the log:
     // "network namespace" where the kernel lets us make one, else "seccomp".
     static std::string isolation();
+    // Makes socket(2) fail with EACCES in this process and what it runs,
+    // whatever namespaces allow: a replay has no business with the network.
+    static void forbidSockets();
 
 private:
     std::string executable_;

@@ -2,8 +2,12 @@
 // verdict drawn from a verifier child's report.
 #include <gtest/gtest.h>
 #include <sodium.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <fstream>
 
 #include "board/core/Boards.h"
@@ -44,6 +48,10 @@ TEST_F(BoardCore, NamesOfAnyScriptInNfcFoldedForUniqueness) {
         {"Abcdefghijklmnopq", nullptr, nullptr},
         {"Abcdefghijklmnop", "Abcdefghijklmnop", nullptr},
         {"Ada!", nullptr, nullptr},
+        {"Ada\xc2\xbd", nullptr, nullptr},  // ½ is a number, not a digit
+        {"\xcc\x81"
+         "Ada",
+         nullptr, nullptr},  // a mark with nothing to sit on
         {"Ada\tB", nullptr, nullptr},
         {"Ad\xe2\x80\x8b"
          "a",
@@ -177,6 +185,19 @@ TEST_F(BoardCore, TheVerdictFollowsTheSimulationNotTheClaim) {
     board::ChildOutcome killed;
     killed.overLimit = true;
     EXPECT_NE(board::judge(job, killed, 0).reason.find("longer"), std::string::npos);
+}
+
+TEST_F(BoardCore, AVerifierChildCannotOpenASocket) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        board::Verifier::forbidSockets();
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        _exit(fd < 0 && errno == EACCES ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "the filter killed the child instead of refusing";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

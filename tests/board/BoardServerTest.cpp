@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 #include <sodium.h>
 
-#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "board/core/Boards.h"
 #include "board/core/Codec.h"
 #include "board/core/TicketSigner.h"
 #include "support/RunQuillop.h"
@@ -21,7 +21,7 @@ using boardtest::BoardProcess;
 using boardtest::Reply;
 using nlohmann::json;
 
-constexpr uint32_t kSeed = 4242;
+constexpr uint32_t kSeed = QUILLOP_BOARD_TEST_SEED;
 
 std::string readFile(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -36,44 +36,28 @@ struct Recorded {
     std::string endScene;
 };
 
-// Through the menu into a story game, then sweeping to and fro while firing
-// until the hero dies: a short game that ends in game over.
-Recorded record(uint32_t seed, bool demo = false) {
-    const fs::path dir = boardtest::scratchFolder();
-    const std::string tag = std::to_string(seed) + (demo ? "-demo" : "");
-    std::ofstream script(dir / ("game-" + tag + ".input"));
-    script << "10 tap 109.85 30\n40 tap 84.5 150\n100 tap 84.5 30\n160 key-pressed SPACE\n161 key-released "
-              "SPACE\n"
-              "170 touch-began 84.5 65\n";
-    for (int f = 171; f < 2400; f += 4)
-        script << f << " touch-moved " << 84.5 + 50 * std::sin(f / 40.0) << " 65\n";
-    script.close();
-    std::vector<std::string> args = {"--headless",
-                                     "--store",
-                                     ":memory:",
-                                     "--seed",
-                                     std::to_string(seed),
-                                     "--record",
-                                     (dir / ("game-" + tag + ".replay")).string(),
-                                     "--dump",
-                                     (dir / ("game-" + tag + ".json")).string()};
-    if (demo) {
-        args.insert(args.end(), {"--demo", "--frames", "120"});
-    } else {
-        args.insert(args.end(), {"--frames", "3800", "--input", (dir / ("game-" + tag + ".input")).string()});
-    }
-    RunResult run = runProgram(QUILLOP_BINARY, args);
+// The game the build recorded, or the demo's first seconds.
+Recorded record(bool demo) {
     Recorded r;
-    if (run.exitCode != 0) return r;
-    r.replay = readFile(dir / ("game-" + tag + ".replay"));
-    json dump = json::parse(readFile(dir / ("game-" + tag + ".json")), nullptr, false);
-    r.endScene = dump.value("scene", "");
-    r.score = dump["store"].value("score", int64_t{0});
+    fs::path replay = QUILLOP_BOARD_TEST_GAME ".replay", dump = QUILLOP_BOARD_TEST_GAME ".json";
+    if (demo) {
+        replay = boardtest::scratchFolder() / "demo.replay";
+        dump = boardtest::scratchFolder() / "demo.json";
+        RunResult run = runProgram(
+            QUILLOP_BINARY, {"--headless", "--store", ":memory:", "--seed", std::to_string(kSeed), "--demo",
+                             "--frames", "120", "--record", replay.string(), "--dump", dump.string()});
+        if (run.exitCode != 0) return r;
+    }
+    r.replay = readFile(replay);
+    json d = json::parse(readFile(dump), nullptr, false);
+    if (!d.is_object()) return r;
+    r.endScene = d.value("scene", "");
+    r.score = d["store"].value("score", int64_t{0});
     return r;
 }
 
 const Recorded& gameOver() {
-    static const Recorded game = record(kSeed);
+    static const Recorded game = record(false);
     return game;
 }
 
@@ -125,6 +109,8 @@ protected:
         t.mode = mode;
         t.board = boardName;
         t.issuedAt = static_cast<int64_t>(std::time(nullptr)) - age;
+        // Today's challenge, whenever the ticket was issued.
+        if (boardName == "daily") t.day = board::utcDay(std::time(nullptr));
         t.nonce = signer_->newNonce();
         return signer_->sign(t);
     }
@@ -249,7 +235,6 @@ TEST_P(BoardServerTest, ARealGameIsVerifiedRankedAndPlaysBackToTheSameEnd) {
     Reply again =
         board_->post("/api/v1/submissions", submission(ticket(), game.score, game.replay, "Bob", key).dump());
     EXPECT_EQ(again.status, 202) << again.body;
-    verdict(again.json().value("id", ""));
     EXPECT_EQ(board_->get("/api/v1/boards/story/all").json()["entries"][0]["name"], "Bob");
 }
 
@@ -279,6 +264,19 @@ TEST_P(BoardServerTest, GamesThatDoNotMatchTheirClaimOrTicketAreRefused) {
               std::string::npos);
 }
 
+TEST_P(BoardServerTest, ADailyChallengeGameEntersOnlyTheDaysChallengeBoard) {
+    const Recorded& game = gameOver();
+    const std::string id =
+        submitted(submission(ticket(kSeed, "story", 60, "daily"), game.score, game.replay));
+    ASSERT_EQ(verdict(id).value("status", ""), "accepted");
+    json daily = board_->get("/api/v1/boards/story/daily").json();
+    ASSERT_EQ(daily["entries"].size(), 1u) << daily.dump();
+    EXPECT_EQ(daily["entries"][0]["id"], id);
+    for (const char* period : {"all", "week", "day"})
+        EXPECT_TRUE(board_->get(std::string("/api/v1/boards/story/") + period).json()["entries"].empty())
+            << period;
+}
+
 std::string edited(std::string text, const std::string& from, const std::string& to) {
     const size_t at = text.find(from);
     if (at != std::string::npos) text.replace(at, from.size(), to);
@@ -295,7 +293,7 @@ std::string base64(const std::string& bytes) {
 
 TEST_P(BoardServerTest, BadInputIsRefusedAtOnceAndLeavesTheServerUnharmed) {
     const Recorded& game = gameOver();
-    const Recorded demo = record(kSeed, true);
+    const Recorded demo = record(true);
     const std::string good = game.replay;
     auto with = [&](json body, const char* field, json value) {
         body[field] = std::move(value);
@@ -306,7 +304,7 @@ TEST_P(BoardServerTest, BadInputIsRefusedAtOnceAndLeavesTheServerUnharmed) {
     packedBomb.erase("replay");
     packedBomb["replayGzip"] = base64(board::gzip(std::string(64 << 20, '#')));
     std::string millionLines =
-        "# quillop replay 1\n# version " QUILLOP_VERSION_TEXT "\n# seed 4242\n# frames 9\n";
+        "# quillop replay 1\n# version " QUILLOP_VERSION_TEXT "\n# seed 21\n# frames 9\n";
     for (int i = 0; i < 1000000; ++i) millionLines += "#\n";
     json packedLines = base;
     packedLines.erase("replay");
@@ -460,6 +458,27 @@ TEST_P(BoardServerTest, SigtermFinishesCleanlyAndLosesNothingAccepted) {
     board_ = std::make_unique<BoardProcess>();
     ASSERT_TRUE(board_->start(args));
     EXPECT_EQ(verdict(id).value("status", ""), "accepted") << "verified before the stop, or after the start";
+}
+
+// A replay of a game that never ends, with its check line made anew: the
+// simulation would play it for minutes.
+std::string endlessReplay() {
+    std::string head =
+        "# quillop replay 1\n# version " QUILLOP_VERSION_TEXT "\n# seed 21\n# frames 200000\n# dev off\n";
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : head) h = (h ^ c) * 1099511628211ull;
+    char check[32];
+    std::snprintf(check, sizeof check, "# check %016llx\n", static_cast<unsigned long long>(h));
+    return head + check;
+}
+
+TEST_P(BoardServerTest, AReplayPastItsLimitsIsRefusedAndTheServerGoesOn) {
+    ASSERT_TRUE(startBoard({"--verify-wall-seconds", "1", "--verify-cpu-seconds", "1"}));
+    const std::string id = submitted(submission(ticket(), 0, endlessReplay()));
+    json v = verdict(id);
+    EXPECT_EQ(v.value("status", ""), "refused") << v.dump();
+    EXPECT_NE(v.value("reason", "").find("longer"), std::string::npos) << v.dump();
+    EXPECT_EQ(board_->get("/healthz").status, 200);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, BoardServerTest, testing::ValuesIn(boardtest::storeBackends()),
