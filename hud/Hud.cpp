@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr const char* kFont = "Fonts/Jellee-Roman.otf";
+constexpr const char* kFont = "Fonts/Jellee-Roman.ttf";
 constexpr const char* kSquare = "Images/square1px.png";
 
 // "x" and the multiplier. Appended rather than written "x" + to_string: GCC

@@ -10,7 +10,7 @@
 #include "menu/MenuBox_Settings.h"
 
 namespace {
-constexpr const char* kFont = "Fonts/Jellee-Roman.otf";
+constexpr const char* kFont = "Fonts/Jellee-Roman.ttf";
 }
 
 MenuBox::MenuBox(eng::Node* layer) : layer_(layer) {

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr const char* kFont = "Fonts/Jellee-Roman.otf";
+constexpr const char* kFont = "Fonts/Jellee-Roman.ttf";
 constexpr const char* kSwitchOff = "Images/SwitchButton_off.png";
 constexpr const char* kSwitchOn = "Images/SwitchButton_on.png";
 constexpr int kZ = 33;

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr const char* kFont = "Fonts/Jellee-Roman.otf";
+constexpr const char* kFont = "Fonts/Jellee-Roman.ttf";
 // The engine's stock gray for the rank digits.
 constexpr eng::Color3B kGray{166, 166, 166};
 

@@ -22,7 +22,7 @@
 #include "menu/StoreNotice.h"
 
 namespace {
-constexpr const char* kFont = "Fonts/Jellee-Roman.otf";
+constexpr const char* kFont = "Fonts/Jellee-Roman.ttf";
 constexpr float kDemoAfterSeconds = 20.f;
 }  // namespace
 

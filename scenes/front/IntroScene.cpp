@@ -42,7 +42,7 @@ bool IntroScene::init() {
     picture->setPosition(origin.x + 0.5f * W, origin.y + 0.5f * H);
     layer_->addChild(picture, 0);
 
-    nextLabel_ = eng::Label::createWithTTF("Next", "Fonts/Jellee-Roman.otf", 10);
+    nextLabel_ = eng::Label::createWithTTF("Next", "Fonts/Jellee-Roman.ttf", 10);
     nextLabel_->setPosition(origin.x + 0.5f * W, origin.y + 0.1f * H);
     layer_->addChild(nextLabel_, 1);
     nextLabel_->runAction(eng::RepeatForever::create(

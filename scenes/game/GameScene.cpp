@@ -101,7 +101,7 @@ bool GameScene::init() {
     if (autoMode_) {
         FMODAudioEngine::setFXvolume(0);
         FMODAudioEngine::setMusicVolume(0);
-        auto* label = eng::Label::createWithTTF("Touch screen", "Fonts/Jellee-Roman.otf", 10);
+        auto* label = eng::Label::createWithTTF("Touch screen", "Fonts/Jellee-Roman.ttf", 10);
         label->setPosition(ox + 0.5f * W, oy + 0.15f * H);
         gameLayer_->addChild(label, 37);
         label->runAction(eng::RepeatForever::create(eng::Blink::create(5, 2)));
