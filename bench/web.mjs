@@ -1,6 +1,6 @@
 #!/usr/bin/env node
 // The web build's figures, in headless Chromium on this machine, against
-// build-web/site served on 127.0.0.1 with gzip as a static host serves it:
+// build-web/site served on 127.0.0.1 compressed as a static host serves it:
 //   (f1) the bytes a cold load transfers (page, program, assets, and the
 //        service worker's copy), at most 6 MB;
 //   (f2) navigation to the first drawn game frame, cold, at most 1.5 s;
@@ -387,7 +387,7 @@ if (merged.status !== 0) throw new Error(`bench/web: cannot write bench/results.
 const row = (what, figure, goal, met) =>
   console.log(`${what.padEnd(44)} ${figure.padStart(26)} ${goal.padStart(14)}  ${met ? 'met' : 'MISSED'}`);
 const r = results;
-row('(f) web: cold load, gzip as served', `${r.cold_load.megabytes} MB`, '<= 6 MB', r.cold_load.met);
+row('(f) web: cold load, compressed as served', `${r.cold_load.megabytes} MB`, '<= 6 MB', r.cold_load.met);
 row('    navigation to first game frame', `${r.first_frame.ms} ms`, '<= 1500 ms', r.first_frame.met);
 row(`    steps per second, ${demoSeconds} s demo`,
     `${r.steady_steps.steps_per_second}, ${r.steady_steps.skipped} skipped`, '60, 0 skipped', r.steady_steps.met);

@@ -385,7 +385,11 @@ private:
         int steps = 0;
         while (owedMs_ >= kStepMs - kEarlyMs && !driver_.finished()) {
             owedMs_ -= kStepMs;
-            const bool last = owedMs_ < kStepMs - kEarlyMs;
+            // A run given --frames ends on its last frame drawn, as the
+            // native build's screenshot has it, even mid-way through a
+            // catch-up.
+            const bool final = options_.frames && driver_.frameIndex() + 1 >= *options_.frames;
+            const bool last = owedMs_ < kStepMs - kEarlyMs || final;
             if (contextLost_) {
                 driver_.frame(director->isAnimating() ? eng::kFrameInterval : 0.f, false);
             } else if (!director->isAnimating()) {

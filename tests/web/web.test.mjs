@@ -472,6 +472,8 @@ describe('the page on its own', () => {
     { name: 'the wasm is missing', file: 'quillop.wasm', route: (r) => r.fulfill({ status: 404, body: '' }), says: 'quillop.wasm' },
     { name: 'the script is missing', file: 'quillop.js', route: (r) => r.fulfill({ status: 404, body: '' }), says: 'quillop.js' },
     { name: 'the wasm is damaged', file: 'quillop.wasm', route: (r) => r.fulfill({ status: 200, body: 'not wasm' }), says: 'quillop.wasm' },
+    { name: 'the pictures are missing', file: 'sheets/*.webp', route: (r) => r.fulfill({ status: 404, body: '' }), says: '.webp' },
+    { name: 'a picture is damaged', file: 'sheets/*.webp', route: (r) => r.fulfill({ status: 200, body: 'not webp' }), says: '.webp' },
     { name: 'the address asks for a scene there is not', query: '?scene=nowhere', says: 'nowhere' },
     { name: 'the address asks for no frames at all', query: '?frames=0', says: 'frames=0' },
     { name: 'the address stops the game after a few frames', query: '?frames=30', says: 'stopped after 30 frames' },

@@ -244,7 +244,10 @@
 
     function load(tile, onBytes) {
       return fetchWithProgress(tile.file, onBytes)
-        .then((bytes) => decode(bytes, tile.width, tile.height))
+        .then((bytes) => decode(bytes, tile.width, tile.height).catch((e) => {
+          throw new Error('The copy of ' + tile.file + ' on this server is damaged (' + e.message + '). ' +
+                          'Reload, or put the game\'s files on the server again.');
+        }))
         .then((pixels) => tileIn(tile, pixels));
     }
 
