@@ -157,8 +157,7 @@ void MenuBox_Settings::hide() {
 void MenuBox_Settings::checkIfSliderPressed(eng::Vec2 p) {
     for (int i = 0; i < 3; ++i) {
         if (i == 2 && offsetControlsOn_) continue;
-        if (touchesControl(balls_[static_cast<size_t>(i)], p))
-            sliderPressed_[static_cast<size_t>(i)] = true;
+        if (touchesControl(balls_[static_cast<size_t>(i)], p)) sliderPressed_[static_cast<size_t>(i)] = true;
     }
 }
 
@@ -217,8 +216,7 @@ void MenuBox_Settings::setFingerDistance() {
 void MenuBox_Settings::setSwitchButtonState(eng::Vec2 p) {
     auto* store = eng::KeyValueStore::getInstance();
     auto releasedOn = [&](int k) {
-        return switchPressed_[static_cast<size_t>(k)] &&
-               touchesControl(switches_[static_cast<size_t>(k)], p);
+        return switchPressed_[static_cast<size_t>(k)] && touchesControl(switches_[static_cast<size_t>(k)], p);
     };
     if (releasedOn(0)) {
         offsetControlsOn_ = !offsetControlsOn_;
