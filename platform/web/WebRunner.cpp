@@ -153,8 +153,15 @@ public:
             return 2;
         }
         running_ = true;
-        if (driver_.resumeFrames()) resume();
+        catchingUp_ = driver_.resumeFrames() > 0;
+        if (!catchingUp_) listen();
+        emscripten_request_animation_frame_loop(&WebGame::onAnimationFrame, this);
+        return 0;
+    }
 
+    // The player's hands and the page's lifecycle reach the game from here
+    // on; not while a kept game catches up, whose own input is replayed.
+    void listen() {
         input_ = std::make_unique<WebInput>(
             WebInput::Hooks{[] { WebAudioOutput::userGesture(); }, [] { webToggleFullscreen(); }});
         input_->setPixelScale(pixelScale_);
@@ -164,8 +171,6 @@ public:
         emscripten_set_webglcontextlost_callback(kCanvas, this, EM_FALSE, &WebGame::onContextLost);
         emscripten_set_webglcontextrestored_callback(kCanvas, this, EM_FALSE, &WebGame::onContextRestored);
         webWatchPageHide();
-        emscripten_request_animation_frame_loop(&WebGame::onAnimationFrame, this);
-        return 0;
     }
 
     std::string dump() const { return running_ ? driver_.dumpState().dump() : std::string(); }
@@ -193,13 +198,13 @@ public:
     // touch button.
     void setTurned(bool turned) {
         turned_ = turned;
-        settleAway();
+        if (!catchingUp_) settleAway();
     }
 
     // Android's Back in a game: the pause menu, as Escape opens it, instead
     // of leaving the page. False where there is no game to pause.
     bool back() {
-        if (!driver_.gameState()) return false;
+        if (catchingUp_ || !driver_.gameState()) return false;
         auto& d = *eng::Director::getInstance()->getEventDispatcher();
         d.dispatchKey(eng::KeyCode::Escape, true);
         d.dispatchKey(eng::KeyCode::Escape, false);
@@ -220,12 +225,24 @@ private:
             webResumeClear();
     }
 
-    // The last visit's game, run undrawn to the frame it was kept on: the
-    // page was hidden there, so the game stands paused under its overlay
-    // (one that was not is paused here, as Escape pauses it), and the page
-    // is shown now. Home in the pause menu gives it up.
+    // The last visit's game, run undrawn to the frame it was kept on, a few
+    // thousand frames between the page's animation frames, so the page
+    // answers meanwhile (the loading screen stays up).
+    bool catchUp() {
+        constexpr uint64_t kFramesAtATime = 2000;
+        if (!driver_.catchUp(kFramesAtATime)) return false;
+        catchingUp_ = false;
+        resume();
+        listen();
+        // Turned on its side meanwhile.
+        settleAway();
+        return true;
+    }
+
+    // The page was hidden on the kept frame, so the game stands paused under
+    // its overlay (one that was not is paused here, as Escape pauses it),
+    // and the page is shown now. Home in the pause menu gives it up.
     void resume() {
-        driver_.catchUp();
         webResumed(driver_.dumpState().dump().c_str());
         eng::logTagged(eng::LogLevel::Info, "resume", "the last visit's game goes on from frame %llu",
                        static_cast<unsigned long long>(driver_.frameIndex()));
@@ -362,6 +379,7 @@ private:
     // False ends the loop.
     bool animationFrame(double nowMs) {
         auto* director = eng::Director::getInstance();
+        if (catchingUp_ && !catchUp()) return true;
         const bool resized = layOut(false);
         if (!background_) gamepads_.poll(*director->getEventDispatcher());
         if (lastMs_ < 0) lastMs_ = nowMs - kStepMs;
@@ -421,6 +439,7 @@ private:
     int reportedGame_ = -1;
     WebGamepads gamepads_;
     bool contextLost_ = false;
+    bool catchingUp_ = false;
     bool drawn_ = false;
     bool started_ = false;
 };

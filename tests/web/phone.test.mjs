@@ -145,9 +145,12 @@ describe('a lost WebGL context', () => {
     await restore();
     assert.deepEqual((await dump(page)).game, lostAt, 'the paused game is just as it was');
     // Lost and restored under the pause overlay: the same picture, every
-    // program and texture made again.
+    // program and texture made again. The touch button's ring turns, so
+    // only what stays still between two pictures before is compared.
     await waitFrames(page, 30);
     const before = await page.screenshot();
+    await waitFrames(page, 17);
+    const still = await page.screenshot();
     await lose();
     await waitFrames(page, 10);
     await restore();
@@ -156,7 +159,31 @@ describe('a lost WebGL context', () => {
       writeFileSync(join(process.env.QUILLOP_WEB_SHOTS, 'context-before.png'), before);
       writeFileSync(join(process.env.QUILLOP_WEB_SHOTS, 'context-after.png'), after);
     }
-    assert.ok(before.equals(after), 'the picture after the restore is the one before');
+    const { compared, differing } = await page.evaluate(async (images) => {
+      const pixels = [];
+      for (const b64 of images) {
+        const img = new Image();
+        img.src = 'data:image/png;base64,' + b64;
+        await img.decode();
+        const c = document.createElement('canvas');
+        c.width = img.width;
+        c.height = img.height;
+        const g = c.getContext('2d');
+        g.drawImage(img, 0, 0);
+        pixels.push(g.getImageData(0, 0, c.width, c.height).data);
+      }
+      const [a, b, z] = pixels;
+      let same = 0;
+      let off = 0;
+      for (let i = 0; i < a.length; i += 4) {
+        if (a[i] !== b[i] || a[i + 1] !== b[i + 1] || a[i + 2] !== b[i + 2]) continue;
+        same++;
+        if (z[i] !== a[i] || z[i + 1] !== a[i + 1] || z[i + 2] !== a[i + 2]) off++;
+      }
+      return { compared: same / (a.length / 4), differing: off };
+    }, [before, still, after].map((png) => png.toString('base64')));
+    assert.ok(compared > 0.9, `most of the paused picture stands still (${(compared * 100).toFixed(1)} %)`);
+    assert.equal(differing, 0, 'the picture after the restore is the one before');
     await resume(finger, page);
     assert.deepEqual(errors, []);
     await context.close();
@@ -295,8 +322,15 @@ describe('the tab killed in the background', () => {
     await finger.tap(game.hero.x, game.hero.y - 35);
     await finger.drag([[84.5, 60], [50, 60], [120, 64], [84.5, 60]]);
     await waitFrames(page, 90);
-    await setHidden(page, true);
-    const atHide = await dump(page);
+    // Hidden, and the game as it stood then: headless Chromium goes on
+    // running the page's frames (it only pretends to hide), so the dump is
+    // taken in the same task that hides it.
+    const atHide = await page.evaluate(() => {
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
+      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
+      document.dispatchEvent(new Event('visibilitychange'));
+      return window.quillop.dump();
+    });
     assert.equal(atHide.game.paused, true, 'hidden, the game pauses');
     for (let i = 0; i < 50 && !(await kept(page)); ++i) await page.waitForTimeout(100);
     assert.match(await kept(page), /^# quillop replay 1/m, 'the visit is kept as a replay');
