@@ -217,12 +217,27 @@ private:
     // as the replay of this visit so far (js/quillop-resume.js), ending on
     // the page hidden; anything else clears what was kept.
     void keepGameInProgress() {
-        const std::optional<nlohmann::json> game = driver_.gameState();
         const std::string replay = driver_.replaySoFar();
-        if (game && !game->value("auto", false) && !game->value("heroDead", false) && !replay.empty())
+        if (gameInProgress() && !replay.empty()) {
             webResumeSave(replay.c_str());
-        else
-            webResumeClear();
+            kept_ = true;
+        } else {
+            dropKeptGame();
+        }
+    }
+
+    // A game the player could go on with: not the demo, not over.
+    bool gameInProgress() const {
+        const std::optional<nlohmann::json> game = driver_.gameState();
+        return game && !game->value("auto", false) && !game->value("heroDead", false);
+    }
+
+    // The kept game goes as soon as it is over or left, not at the next
+    // hiding: a visit that ends without one (a reload, a closed tab) must
+    // not bring back a game whose records were written since.
+    void dropKeptGame() {
+        kept_ = false;
+        webResumeClear();
     }
 
     // The last visit's game, run undrawn to the frame it was kept on, a few
@@ -243,6 +258,7 @@ private:
     // its overlay (one that was not is paused here, as Escape pauses it),
     // and the page is shown now. Home in the pause menu gives it up.
     void resume() {
+        kept_ = true;
         webResumed(driver_.dumpState().dump().c_str());
         eng::logTagged(eng::LogLevel::Info, "resume", "the last visit's game goes on from frame %llu",
                        static_cast<unsigned long long>(driver_.frameIndex()));
@@ -277,6 +293,7 @@ private:
     // The page keeps the screen on while a game runs and keeps Back for
     // the pause menu while there is one: it is told when that changes.
     void reportGame() {
+        if (kept_ && !gameInProgress()) dropKeptGame();
         int now = 0;
         if (std::optional<nlohmann::json> game = driver_.gameState())
             now = game->value("paused", false) || game->value("heroDead", false) ? 2 : 1;
@@ -440,6 +457,7 @@ private:
     WebGamepads gamepads_;
     bool contextLost_ = false;
     bool catchingUp_ = false;
+    bool kept_ = false;  // a game of this visit is kept for the next one
     bool drawn_ = false;
     bool started_ = false;
 };

@@ -8,7 +8,7 @@ import { spawnSync } from 'node:child_process';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { phone } from './browser.mjs';
-import { Finger, designToPage, dump, label, openGame, setHidden, waitFor, waitFrames, waitScene } from './game.mjs';
+import { Finger, designToPage, dump, inPictures, label, openGame, setHidden, waitFor, waitFrames, waitScene } from './game.mjs';
 import { useSite } from './site.mjs';
 
 let browser;
@@ -159,20 +159,8 @@ describe('a lost WebGL context', () => {
       writeFileSync(join(process.env.QUILLOP_WEB_SHOTS, 'context-before.png'), before);
       writeFileSync(join(process.env.QUILLOP_WEB_SHOTS, 'context-after.png'), after);
     }
-    const { compared, differing } = await page.evaluate(async (images) => {
-      const pixels = [];
-      for (const b64 of images) {
-        const img = new Image();
-        img.src = 'data:image/png;base64,' + b64;
-        await img.decode();
-        const c = document.createElement('canvas');
-        c.width = img.width;
-        c.height = img.height;
-        const g = c.getContext('2d');
-        g.drawImage(img, 0, 0);
-        pixels.push(g.getImageData(0, 0, c.width, c.height).data);
-      }
-      const [a, b, z] = pixels;
+    const { compared, differing } = await inPictures(page, [before, still, after], (contexts) => {
+      const [a, b, z] = contexts.map((g) => g.getImageData(0, 0, g.canvas.width, g.canvas.height).data);
       let same = 0;
       let off = 0;
       for (let i = 0; i < a.length; i += 4) {
@@ -181,7 +169,7 @@ describe('a lost WebGL context', () => {
         if (z[i] !== a[i] || z[i + 1] !== a[i + 1] || z[i + 2] !== a[i + 2]) off++;
       }
       return { compared: same / (a.length / 4), differing: off };
-    }, [before, still, after].map((png) => png.toString('base64')));
+    });
     assert.ok(compared > 0.9, `most of the paused picture stands still (${(compared * 100).toFixed(1)} %)`);
     assert.equal(differing, 0, 'the picture after the restore is the one before');
     await resume(finger, page);
@@ -352,7 +340,7 @@ describe('the tab killed in the background', () => {
     const home = new Finger(again, await context.newCDPSession(again));
     await home.tap(50.5, 210);
     await waitScene(again, 'HomeScene');
-    await setHidden(again, true);
+    // At once, not at the next hiding: a reload now must not bring it back.
     for (let i = 0; i < 50 && (await kept(again)); ++i) await again.waitForTimeout(100);
     assert.equal(await kept(again), null);
     await again.reload();
