@@ -217,8 +217,8 @@ private:
     // as the replay of this visit so far (js/quillop-resume.js), ending on
     // the page hidden; anything else clears what was kept.
     void keepGameInProgress() {
-        const std::string replay = driver_.replaySoFar();
-        if (gameInProgress() && !replay.empty()) {
+        const std::string replay = gameInProgress() ? driver_.replaySoFar() : std::string();
+        if (!replay.empty()) {
             webResumeSave(replay.c_str());
             kept_ = true;
         } else {
