@@ -6,6 +6,7 @@
 #include "common/Helpers.h"
 #include "common/SceneExits.h"
 #include "common/StoredKeys.h"
+#include "common/TouchBox.h"
 #include "engine/Director.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Sprite.h"
@@ -163,14 +164,13 @@ void MenuBox_Settings::hide() {
 void MenuBox_Settings::checkIfSliderPressed(eng::Vec2 p) {
     for (int i = 0; i < 3; ++i) {
         if (i == 2 && offsetControlsOn_) continue;
-        if (balls_[static_cast<size_t>(i)]->getBoundingBox().containsPoint(p))
-            sliderPressed_[static_cast<size_t>(i)] = true;
+        if (touchesControl(balls_[static_cast<size_t>(i)], p)) sliderPressed_[static_cast<size_t>(i)] = true;
     }
 }
 
 void MenuBox_Settings::checkIfSwitchIsPressed(eng::Vec2 p) {
     for (int k = 0; k < kSwitchCount; ++k) {
-        if (switches_[static_cast<size_t>(k)]->getBoundingBox().containsPoint(p))
+        if (touchesControl(switches_[static_cast<size_t>(k)], p))
             switchPressed_[static_cast<size_t>(k)] = true;
     }
 }
@@ -223,8 +223,7 @@ void MenuBox_Settings::setFingerDistance() {
 void MenuBox_Settings::setSwitchButtonState(eng::Vec2 p) {
     auto* store = eng::KeyValueStore::getInstance();
     auto releasedOn = [&](int k) {
-        return switchPressed_[static_cast<size_t>(k)] &&
-               switches_[static_cast<size_t>(k)]->getBoundingBox().containsPoint(p);
+        return switchPressed_[static_cast<size_t>(k)] && touchesControl(switches_[static_cast<size_t>(k)], p);
     };
     if (releasedOn(0)) {
         offsetControlsOn_ = !offsetControlsOn_;

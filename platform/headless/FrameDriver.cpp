@@ -168,12 +168,14 @@ bool FrameDriver::startResume(std::string& error) {
     return true;
 }
 
-void FrameDriver::catchUp() {
+bool FrameDriver::catchUp(uint64_t most) {
     auto* director = eng::Director::getInstance();
     // As the window ran them: a stopped director's frames count with no time.
-    while (frame_ < resumeFrames_ && !finished())
+    for (uint64_t n = 0; n < most && frame_ < resumeFrames_ && !finished(); ++n)
         frame(director->isAnimating() ? eng::kFrameInterval : 0.f, false);
+    if (frame_ < resumeFrames_ && !finished()) return false;
     if (input_ && frame_ == resumeFrames_) input_->deliver(frame_);
+    return true;
 }
 
 std::string FrameDriver::replaySoFar() const {

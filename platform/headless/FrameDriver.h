@@ -71,10 +71,11 @@ public:
     // A run started with --resume: the frames the session had, run by
     // catchUp() (0 for any other run).
     uint64_t resumeFrames() const { return resumeFrames_; }
-    // Runs the resumed session's frames undrawn, and the input of its last
-    // one (the page hidden, as a rule), so that the game stands where it
-    // stood when the session was kept, on the same frame.
-    void catchUp();
+    // Runs up to `most` of the resumed session's frames undrawn and, once
+    // they are all run, the input of its last one (the page hidden, as a
+    // rule), so that the game stands where it stood when the session was
+    // kept, on the same frame. True when it is there.
+    bool catchUp(uint64_t most);
     // This run so far as a replay ("" when it is not recorded).
     std::string replaySoFar() const;
     // The dump's "game" object while the game scene runs, else nullopt.

@@ -167,8 +167,15 @@ public:
             return 2;
         }
         running_ = true;
-        if (driver_.resumeFrames()) resume();
+        catchingUp_ = driver_.resumeFrames() > 0;
+        if (!catchingUp_) listen();
+        emscripten_request_animation_frame_loop(&WebGame::onAnimationFrame, this);
+        return 0;
+    }
 
+    // The player's hands and the page's lifecycle reach the game from here
+    // on; not while a kept game catches up, whose own input is replayed.
+    void listen() {
         input_ = std::make_unique<WebInput>(
             WebInput::Hooks{[] { WebAudioOutput::userGesture(); }, [] { webToggleFullscreen(); }});
         input_->setPixelScale(pixelScale_);
@@ -178,8 +185,6 @@ public:
         emscripten_set_webglcontextlost_callback(kCanvas, this, EM_FALSE, &WebGame::onContextLost);
         emscripten_set_webglcontextrestored_callback(kCanvas, this, EM_FALSE, &WebGame::onContextRestored);
         webWatchPageHide();
-        emscripten_request_animation_frame_loop(&WebGame::onAnimationFrame, this);
-        return 0;
     }
 
     std::string dump() const { return running_ ? driver_.dumpState().dump() : std::string(); }
@@ -207,13 +212,13 @@ public:
     // touch button.
     void setTurned(bool turned) {
         turned_ = turned;
-        settleAway();
+        if (!catchingUp_) settleAway();
     }
 
     // Android's Back in a game: the pause menu, as Escape opens it, instead
     // of leaving the page. False where there is no game to pause.
     bool back() {
-        if (!driver_.gameState()) return false;
+        if (catchingUp_ || !driver_.gameState()) return false;
         auto& d = *eng::Director::getInstance()->getEventDispatcher();
         d.dispatchKey(eng::KeyCode::Escape, true);
         d.dispatchKey(eng::KeyCode::Escape, false);
@@ -226,20 +231,48 @@ private:
     // as the replay of this visit so far (js/quillop-resume.js), ending on
     // the page hidden; anything else clears what was kept.
     void keepGameInProgress() {
-        const std::optional<nlohmann::json> game = driver_.gameState();
-        const std::string replay = driver_.replaySoFar();
-        if (game && !game->value("auto", false) && !game->value("heroDead", false) && !replay.empty())
+        const std::string replay = gameInProgress() ? driver_.replaySoFar() : std::string();
+        if (!replay.empty()) {
             webResumeSave(replay.c_str());
-        else
-            webResumeClear();
+            kept_ = true;
+        } else {
+            dropKeptGame();
+        }
     }
 
-    // The last visit's game, run undrawn to the frame it was kept on: the
-    // page was hidden there, so the game stands paused under its overlay
-    // (one that was not is paused here, as Escape pauses it), and the page
-    // is shown now. Home in the pause menu gives it up.
+    // A game the player could go on with: not the demo, not over.
+    bool gameInProgress() const {
+        const std::optional<nlohmann::json> game = driver_.gameState();
+        return game && !game->value("auto", false) && !game->value("heroDead", false);
+    }
+
+    // The kept game goes as soon as it is over or left, not at the next
+    // hiding: a visit that ends without one (a reload, a closed tab) must
+    // not bring back a game whose records were written since.
+    void dropKeptGame() {
+        kept_ = false;
+        webResumeClear();
+    }
+
+    // The last visit's game, run undrawn to the frame it was kept on, a few
+    // thousand frames between the page's animation frames, so the page
+    // answers meanwhile (the loading screen stays up).
+    bool catchUp() {
+        constexpr uint64_t kFramesAtATime = 2000;
+        if (!driver_.catchUp(kFramesAtATime)) return false;
+        catchingUp_ = false;
+        resume();
+        listen();
+        // Turned on its side meanwhile.
+        settleAway();
+        return true;
+    }
+
+    // The page was hidden on the kept frame, so the game stands paused under
+    // its overlay (one that was not is paused here, as Escape pauses it),
+    // and the page is shown now. Home in the pause menu gives it up.
     void resume() {
-        driver_.catchUp();
+        kept_ = true;
         webResumed(driver_.dumpState().dump().c_str());
         eng::logTagged(eng::LogLevel::Info, "resume", "the last visit's game goes on from frame %llu",
                        static_cast<unsigned long long>(driver_.frameIndex()));
@@ -274,6 +307,7 @@ private:
     // The page keeps the screen on while a game runs and keeps Back for
     // the pause menu while there is one: it is told when that changes.
     void reportGame() {
+        if (kept_ && !gameInProgress()) dropKeptGame();
         int now = 0;
         if (std::optional<nlohmann::json> game = driver_.gameState())
             now = game->value("paused", false) || game->value("heroDead", false) ? 2 : 1;
@@ -376,6 +410,7 @@ private:
     // False ends the loop.
     bool animationFrame(double nowMs) {
         auto* director = eng::Director::getInstance();
+        if (catchingUp_ && !catchUp()) return true;
         const bool resized = layOut(false);
         if (!background_) gamepads_.poll(*director->getEventDispatcher());
         if (lastMs_ < 0) lastMs_ = nowMs - kStepMs;
@@ -440,6 +475,8 @@ private:
     int reportedGame_ = -1;
     WebGamepads gamepads_;
     bool contextLost_ = false;
+    bool catchingUp_ = false;
+    bool kept_ = false;  // a game of this visit is kept for the next one
     bool drawn_ = false;
     bool started_ = false;
 };

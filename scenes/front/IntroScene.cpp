@@ -1,6 +1,7 @@
 #include "scenes/front/IntroScene.h"
 
 #include "common/SceneExits.h"
+#include "common/TouchBox.h"
 #include "engine/Director.h"
 #include "engine/action/Actions.h"
 #include "engine/input/EventDispatcher.h"
@@ -31,7 +32,7 @@ bool IntroScene::init() {
     listener->setSwallowTouches(true);
     listener->onTouchBegan = [](eng::Touch*, eng::Event*) { return true; };
     listener->onTouchEnded = [this](eng::Touch* touch, eng::Event*) {
-        if (nextLabel_->getBoundingBox().containsPoint(touch->getLocation())) {
+        if (touchesControl(nextLabel_, touch->getLocation())) {
             eng::Director::getInstance()->replaceScene(makeGameScene());
         }
     };

@@ -8,7 +8,7 @@ import { spawnSync } from 'node:child_process';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { phone } from './browser.mjs';
-import { Finger, designToPage, dump, label, openGame, setHidden, waitFor, waitFrames, waitScene } from './game.mjs';
+import { Finger, designToPage, dump, inPictures, label, openGame, setHidden, waitFor, waitFrames, waitScene } from './game.mjs';
 import { useSite } from './site.mjs';
 
 let browser;
@@ -145,9 +145,12 @@ describe('a lost WebGL context', () => {
     await restore();
     assert.deepEqual((await dump(page)).game, lostAt, 'the paused game is just as it was');
     // Lost and restored under the pause overlay: the same picture, every
-    // program and texture made again.
+    // program and texture made again. The touch button's ring turns, so
+    // only what stays still between two pictures before is compared.
     await waitFrames(page, 30);
     const before = await page.screenshot();
+    await waitFrames(page, 17);
+    const still = await page.screenshot();
     await lose();
     await waitFrames(page, 10);
     await restore();
@@ -156,7 +159,19 @@ describe('a lost WebGL context', () => {
       writeFileSync(join(process.env.QUILLOP_WEB_SHOTS, 'context-before.png'), before);
       writeFileSync(join(process.env.QUILLOP_WEB_SHOTS, 'context-after.png'), after);
     }
-    assert.ok(before.equals(after), 'the picture after the restore is the one before');
+    const { compared, differing } = await inPictures(page, [before, still, after], (contexts) => {
+      const [a, b, z] = contexts.map((g) => g.getImageData(0, 0, g.canvas.width, g.canvas.height).data);
+      let same = 0;
+      let off = 0;
+      for (let i = 0; i < a.length; i += 4) {
+        if (a[i] !== b[i] || a[i + 1] !== b[i + 1] || a[i + 2] !== b[i + 2]) continue;
+        same++;
+        if (z[i] !== a[i] || z[i + 1] !== a[i + 1] || z[i + 2] !== a[i + 2]) off++;
+      }
+      return { compared: same / (a.length / 4), differing: off };
+    });
+    assert.ok(compared > 0.9, `most of the paused picture stands still (${(compared * 100).toFixed(1)} %)`);
+    assert.equal(differing, 0, 'the picture after the restore is the one before');
     await resume(finger, page);
     assert.deepEqual(errors, []);
     await context.close();
@@ -295,8 +310,15 @@ describe('the tab killed in the background', () => {
     await finger.tap(game.hero.x, game.hero.y - 35);
     await finger.drag([[84.5, 60], [50, 60], [120, 64], [84.5, 60]]);
     await waitFrames(page, 90);
-    await setHidden(page, true);
-    const atHide = await dump(page);
+    // Hidden, and the game as it stood then: headless Chromium goes on
+    // running the page's frames (it only pretends to hide), so the dump is
+    // taken in the same task that hides it.
+    const atHide = await page.evaluate(() => {
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
+      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
+      document.dispatchEvent(new Event('visibilitychange'));
+      return window.quillop.dump();
+    });
     assert.equal(atHide.game.paused, true, 'hidden, the game pauses');
     for (let i = 0; i < 50 && !(await kept(page)); ++i) await page.waitForTimeout(100);
     assert.match(await kept(page), /^# quillop replay 1/m, 'the visit is kept as a replay');
@@ -318,7 +340,7 @@ describe('the tab killed in the background', () => {
     const home = new Finger(again, await context.newCDPSession(again));
     await home.tap(50.5, 210);
     await waitScene(again, 'HomeScene');
-    await setHidden(again, true);
+    // At once, not at the next hiding: a reload now must not bring it back.
     for (let i = 0; i < 50 && (await kept(again)); ++i) await again.waitForTimeout(100);
     assert.equal(await kept(again), null);
     await again.reload();

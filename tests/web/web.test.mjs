@@ -12,7 +12,8 @@ import { startServer } from '../../scripts/serve-web.mjs';
 import { phone } from './browser.mjs';
 import { useSite } from './site.mjs';
 import {
-  Finger, canonical, dump, hashText, label, listenToAudio, openGame, setHidden, waitFor, waitFrames, waitScene,
+  Finger, canonical, dump, hashText, inPictures, label, listenToAudio, openGame, setHidden, waitFor, waitFrames,
+  waitScene,
 } from './game.mjs';
 
 let browser;
@@ -44,35 +45,22 @@ async function shot(page, name) {
   return png;
 }
 
-// Mean colour of a rectangle of each picture, in cells, decoded by the
-// browser itself (no image library in the tests).
+// Mean colour of a rectangle of each picture, in cells.
 async function cellColours(page, pngs, rect, cells) {
-  return page.evaluate(async ({ images, r, n }) => {
-    const out = [];
-    for (const b64 of images) {
-      const img = new Image();
-      img.src = 'data:image/png;base64,' + b64;
-      await img.decode();
-      const c = document.createElement('canvas');
-      c.width = img.width;
-      c.height = img.height;
-      const g = c.getContext('2d');
-      g.drawImage(img, 0, 0);
-      const means = [];
-      for (let j = 0; j < n; ++j) {
-        for (let i = 0; i < n; ++i) {
-          const x = Math.round(r.x + (i * r.w) / n);
-          const y = Math.round(r.y + (j * r.h) / n);
-          const d = g.getImageData(x, y, Math.max(1, Math.round(r.w / n)), Math.max(1, Math.round(r.h / n))).data;
-          const m = [0, 0, 0];
-          for (let k = 0; k < d.length; k += 4) for (let ch = 0; ch < 3; ++ch) m[ch] += d[k + ch];
-          means.push(m.map((v) => v / (d.length / 4)));
-        }
+  return inPictures(page, pngs, (contexts, { r, n }) => contexts.map((g) => {
+    const means = [];
+    for (let j = 0; j < n; ++j) {
+      for (let i = 0; i < n; ++i) {
+        const x = Math.round(r.x + (i * r.w) / n);
+        const y = Math.round(r.y + (j * r.h) / n);
+        const d = g.getImageData(x, y, Math.max(1, Math.round(r.w / n)), Math.max(1, Math.round(r.h / n))).data;
+        const m = [0, 0, 0];
+        for (let k = 0; k < d.length; k += 4) for (let ch = 0; ch < 3; ++ch) m[ch] += d[k + ch];
+        means.push(m.map((v) => v / (d.length / 4)));
       }
-      out.push(means);
     }
-    return out;
-  }, { images: pngs.map((p) => p.toString('base64')), r: rect, n: cells });
+    return means;
+  }), { r: rect, n: cells });
 }
 
 // The browser's picture against the native build's of the same moment,
