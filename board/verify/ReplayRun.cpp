@@ -53,7 +53,11 @@ nlohmann::json playReplay(const std::string& replayPath, const std::string& asse
     uint64_t frames = 0;
     while (!driver.finished()) {
         driver.frame(eng::kFrameInterval);
-        if (const GameScene* game = runningGame()) {
+        const GameScene* game = runningGame();
+        // A home screen left alone plays the demo until it is touched: those
+        // games are the game's own, and the player's comes after them.
+        if (game && game->isAutoMode() && !inGame) continue;
+        if (game) {
             level = game->getSpawner()->getLevel();
             if (!inGame) {
                 inGame = true;

@@ -16,12 +16,13 @@ struct VerifierLimits {
 };
 
 struct ChildOutcome {
-    bool started = false;    // the child ran the game (else: our own trouble, no fork, no exec)
+    // The outcome is the replay's doing; false for our own trouble (no fork,
+    // no exec, a child killed from outside): the job is tried again.
+    bool started = false;
     bool ran = false;        // the child reported a result
     nlohmann::json result;   // what it reported (see ReplayRun.h)
     std::string failure;     // otherwise: what happened to it, for the log
     bool overLimit = false;  // it ran out of CPU or wall time
-    bool killed = false;     // SIGKILLed from outside, short of every limit
     double cpuSeconds = 0;   // the child's user + system time
 };
 

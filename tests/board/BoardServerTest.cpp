@@ -36,10 +36,11 @@ struct Recorded {
     std::string endScene;
 };
 
-// The game the build recorded, or the demo's first seconds.
-Recorded record(bool demo) {
+// A game the build recorded (tests/board/fixtures), or the demo's first seconds.
+Recorded record(bool demo, const std::string& name = "game-over") {
     Recorded r;
-    fs::path replay = QUILLOP_BOARD_TEST_GAME ".replay", dump = QUILLOP_BOARD_TEST_GAME ".json";
+    fs::path replay = fs::path(QUILLOP_BOARD_TEST_GAMES) / (name + ".replay");
+    fs::path dump = fs::path(QUILLOP_BOARD_TEST_GAMES) / (name + ".json");
     if (demo) {
         replay = boardtest::scratchFolder() / "demo.replay";
         dump = boardtest::scratchFolder() / "demo.json";
@@ -235,7 +236,7 @@ TEST_P(BoardServerTest, ARealGameIsVerifiedRankedAndPlaysBackToTheSameEnd) {
     Reply again =
         board_->post("/api/v1/submissions", submission(ticket(), game.score, game.replay, "Bob", key).dump());
     EXPECT_EQ(again.status, 202) << again.body;
-    EXPECT_EQ(board_->get("/api/v1/boards/story/all").json()["entries"][0]["name"], "Bob");
+    EXPECT_EQ(board_->get("/api/v1/boards/story/all/players/bob").json()["entry"]["name"], "Bob");
 }
 
 TEST_P(BoardServerTest, GamesThatDoNotMatchTheirClaimOrTicketAreRefused) {
@@ -262,6 +263,15 @@ TEST_P(BoardServerTest, GamesThatDoNotMatchTheirClaimOrTicketAreRefused) {
         << metrics.body;
     EXPECT_NE(metrics.body.find("quillop_board_verification_cpu_seconds_total{outcome=\"refused\"}"),
               std::string::npos);
+}
+
+TEST_P(BoardServerTest, ThePlayersGameAfterTheDemoIsTheOneJudged) {
+    const Recorded game = record(false, "after-demo");
+    ASSERT_EQ(game.endScene, "GameOverScene");
+    const std::string id = submitted(submission(ticket(), game.score, game.replay));
+    json v = verdict(id);
+    EXPECT_EQ(v.value("status", ""), "accepted") << v.dump();
+    EXPECT_EQ(v.value("score", int64_t{-1}), game.score);
 }
 
 TEST_P(BoardServerTest, ADailyChallengeGameEntersOnlyTheDaysChallengeBoard) {
