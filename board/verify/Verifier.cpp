@@ -192,11 +192,10 @@ ChildOutcome Verifier::run(const std::string& replay) const {
     if (WIFSIGNALED(status)) {
         // The kernel ends a child past its CPU limit with SIGXCPU (SIGKILL at
         // the hard limit, with the seconds spent). A SIGKILL short of them
-        // came from outside (an operator, the OOM killer): not known to be
-        // the replay's doing, so the job is tried again rather than refused.
+        // came from outside (an operator, the OOM killer): not the replay's
+        // doing, so the job is tried again rather than refused.
         const bool cpuSpent = outcome.cpuSeconds + 0.5 >= static_cast<double>(limits_.cpuSeconds);
         outcome.overLimit = WTERMSIG(status) == SIGXCPU || (WTERMSIG(status) == SIGKILL && cpuSpent);
-        outcome.killed = WTERMSIG(status) == SIGKILL && !cpuSpent;
         outcome.failure = std::string("ended by signal ") + std::to_string(WTERMSIG(status));
         if (WTERMSIG(status) == SIGKILL && !cpuSpent) outcome.started = false;
         return outcome;

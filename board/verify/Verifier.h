@@ -23,7 +23,6 @@ struct ChildOutcome {
     nlohmann::json result;   // what it reported (see ReplayRun.h)
     std::string failure;     // otherwise: what happened to it, for the log
     bool overLimit = false;  // it ran out of CPU or wall time
-    bool killed = false;     // SIGKILLed from outside, short of every limit
     double cpuSeconds = 0;   // the child's user + system time
 };
 

@@ -98,14 +98,6 @@ bool VerifierPool::runOne(const std::string& worker) {
         Log::error("verification_failed", {{"id", job->id}, {"detail", outcome.failure}});
         return false;
     }
-    if (outcome.killed) {
-        // As if this verifier had died with its child: the lease runs out and
-        // the job is taken again, the attempt counted, so a replay that gets
-        // itself killed every time is given up after kMaxAttempts.
-        metrics_.verification("failed", outcome.cpuSeconds, wall);
-        Log::warn("verification_killed", {{"id", job->id}, {"detail", outcome.failure}});
-        return false;
-    }
     Verdict verdict = judge(*job, outcome, unixNow());
     const bool applied = store_.finishJob(job->id, worker, verdict);
     const std::string result = verdict.accepted ? "accepted" : "refused";

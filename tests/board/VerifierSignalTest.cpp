@@ -25,11 +25,12 @@ TEST(VerifierSignals, ALimitRefusesAKillFromOutsideTriesAgain) {
     struct Case {
         const char* name;
         const char* body;
-        bool overLimit, killed;
+        bool theReplays;  // the outcome is the replay's doing (else: tried again)
+        bool overLimit;
     } cases[] = {
-        {"killed-from-outside", "kill -9 $$", false, true},
-        {"past-its-cpu-seconds", "while :; do :; done", true, false},
-        {"crashed", "kill -11 $$", false, false},
+        {"killed-from-outside", "kill -9 $$", false, false},
+        {"past-its-cpu-seconds", "while :; do :; done", true, true},
+        {"crashed", "kill -11 $$", true, false},
     };
     for (const Case& c : cases) {
         board::VerifierLimits limits;
@@ -37,10 +38,9 @@ TEST(VerifierSignals, ALimitRefusesAKillFromOutsideTriesAgain) {
         limits.wallSeconds = 20;
         board::Verifier verifier(script(c.name, c.body), ".", boardtest::scratchFolder().string(), limits);
         const board::ChildOutcome outcome = verifier.run("# quillop replay 1\n");
-        EXPECT_TRUE(outcome.started) << c.name;
         EXPECT_FALSE(outcome.ran) << c.name;
+        EXPECT_EQ(outcome.started, c.theReplays) << c.name << ": " << outcome.failure;
         EXPECT_EQ(outcome.overLimit, c.overLimit) << c.name << ": " << outcome.failure;
-        EXPECT_EQ(outcome.killed, c.killed) << c.name << ": " << outcome.failure;
     }
 }
 
