@@ -17,10 +17,16 @@ constexpr const char* kFont = "Fonts/Jellee-Roman.otf";
 constexpr const char* kSwitchOff = "Images/SwitchButton_off.png";
 constexpr const char* kSwitchOn = "Images/SwitchButton_on.png";
 constexpr int kZ = 33;
-constexpr const char* kCaptions[8] = {"Sound FX",   "Music",    "Finger distance", "Use offset controls",
-                                      "Reset game", "Dev mode", "Invincible",      "Show fps"};
-// Row of each switch: offset controls, dev mode, invincible, show fps, reset latch.
-constexpr int kSwitchRow[5] = {3, 5, 6, 7, 4};
+constexpr const char* kCaptions[MenuBox_Settings::kRowCount] = {
+    "Sound FX", "Music",      "Finger distance", "Use offset controls", "Reset game",
+    "Dev mode", "Invincible", "Show fps",        "Reduce motion"};
+// The place of each row from the top. The player's switches come under the
+// offset controls, the reset after them; a new switch takes the next place
+// and moves the reset and the developer rows one down.
+constexpr int kRowPlace[MenuBox_Settings::kRowCount] = {0, 1, 2, 3, 5, 6, 7, 8, 4};
+// Row of each switch: offset controls, dev mode, invincible, show fps, reset
+// latch, reduce motion.
+constexpr int kSwitchRow[MenuBox_Settings::kSwitchCount] = {3, 5, 6, 7, 4, 8};
 
 }  // namespace
 
@@ -38,17 +44,17 @@ MenuBox_Settings::MenuBox_Settings(eng::Node* layer, float headerHeight) {
     const float m = 0.025f * W;
 
     // Row captions.
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < kRowCount; ++i) {
         auto* label = eng::Label::createWithTTF("hei", kFont, 7);
         label->setAnchorPoint({0, 1});
         const float h = label->getBoundingBox().size.height;
-        label->setPosition(
-            ox + 0.5f * W - 0.5f * bw + 2 * m,
-            oy + 0.5f * H + 0.5f * bh - headerHeight - 3 * m - static_cast<float>(i) * (4 * m + h));
+        label->setPosition(ox + 0.5f * W - 0.5f * bw + 2 * m,
+                           oy + 0.5f * H + 0.5f * bh - headerHeight - 3 * m -
+                               static_cast<float>(kRowPlace[i]) * (4 * m + h));
         layer->addChild(label, kZ);
         labels_[static_cast<size_t>(i)] = label;
     }
-    for (int i = 0; i < 8; ++i) labels_[static_cast<size_t>(i)]->setString(kCaptions[i]);
+    for (int i = 0; i < kRowCount; ++i) labels_[static_cast<size_t>(i)]->setString(kCaptions[i]);
     labels_[4]->setColor({255, 0, 0});
     disableResetGameButton();
 
@@ -98,7 +104,7 @@ MenuBox_Settings::MenuBox_Settings(eng::Node* layer, float headerHeight) {
     }
 
     // Switches on their rows.
-    for (int k = 0; k < 5; ++k) {
+    for (int k = 0; k < kSwitchCount; ++k) {
         auto* sw = eng::Sprite::create(kSwitchOff);
         sw->setAnchorPoint({1, 0.5f});
         auto* row = labels_[static_cast<size_t>(kSwitchRow[k])];
@@ -110,6 +116,7 @@ MenuBox_Settings::MenuBox_Settings(eng::Node* layer, float headerHeight) {
 
     // Stored switch states.
     offsetControlsOn_ = store->getBoolForKey("offsetControlsOn");
+    reduceMotion_ = reduceMotionIsOn();
     if (developerOptions_) {
         invincible_ = store->getBoolForKey("isInvincible");
         showFps_ = store->getBoolForKey("showFps");
@@ -162,7 +169,7 @@ void MenuBox_Settings::checkIfSliderPressed(eng::Vec2 p) {
 }
 
 void MenuBox_Settings::checkIfSwitchIsPressed(eng::Vec2 p) {
-    for (int k = 0; k < 5; ++k) {
+    for (int k = 0; k < kSwitchCount; ++k) {
         if (switches_[static_cast<size_t>(k)]->getBoundingBox().containsPoint(p))
             switchPressed_[static_cast<size_t>(k)] = true;
     }
@@ -225,6 +232,13 @@ void MenuBox_Settings::setSwitchButtonState(eng::Vec2 p) {
         store->flush();
         setFingerDistanceOpacity();
     }
+    if (releasedOn(5)) {
+        // Stored either way, so the player's word outlasts a preference of
+        // the system's (the browser's reduced-motion setting).
+        reduceMotion_ = !reduceMotion_;
+        store->setBoolForKey(kReduceMotionKey, reduceMotion_);
+        store->flush();
+    }
     if (developerOptions_) {
         if (releasedOn(1)) {
             devModeOn_ = !devModeOn_;
@@ -259,8 +273,9 @@ void MenuBox_Settings::resetGame(eng::Vec2 p) {
 }
 
 void MenuBox_Settings::updateSwitchTextures() {
-    const bool states[5] = {offsetControlsOn_, devModeOn_, invincible_, showFps_, resetUnlocked_};
-    for (int k = 0; k < 5; ++k) {
+    const bool states[kSwitchCount] = {offsetControlsOn_, devModeOn_,     invincible_,
+                                       showFps_,          resetUnlocked_, reduceMotion_};
+    for (int k = 0; k < kSwitchCount; ++k) {
         auto* sw = switches_[static_cast<size_t>(k)];
         const eng::Vec2 pos = sw->getPosition();
         const bool visible = sw->isVisible();

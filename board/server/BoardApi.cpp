@@ -127,6 +127,10 @@ ApiResponse BoardApi::handle(const ApiRequest& request) {
         Log::error("store_error", {{"route", path.substr(0, 64)}, {"detail", e.what()}});
         response = error(503, "the board is unavailable just now; try again later", "error");
         response.headers.emplace_back("Retry-After", "5");
+    } catch (const std::exception& e) {
+        // A fault of ours: one request fails, the server goes on.
+        Log::error("internal_error", {{"route", path.substr(0, 64)}, {"detail", e.what()}});
+        response = error(500, "the board could not answer this request", "error");
     }
     addCors(request, response);
     return response;

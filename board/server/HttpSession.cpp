@@ -40,6 +40,19 @@ void HttpSession::close() {
     stream_.socket().close(ec);
 }
 
+void HttpSession::lingerThenClose() {
+    beast::error_code ec;
+    stream_.socket().shutdown(net::ip::tcp::socket::shutdown_send, ec);
+    if (ec || drained_ > BoardApi::kMaxBody) return close();
+    if (drained_ == 0) stream_.expires_after(std::chrono::seconds(2));
+    stream_.async_read_some(net::buffer(drain_),
+                            [self = shared_from_this()](beast::error_code e, std::size_t n) {
+                                if (e) return self->close();
+                                self->drained_ += n + 1;
+                                self->lingerThenClose();
+                            });
+}
+
 void HttpSession::waitForRequest() {
     if (server_.stopping()) return close();
     if (buffer_.size() > 0) return readRequest();
@@ -91,8 +104,9 @@ void HttpSession::onRead(beast::error_code ec) {
         response_.keep_alive(false);
         server_.metrics().request("bad_request", status, 0);
         stream_.expires_after(std::chrono::seconds(server_.options().readTimeout));
-        http::async_write(stream_, response_,
-                          [self = shared_from_this()](beast::error_code, std::size_t) { self->close(); });
+        http::async_write(stream_, response_, [self = shared_from_this()](beast::error_code, std::size_t) {
+            self->lingerThenClose();
+        });
         return;
     }
     answer();

@@ -27,6 +27,10 @@ private:
     void onRead(boost::beast::error_code ec);
     void answer();
     void close();
+    // After refusing a request whose body was not read: stop sending, read and
+    // drop what the client still sends for a moment, so it gets the answer
+    // rather than a reset.
+    void lingerThenClose();
     std::string clientAddress() const;
 
     boost::beast::tcp_stream stream_;
@@ -36,6 +40,8 @@ private:
     HttpServer& server_;
     std::string peer_;
     bool busy_ = false;
+    size_t drained_ = 0;
+    char drain_[16384];
     std::chrono::steady_clock::time_point started_;
 };
 

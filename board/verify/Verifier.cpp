@@ -178,18 +178,27 @@ ChildOutcome Verifier::run(const std::string& replay) const {
     }
     outcome.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    // 120 and 121: the child could not enter its folder or start the program.
+    const bool setupFailed = WIFEXITED(status) && (WEXITSTATUS(status) == 120 || WEXITSTATUS(status) == 121);
+    outcome.started = timedOut || !setupFailed;
     if (timedOut) {
         outcome.overLimit = true;
         outcome.failure = "ran past its wall-clock deadline";
         return outcome;
     }
     if (WIFSIGNALED(status)) {
-        outcome.overLimit = WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL;
+        // The kernel ends a child past its CPU limit with SIGXCPU (SIGKILL at
+        // the hard limit, with the seconds spent). A SIGKILL short of them
+        // came from outside (an operator, the OOM killer): not the replay's
+        // doing, so the job is tried again rather than refused.
+        const bool cpuSpent = outcome.cpuSeconds + 0.5 >= static_cast<double>(limits_.cpuSeconds);
+        outcome.overLimit = WTERMSIG(status) == SIGXCPU || (WTERMSIG(status) == SIGKILL && cpuSpent);
         outcome.failure = std::string("ended by signal ") + std::to_string(WTERMSIG(status));
         return outcome;
     }
+    // A complete report counts whatever the exit status said after it.
     nlohmann::json result = nlohmann::json::parse(text, nullptr, false);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !result.is_object()) {
+    if (!result.is_object()) {
         outcome.failure = "exited with status " +
                           std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + " and no result";
         return outcome;

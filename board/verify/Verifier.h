@@ -16,6 +16,7 @@ struct VerifierLimits {
 };
 
 struct ChildOutcome {
+    bool started = false;    // the child ran the game (else: our own trouble, no fork, no exec)
     bool ran = false;        // the child reported a result
     nlohmann::json result;   // what it reported (see ReplayRun.h)
     std::string failure;     // otherwise: what happened to it, for the log

@@ -1,5 +1,6 @@
 #include "platform/headless/FrameDriver.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -154,6 +155,31 @@ bool FrameDriver::startReplay(std::string& error) {
     return true;
 }
 
+bool FrameDriver::startResume(std::string& error) {
+    std::optional<Replay> replay = Replay::load(options_.resumePath, error);
+    if (!replay) return false;
+    input_ = std::move(replay->script());
+    replayStart_ = replay->start();
+    resumeFrames_ = replayStart_->frames;
+    options_.seed = replayStart_->seed;
+    options_.dev = replayStart_->dev;
+    options_.scene = replayStart_->scene;
+    options_.demo = replayStart_->demo;
+    return true;
+}
+
+void FrameDriver::catchUp() {
+    auto* director = eng::Director::getInstance();
+    // As the window ran them: a stopped director's frames count with no time.
+    while (frame_ < resumeFrames_ && !finished())
+        frame(director->isAnimating() ? eng::kFrameInterval : 0.f, false);
+    if (input_ && frame_ == resumeFrames_) input_->deliver(frame_);
+}
+
+std::string FrameDriver::replaySoFar() const {
+    return recorder_ ? recorder_->text(frame_) : std::string();
+}
+
 void FrameDriver::startRecording() {
     ReplayStart start;
     start.version = QUILLOP_VERSION;
@@ -190,6 +216,8 @@ bool FrameDriver::start(std::string& error) {
     if (!checkOutputPaths(options_, error)) return false;
     if (!options_.replayPath.empty()) {
         if (!startReplay(error)) return false;
+    } else if (!options_.resumePath.empty()) {
+        if (!startResume(error)) return false;
     } else if (!options_.inputPath.empty()) {
         input_ = std::move(files_.input);
         files_.input.reset();
@@ -223,6 +251,19 @@ bool FrameDriver::start(std::string& error) {
     eng::KeyValueStore::openFile(storePath);
     if (replayStart_) {
         auto* store = eng::KeyValueStore::getInstance();
+        // A resumed session runs on the player's own store, which has moved
+        // on since it started: it goes back to what the session began with,
+        // and the session's frames bring it to where it was again.
+        if (resumeFrames_) {
+            std::vector<std::string> extra;
+            for (const auto& entry : store->entries()) {
+                const std::string& key = entry.first;
+                const bool kept = std::any_of(replayStart_->store.begin(), replayStart_->store.end(),
+                                              [&key](const auto& start) { return start.first == key; });
+                if (!kept) extra.push_back(key);
+            }
+            for (const std::string& key : extra) store->deleteValueForKey(key);
+        }
         for (const auto& [key, value] : replayStart_->store) {
             store->setValue(key, value);
         }
@@ -273,6 +314,7 @@ bool FrameDriver::start(std::string& error) {
     // The developer keys reach the play scene only when asked for.
     setDevKeysEnabled(options_.dev);
 
+    if (options_.keepReplays && replayFolder().empty()) options_.keepReplays = false;
     if (!replaying_ && (options_.keepReplays || !options_.recordPath.empty())) startRecording();
     if (input_)
         input_->setLifecycleHandler([this](bool away) { away ? enterBackground() : enterForeground(); });
@@ -334,11 +376,21 @@ void FrameDriver::keepGame() {
     if (!keepPending_) return;
     keepPending_ = false;
     std::string error;
-    const std::string folder =
-        (fs::path(eng::KeyValueStore::defaultStorePath()).parent_path() / "replays").string();
+    const std::string folder = replayFolder();
+    if (folder.empty()) return;
     constexpr int kKeptGames = 20;
     if (keepReplay(*recorder_, frame_, folder, gameScore_, kKeptGames, error).empty())
         std::fprintf(stderr, "quillop: %s\n", error.c_str());
+}
+
+std::string FrameDriver::replayFolder() const {
+    // Beside the store the games were played on: a run on a store of its
+    // own (a test, a second profile) keeps its replays there, not among the
+    // player's, and a run on memory keeps none.
+    const std::string store =
+        options_.storePath.empty() ? eng::KeyValueStore::defaultStorePath() : options_.storePath;
+    if (store.empty() || store == ":memory:") return "";
+    return (fs::path(store).parent_path() / "replays").string();
 }
 
 bool FrameDriver::finished() const {

@@ -68,15 +68,27 @@ public:
     uint64_t frameIndex() const { return frame_; }
     uint32_t seed() const { return seed_; }
     nlohmann::json dumpState() const;
+    // A run started with --resume: the frames the session had, run by
+    // catchUp() (0 for any other run).
+    uint64_t resumeFrames() const { return resumeFrames_; }
+    // Runs the resumed session's frames undrawn, and the input of its last
+    // one (the page hidden, as a rule), so that the game stands where it
+    // stood when the session was kept, on the same frame.
+    void catchUp();
+    // This run so far as a replay ("" when it is not recorded).
+    std::string replaySoFar() const;
     // The dump's "game" object while the game scene runs, else nullopt.
     std::optional<nlohmann::json> gameState() const;
 
 private:
     nlohmann::json traceLine(uint64_t frame) const;
     bool startReplay(std::string& error);
+    bool startResume(std::string& error);
     void startRecording();
     void noteGameEnd();
     void keepGame();
+    // Where kept replays go; "" when none are kept.
+    std::string replayFolder() const;
 
     Options options_;
     NamedFiles files_;
@@ -84,6 +96,7 @@ private:
     std::optional<ReplayStart> replayStart_;
     std::unique_ptr<ReplayRecorder> recorder_;
     bool replaying_ = false;
+    uint64_t resumeFrames_ = 0;
     // The game being played, for naming its replay when it ends.
     bool inGame_ = false;
     bool gameIsDemo_ = false;

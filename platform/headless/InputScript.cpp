@@ -8,7 +8,6 @@
 #include <cstring>
 #include <filesystem>
 #include <iterator>
-#include <limits>
 #include <set>
 #include <sstream>
 
@@ -55,7 +54,11 @@ bool isPlaced(InputEvent::Kind k) {
 enum class Coordinate { Good, NotANumber, OutOfRange };
 
 // Finite as a double is not enough: 1e39 becomes an infinite float, and a
-// hero placed there leaves NaN wherever it goes.
+// hero placed there leaves NaN wherever it goes; 3e38 stays finite but
+// overflows whatever turns a distance into whole points. No finger is a
+// million points off a 169 x 300 screen.
+constexpr double kFarthestCoordinate = 1e6;
+
 Coordinate parseCoordinate(const std::string& token, float& out) {
     const char* begin = token.data();
     const char* end = begin + token.size();
@@ -64,8 +67,7 @@ Coordinate parseCoordinate(const std::string& token, float& out) {
     auto [stop, ec] = eng::parseReal(begin, end, value);
     if (ec == std::errc::result_out_of_range && stop == end) return Coordinate::OutOfRange;
     if (ec != std::errc() || stop != end || !std::isfinite(value)) return Coordinate::NotANumber;
-    if (std::fabs(value) > static_cast<double>(std::numeric_limits<float>::max()))
-        return Coordinate::OutOfRange;
+    if (std::fabs(value) > kFarthestCoordinate) return Coordinate::OutOfRange;
     out = static_cast<float>(value);
     return Coordinate::Good;
 }
@@ -128,17 +130,15 @@ std::optional<InputScript> InputScript::parseLines(const std::string& text, cons
         if (isPlaced(event.kind)) {
             expected = 4;
             if (tokens.size() < 4) return fail(lineNumber, name + " needs x and y");
-            if (Coordinate c = parseCoordinate(tokens[2], event.location.x); c != Coordinate::Good) {
-                return fail(lineNumber,
-                            "'" + tokens[2] +
-                                (c == Coordinate::OutOfRange ? "' is out of range for a coordinate"
-                                                             : "' is not a number"));
-            }
-            if (Coordinate c = parseCoordinate(tokens[3], event.location.y); c != Coordinate::Good) {
-                return fail(lineNumber,
-                            "'" + tokens[3] +
-                                (c == Coordinate::OutOfRange ? "' is out of range for a coordinate"
-                                                             : "' is not a number"));
+            float* axes[] = {&event.location.x, &event.location.y};
+            for (size_t i = 0; i < 2; ++i) {
+                const std::string& token = tokens[2 + i];
+                const Coordinate c = parseCoordinate(token, *axes[i]);
+                if (c == Coordinate::NotANumber) return fail(lineNumber, "'" + token + "' is not a number");
+                if (c == Coordinate::OutOfRange)
+                    return fail(lineNumber, "'" + token +
+                                                "' is out of range for a coordinate (at most 1000000 points "
+                                                "either way)");
             }
             if (isFinger(event.kind) && tokens.size() > 4) {
                 expected = 5;

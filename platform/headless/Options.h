@@ -19,8 +19,12 @@ struct Options {
     std::string audioOutPath;
     std::string recordPath;  // write this run's replay here
     std::string replayPath;  // play a recorded game again
-    std::string assetDir;    // "" = the build's asset folder
-    std::string scene;       // "", "home", "game", "intro", "gameover", "endgame"
+    // Go on from a recorded session (the web's game kept when its tab was
+    // killed): its frames run undrawn on the player's own store, set back to
+    // what the session started from, and play goes on live after them.
+    std::string resumePath;
+    std::string assetDir;  // "" = the build's asset folder
+    std::string scene;     // "", "home", "game", "intro", "gameover", "endgame"
     bool demo = false;
     bool dev = false;
     bool fullscreen = false;

@@ -271,9 +271,22 @@ std::string Replay::resign(const std::string& text) {
 }
 
 std::optional<Replay> Replay::load(const std::string& path, std::string& error) {
+    std::error_code ec;
+    if (!fs::exists(path, ec) && !ec) {
+        error = "no such replay: " + path;
+        return std::nullopt;
+    }
     std::optional<std::string> text = InputScript::readText(path, error);
     if (!text) return std::nullopt;
-    return parse(*text, path, error);
+    // A replay that went through a Windows editor or mail keeps its lines,
+    // and its check was made over them, not over their endings.
+    std::string lines;
+    lines.reserve(text->size());
+    for (size_t i = 0; i < text->size(); ++i) {
+        if ((*text)[i] == '\r' && i + 1 < text->size() && (*text)[i + 1] == '\n') continue;
+        lines += (*text)[i];
+    }
+    return parse(lines, path, error);
 }
 
 std::string keepReplay(const ReplayRecorder& recorder, uint64_t frames, const std::string& folder,

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/FrameInterval.h"
+#include "engine/render/ImageFile.h"
 #include "platform/headless/FrameDriver.h"
 #include "platform/headless/Options.h"
 #include "platform/web/WebRunner.h"
@@ -100,6 +101,11 @@ EMSCRIPTEN_KEEPALIVE void quillop_set_turned(int turned) {
 
 EMSCRIPTEN_KEEPALIVE int quillop_back() {
     return platform::webBack() ? 1 : 0;
+}
+
+// The page has written more of a sheet's pixels into its raw file.
+EMSCRIPTEN_KEEPALIVE void quillop_image_changed(const char* path) {
+    eng::ImageFile::fileChanged(path);
 }
 
 }  // extern "C"

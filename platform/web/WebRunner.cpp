@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <optional>
 
+#include "common/StoredKeys.h"
 #include "engine/Application.h"
 #include "engine/Director.h"
 #include "engine/FrameInterval.h"
@@ -19,17 +21,21 @@
 #include "engine/render/gles2/Gles2Renderer.h"
 #include "engine/store/KeyValueStore.h"
 #include "platform/headless/FrameDriver.h"
+#include "platform/headless/Replay.h"
 #include "platform/headless/UrlOpener.h"
 #include "platform/web/WebAudioOutput.h"
 #include "platform/web/WebGamepads.h"
 #include "platform/web/WebInput.h"
+#include "platform/web/WebStore.h"
 
 namespace platform {
 
 namespace {
 
 constexpr const char* kCanvas = "#canvas";
-constexpr const char* kStorePath = "/store/quillop.sqlite";
+// Written by js/quillop-resume.js before main() when a game was kept.
+constexpr const char* kResumePath = "/tmp/quillop-resume.replay";
+constexpr const char* kSessionPath = "/tmp/quillop-session.replay";
 constexpr double kStepMs = 1000.0 / 60.0;
 // An animation frame a little early still runs its step, so a 60 Hz display
 // whose frames jitter around 16.7 ms gets one step per frame instead of
@@ -45,6 +51,12 @@ EM_JS(void, webStoreSync, (int force), {
     if (Module.quillopStoreSync) Module.quillopStoreSync(!!force);
 });
 
+// A run that ends by itself (the address's frames=N) says so on the page,
+// rather than leaving a still picture or "Starting…" behind.
+EM_JS(void, webGameStopped, (double frames), {
+    if (Module.onGameStopped) Module.onGameStopped(frames);
+});
+
 EM_JS(void, webGameStarted, (), {
     if (typeof window == 'object' && window.quillop) window.quillop.ready = true;
     if (Module.onGameStarted) Module.onGameStarted();
@@ -58,12 +70,30 @@ EM_JS(void, webWatchPageHide, (), {
         'pageshow', function() { _quillop_page_shown(); });
 });
 
+EM_JS(void, webResumeSave, (const char* text), {
+    if (Module.quillopResumeSave) Module.quillopResumeSave(UTF8ToString(text));
+});
+
+EM_JS(void, webResumeClear, (), {
+    if (Module.quillopResumeClear) Module.quillopResumeClear();
+});
+
+EM_JS(void, webResumed, (const char* dump), {
+    if (typeof window == 'object' && window.quillop) window.quillop.resumed = JSON.parse(UTF8ToString(dump));
+});
+
 // 0: no game (menus), 1: a game running, 2: a game paused or over.
 EM_JS(void, webGameState, (int state), {
     if (Module.onGameState) Module.onGameState(state);
 });
 
 EM_JS(int, webPageIsHidden, (), { return document.hidden ? 1 : 0; });
+
+// The player's system asking for less motion stands for the settings switch
+// until the player sets it.
+EM_JS(int, webPrefersReducedMotion, (), {
+    return typeof matchMedia == "function" && matchMedia("(prefers-reduced-motion: reduce)").matches ? 1 : 0;
+});
 
 EM_JS(void, webCanvasOrigin, (double* left, double* top), {
     var canvas = Module.canvas || document.getElementById('canvas');
@@ -131,11 +161,13 @@ public:
             webOpenUrl(url.c_str());
             return true;
         });
+        setSystemPrefersReducedMotion(webPrefersReducedMotion() != 0);
         if (!driver_.start(error)) {
             std::fprintf(stderr, "quillop: %s\n", error.c_str());
             return 2;
         }
         running_ = true;
+        if (driver_.resumeFrames()) resume();
 
         input_ = std::make_unique<WebInput>(
             WebInput::Hooks{[] { WebAudioOutput::userGesture(); }, [] { webToggleFullscreen(); }});
@@ -158,6 +190,7 @@ public:
     void pageHidden() {
         hidden_ = true;
         settleAway();
+        keepGameInProgress();
         if (auto* store = eng::KeyValueStore::getInstance()) store->flush();
         webStoreSync(1);
     }
@@ -188,6 +221,38 @@ public:
     }
 
 private:
+    // ---- The game kept for the next visit ----
+    // A hidden tab may be killed without a word. A game in progress is kept
+    // as the replay of this visit so far (js/quillop-resume.js), ending on
+    // the page hidden; anything else clears what was kept.
+    void keepGameInProgress() {
+        const std::optional<nlohmann::json> game = driver_.gameState();
+        const std::string replay = driver_.replaySoFar();
+        if (game && !game->value("auto", false) && !game->value("heroDead", false) && !replay.empty())
+            webResumeSave(replay.c_str());
+        else
+            webResumeClear();
+    }
+
+    // The last visit's game, run undrawn to the frame it was kept on: the
+    // page was hidden there, so the game stands paused under its overlay
+    // (one that was not is paused here, as Escape pauses it), and the page
+    // is shown now. Home in the pause menu gives it up.
+    void resume() {
+        driver_.catchUp();
+        webResumed(driver_.dumpState().dump().c_str());
+        eng::logTagged(eng::LogLevel::Info, "resume", "the last visit's game goes on from frame %llu",
+                       static_cast<unsigned long long>(driver_.frameIndex()));
+        if (!eng::Director::getInstance()->isAnimating()) driver_.enterForeground();
+        const std::optional<nlohmann::json> game = driver_.gameState();
+        if (game && !game->value("paused", false)) {
+            auto& d = *eng::Director::getInstance()->getEventDispatcher();
+            d.dispatchKey(eng::KeyCode::Escape, true);
+            d.dispatchKey(eng::KeyCode::Escape, false);
+        }
+    }
+    // ---- end of the kept game ----
+
     void settleAway() {
         const bool away = hidden_ || turned_;
         if (away == background_) return;
@@ -348,6 +413,7 @@ private:
         if (driver_.finished()) {
             driver_.finish();
             webStoreSync(1);
+            webGameStopped(static_cast<double>(driver_.frameIndex()));
             return false;
         }
         return true;
@@ -382,8 +448,23 @@ WebGame* gGame = nullptr;
 int runWeb(const Options& given) {
     Options options = given;
     options.headless = false;
+    // The visit is recorded as it goes, so a game in progress can be kept.
+    options.recordPath = kSessionPath;
+    if (std::filesystem::exists(kResumePath)) {
+        std::string error;
+        if (Replay::load(kResumePath, error)) {
+            options.resumePath = kResumePath;
+        } else {
+            // A build that reads it no longer (a new version), or damage: the
+            // player starts afresh, and it is not offered again.
+            eng::logTagged(eng::LogLevel::Warning, "resume",
+                           "the game kept from the last visit is dropped: %s", error.c_str());
+            webResumeClear();
+        }
+    }
     if (options.assetDir.empty()) options.assetDir = "/assets";
-    if (options.storePath.empty()) options.storePath = webStoreAvailable() ? kStorePath : ":memory:";
+    if (options.storePath.empty()) options.storePath = webStoreAvailable() ? kWebStorePath : ":memory:";
+    installWebRecordsNotice();
     gGame = new WebGame(options);
     const int code = gGame->start();
     if (code != 0) {

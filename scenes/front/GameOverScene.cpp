@@ -17,6 +17,7 @@
 #include "menu/MenuBox.h"
 #include "menu/MenuBox_HighScoreList.h"
 #include "menu/MenuButtons.h"
+#include "menu/StoreNotice.h"
 
 namespace {
 
@@ -182,6 +183,9 @@ bool GameOverScene::init() {
     hero->setAnchorPoint({0, 0});
     hero->setPosition(ox + m, oy + m);
     layer_->addChild(hero, 2);
+
+    // Under the score, once this game's records were saved or not.
+    storeNotice_ = std::make_unique<StoreNotice>(layer_, eng::Vec2{ox + 0.5f * W, oy + 0.855f * H}, 2);
     return true;
 }
 

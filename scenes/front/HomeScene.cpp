@@ -19,6 +19,7 @@
 #include "menu/DefaultKey.h"
 #include "menu/MenuBox.h"
 #include "menu/MenuButtons.h"
+#include "menu/StoreNotice.h"
 
 namespace {
 constexpr const char* kFont = "Fonts/Jellee-Roman.otf";
@@ -196,6 +197,9 @@ bool HomeScene::init() {
     version->setOpacity(50);
     layer_->addChild(version, 1);
 
+    // Under the best score: trouble with the records, when there is any.
+    storeNotice_ = std::make_unique<StoreNotice>(layer_, eng::Vec2{ox + 0.5f * W, oy + 0.66f * H}, 2);
+
     scheduleUpdate();
     return true;
 }
@@ -208,6 +212,7 @@ void HomeScene::applyModeDisplay() {
 
 void HomeScene::update(float) {
     if (!menuBox_->isOpen()) autoModeTiming();
+    storeNotice_->refresh();
     FMODAudioEngine::update();
 }
 

@@ -54,7 +54,7 @@ bool GameScene::init() {
     autoMode_ = eng::KeyValueStore::getInstance()->getBoolForKey("isItAutoMode");
     hero_ = std::make_unique<Hero>(gameLayer_, autoMode_);
     background_ = std::make_unique<Background>(gameLayer_, spawner_->getStage());
-    reduceMotion_ = eng::KeyValueStore::getInstance()->getBoolForKey(kReduceMotionKey);
+    reduceMotion_ = reduceMotionIsOn();
     background_->setReduceMotion(reduceMotion_);
     hud_ = std::make_unique<Hud>(hudLayer_, spawner_->getLevel());
     addChild(hudLayer_, 0);

@@ -96,10 +96,15 @@ TEST(InputScriptTest, MalformedLinesAreReportedWithFileAndLine) {
         {"1 tap 5 12px", "in.txt:1: '12px' is not a number"},
         {"1 tap nan 5", "in.txt:1: 'nan' is not a number"},
         {"1 tap 5 inf", "in.txt:1: 'inf' is not a number"},
-        // Finite as a double, but past what a float holds.
-        {"1 tap 1e39 5", "in.txt:1: '1e39' is out of range for a coordinate"},
-        {"1 touch-began 5 -3.5e38", "in.txt:1: '-3.5e38' is out of range for a coordinate"},
-        {"1 tap 5 1e400", "in.txt:1: '1e400' is out of range for a coordinate"},
+        // Past what a float holds, or finite but far past any screen.
+        {"1 tap 1e39 5",
+         "in.txt:1: '1e39' is out of range for a coordinate (at most 1000000 points either way)"},
+        {"1 touch-began 5 -3.4e38",
+         "in.txt:1: '-3.4e38' is out of range for a coordinate (at most 1000000 points either way)"},
+        {"1 tap 5 1e400",
+         "in.txt:1: '1e400' is out of range for a coordinate (at most 1000000 points either way)"},
+        {"1 mouse-moved 1000000.5 5",
+         "in.txt:1: '1000000.5' is out of range for a coordinate (at most 1000000 points either way)"},
         {"0 tap 1 2\n1 tap " + std::string(5000, '7') + " 2", "in.txt:2: line longer than 4096 bytes"},
         {"1 tap 1 2 3", "in.txt:1: unexpected '3' after tap"},
         {"1 mouse-moved 1 2 3", "in.txt:1: unexpected '3' after mouse-moved"},
@@ -131,6 +136,13 @@ TEST(InputScriptTest, MalformedLinesAreReportedWithFileAndLine) {
         EXPECT_FALSE(script) << c.text;
         EXPECT_EQ(error, c.error) << c.text;
     }
+}
+
+TEST(InputScriptTest, ACoordinateFarOffTheScreenButWithinTheBoundIsTaken) {
+    std::string error;
+    auto script = platform::InputScript::parse("1 tap -1000000 1e6\n", "in.txt", error);
+    ASSERT_TRUE(script) << error;
+    EXPECT_EQ(script->events()[0].location, eng::Vec2(-1e6f, 1e6f));
 }
 
 TEST(InputScriptTest, ALineEndingInCarriageReturnReadsAsItsLine) {

@@ -183,18 +183,32 @@ TEST_F(ReplayKeeping, TheLastTwentyGamesAreKeptAndTheOldestDropped) {
     EXPECT_TRUE(fs::exists(path("notes.txt")));
 }
 
+// Replays are kept beside the store the game was played on; a run on
+// memory keeps none, and nothing goes to the player's own data folder.
 TEST_F(ReplayKeeping, AWindowKeepsEachPlayersGameRunningOnPastItsEndButNotTheDemo) {
     const char* before = std::getenv("XDG_DATA_HOME");
     const std::string saved = before ? before : "";
-    setenv("XDG_DATA_HOME", dir_.c_str(), 1);
-    for (bool demo : {false, true}) {
-        SCOPED_TRACE(demo ? "demo" : "player");
+    setenv("XDG_DATA_HOME", (dir_ / "home").c_str(), 1);
+    struct Case {
+        const char* what;
+        bool demo;
+        std::string store;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"a player's game", false, (dir_ / "profile" / "store.sqlite").string(), true},
+        {"the demo", true, (dir_ / "profile" / "store.sqlite").string(), false},
+        {"a game on memory", false, ":memory:", false},
+    };
+    const fs::path folder = dir_ / "profile" / "replays";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         platform::Options o;
         o.headless = true;
-        o.storePath = ":memory:";
+        o.storePath = c.store;
         o.assetDir = QUILLOP_ASSET_DIR;
         o.scene = "game";
-        o.demo = demo;
+        o.demo = c.demo;
         o.keepReplays = true;
         platform::FrameDriver driver(o);
         std::string error;
@@ -202,7 +216,6 @@ TEST_F(ReplayKeeping, AWindowKeepsEachPlayersGameRunningOnPastItsEndButNotTheDem
         for (int i = 0; i < 30; ++i) driver.frame(eng::kFrameInterval);
         eng::Director::getInstance()->replaceScene(makeHomeScene());  // the game is left
         for (int i = 0; i < 179; ++i) driver.frame(eng::kFrameInterval);
-        const fs::path folder = dir_ / "quillop" / "replays";
         EXPECT_FALSE(fs::exists(folder) && !fs::is_empty(folder));
         for (int i = 0; i < 10; ++i) driver.frame(eng::kFrameInterval);
         // Written while the window still runs, not only when it closes.
@@ -210,7 +223,8 @@ TEST_F(ReplayKeeping, AWindowKeepsEachPlayersGameRunningOnPastItsEndButNotTheDem
         if (fs::exists(folder))
             for (const auto& e : fs::directory_iterator(folder)) kept.push_back(e.path());
         EXPECT_EQ(driver.finish(), 0);
-        if (demo) {
+        EXPECT_FALSE(fs::exists(dir_ / "home" / "quillop" / "replays")) << "kept among the player's own";
+        if (!c.kept) {
             EXPECT_TRUE(kept.empty());
             continue;
         }
@@ -267,6 +281,21 @@ TEST_F(ReplayRun, AHeadlessRecordingReplaysToTheSameDumpWithoutTouchingTheStore)
     // The replay ran on a store of its own: neither the default one nor the recording's was written.
     EXPECT_FALSE(fs::exists(path("data/quillop/store.sqlite")));
     EXPECT_EQ(read(path("mine.sqlite")), before);
+
+    // The same replay after an editor or a mail gave it Windows line endings
+    // plays the same game.
+    std::string crlf;
+    for (char ch : read(path("game.replay"))) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    write("crlf.replay", crlf);
+    RunResult c = quillop({"--headless", "--replay", path("crlf.replay"), "--dump", path("crlf.json")});
+    ASSERT_EQ(c.exitCode, 0) << c.output;
+    EXPECT_EQ(dump(path("crlf.json")), recordedDump);
+}
+
+TEST_F(ReplayRun, AMissingReplayIsNoSuchReplay) {
+    RunResult r = quillop({"--headless", "--replay", path("gone.replay")});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.output, "quillop: no such replay: " + path("gone.replay") + "\n");
 }
 
 TEST_F(ReplayRun, AnEditedReplayIsRefusedWithOneLine) {
@@ -287,7 +316,7 @@ TEST_F(ReplayRun, AWindowGameUnderXvfbReplaysHeadlessToTheSameDump) {
     // A real window on a virtual display: the script's events go in as the
     // window's own mouse and key events, as a player's would.
     RunResult window =
-        quillop({"--mute", "--store", ":memory:", "--scene", "game", "--frames", "240", "--input",
+        quillop({"--mute", "--store", path("mine.sqlite"), "--scene", "game", "--frames", "240", "--input",
                  playScript(), "--record", path("window.replay"), "--dump", path("window.json")},
                 "timeout 120 xvfb-run -a ");
     if (window.output.find("no usable OpenGL ES") != std::string::npos) GTEST_SKIP() << window.output;
@@ -302,9 +331,10 @@ TEST_F(ReplayRun, AWindowGameUnderXvfbReplaysHeadlessToTheSameDump) {
     played["render"].erase("run");
     replayed["render"].erase("run");
     EXPECT_EQ(played, replayed);
-    // The window kept the game among the player's replays too.
+    // The window kept the game among the replays beside its store too.
+    EXPECT_FALSE(fs::exists(path("data/quillop/replays")));
     std::vector<fs::path> kept;
-    for (const auto& e : fs::directory_iterator(path("data/quillop/replays"))) kept.push_back(e.path());
+    for (const auto& e : fs::directory_iterator(path("replays"))) kept.push_back(e.path());
     ASSERT_EQ(kept.size(), 1u);
     std::string error;
     EXPECT_TRUE(Replay::load(kept[0].string(), error)) << error;

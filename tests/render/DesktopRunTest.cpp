@@ -105,6 +105,20 @@ TEST_F(DesktopRun, TheOpeningGumsAreDrawnUnderTheOpeningOverlay) {
     EXPECT_GT(pink, 600) << "the opening gums are not drawn";
 }
 
+// Without a sound card (most machines that run these tests) the game says so
+// in one line of its own; the sound library's own lines about each step of
+// its probe stay out of the player's console.
+TEST_F(DesktopRun, NoSoundDeviceIsOneLineOfOurs) {
+    Outcome r = run("--offscreen --frames 5");
+    if (noGl(r)) GTEST_SKIP() << "no OpenGL ES here: " << r.stderrText;
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_EQ(r.stderrText.find("ALSA lib"), std::string::npos) << r.stderrText;
+    size_t audioLines = 0;
+    std::istringstream lines(r.stderrText);
+    for (std::string line; std::getline(lines, line);) audioLines += line.find("audio") != std::string::npos;
+    EXPECT_LE(audioLines, 1u) << r.stderrText;
+}
+
 TEST_F(DesktopRun, OffscreenAndHeadlessCountTheSameDrawCalls) {
     // With a spell in the background on the way: the stopped loop must keep
     // counting frames and take the scripted foreground, or the run never ends.

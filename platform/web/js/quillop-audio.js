@@ -82,13 +82,16 @@ if (typeof window == 'object') {
           return;
         }
         // Just before a buffer arrives the queue is normally a buffer short
-        // of its target. A second whose lowest point stays a whole buffer
-        // above that holds a backlog (a stall the game caught up on), which
-        // only delays every sound after it: those buffers go.
+        // of its target, or a few buffers more where the page's frames come
+        // in bursts (a slow GPU). A second whose lowest point stays over
+        // four buffers above that holds a backlog: a long stall the game
+        // caught up on, which would delay every sound after it for good.
+        // Only then do buffers go, down to the usual depth.
         this.lowest = Math.min(this.lowest, this.queued);
         this.windowLeft -= n;
         if (this.windowLeft > 0) return;
         var extra = this.lowest - (this.target - this.chunk);
+        if (extra < 4 * this.chunk) extra = 0;
         while (extra >= this.chunk && this.chunks.length > 1) {
           var gone = this.chunks.splice(1, 1)[0];
           this.queued -= gone.left.length;

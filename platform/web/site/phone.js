@@ -9,7 +9,7 @@
 (function () {
   // The game's portrait design, shown whole and centred (the engine's
   // show-all policy); its top bar is the top 4 %.
-  const design = { width: 169, height: 300, topBar: 0.04 };
+  const design = { width: 169, height: 300, topBar: 0.04, pauseTouchLeft: 169 - 23.25 };
   // A control a finger can be sure of: 44 CSS px, and a little room round it.
   const button = 44;
   const gap = 4;
@@ -44,38 +44,40 @@
 
   // The full-screen button goes where the letterbox leaves room for it:
   // above the game, else beside it. With no letterbox it sits in the game's
-  // top bar, in the gap between the level's bar (to 0.81 of the width) and
-  // the pause button (from 0.9): drawn as large as the gap, answering a
-  // touch over 44 px round its middle, which covers no other control.
+  // top bar, drawn in the gap between the level's bar (to 0.81 of the
+  // width) and where the pause button answers a finger (from 145.75 of the
+  // design's 169 points, TouchBox.h); it answers a touch over 44 px ending
+  // there, reaching over the level's bar, which takes no touch.
   function placeFullscreen() {
     if (!fullscreenButton) return;
     const g = gameBox();
     const v = g.viewport;
     const room = button + 2 * gap;
-    let centreX;
+    let left;
     let centreY;
     let drawn = button;
+    let shift = 0;
     let place = 'letterbox';
     if (g.top - v.top >= room) {
-      centreX = g.left + gap + button / 2;
+      left = g.left + gap;
       centreY = v.top + (g.top - v.top) / 2;
     } else if (g.left - v.left >= room) {
-      centreX = v.left + (g.left - v.left) / 2;
+      left = v.left + (g.left - v.left - button) / 2;
       centreY = g.top + gap + button / 2;
     } else {
       const from = g.left + 0.81 * g.width;
-      const to = g.left + 0.9 * g.width;
+      const to = g.left + (design.pauseTouchLeft / design.width) * g.width;
       const bar = design.topBar * g.height;
       drawn = Math.max(12, Math.min(to - from, bar) - 2);
-      centreX = (from + to) / 2;
+      left = to - button;
+      shift = (from + to) / 2 - (left + button / 2);
       centreY = g.top + bar / 2;
       place = 'top-bar';
     }
-    const size = Math.max(button, drawn);
-    fullscreenButton.style.width = fullscreenButton.style.height = size + 'px';
-    fullscreenButton.style.left = centreX - size / 2 + 'px';
-    fullscreenButton.style.top = Math.max(v.top, centreY - size / 2) + 'px';
+    fullscreenButton.style.left = left + 'px';
+    fullscreenButton.style.top = Math.max(v.top, centreY - button / 2) + 'px';
     fullscreenButton.style.setProperty('--drawn', drawn + 'px');
+    fullscreenButton.style.setProperty('--shift', shift + 'px');
     fullscreenButton.dataset.place = place;
   }
 

@@ -42,9 +42,9 @@ CREATE TABLE submissions (
 -- sharing the database take from it with FOR UPDATE SKIP LOCKED, so none
 -- waits on a row another is leasing.
 CREATE INDEX submissions_queue ON submissions (seq) WHERE status = 'pending';
--- The replay is kept out of line (it is large and read only by the verifier
--- and the replay route), so the queue's row reads stay small.
-ALTER TABLE submissions ALTER COLUMN replay SET STORAGE EXTERNAL;
+-- The replay (a ten-minute game is about 1.4 MB of text) stays in the
+-- default storage: out of line, so the queue's row reads stay small, and
+-- compressed, a few times smaller.
 
 -- One best entry per player per board. `tiebreak` is minus the sequence
 -- number of the game, so (score, tiebreak) read high to low is the board's
