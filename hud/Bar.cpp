@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "common/Helpers.h"
-#include "engine/Director.h"
 #include "engine/scene/Sprite.h"
 
 namespace {
@@ -12,11 +11,8 @@ constexpr int kBarZ = 14;
 
 Bar::Bar(eng::Node* layer, float maximum, eng::Vec2 ownerPosition, eng::Size ownerSize, Type type)
     : type_(type) {
-    auto* director = eng::Director::getInstance();
-    visibleSize_ = director->getVisibleSize();
-    visibleOrigin_ = director->getVisibleOrigin();
-    const float W = visibleSize_.width;
-    const float H = visibleSize_.height;
+    screen_ = ScreenMetrics::current();
+    const auto [W, H, ox, oy, m] = screen_;
     if (type_ == BarBoss) {
         thickness_ = static_cast<int>(std::floor(0.02f * H));
         fullLength_ = 0.6f * W;
@@ -51,8 +47,8 @@ void Bar::refresh(eng::Vec2 ownerPosition, int value, eng::Size ownerSize) {
 }
 
 void Bar::setPos(eng::Vec2 ownerPosition, eng::Size ownerSize) {
-    const double W = visibleSize_.width;
-    const double H = visibleSize_.height;
+    const double W = screen_.width;
+    const double H = screen_.height;
     if (type_ == BarBoss) {
         const double backHeight = back_->getBoundingBox().size.height;
         back_->setPosition(static_cast<float>(0.2 * W), static_cast<float>(H - 0.04 * H - 3.5 * backHeight));

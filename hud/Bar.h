@@ -1,4 +1,5 @@
 #pragma once
+#include "common/ScreenMetrics.h"
 #include "engine/base/Types.h"
 
 namespace eng {
@@ -27,8 +28,7 @@ public:
 private:
     eng::Sprite* fill_ = nullptr;
     eng::Sprite* back_ = nullptr;
-    eng::Size visibleSize_;
-    eng::Vec2 visibleOrigin_;
+    ScreenMetrics screen_;
     int maximum_ = 0;
     int thickness_ = 0;
     float fullLength_ = 0.f;

@@ -1,22 +1,18 @@
 #include "hud/CircularBar.h"
 
 #include "common/Helpers.h"
-#include "engine/Director.h"
 #include "engine/scene/Sprite.h"
 #include "hud/RingLayout.h"
 
 CircularBar::CircularBar(eng::Node* layer) {
-    auto* director = eng::Director::getInstance();
-    visibleSize_ = director->getVisibleSize();
-    visibleOrigin_ = director->getVisibleOrigin();
-    const float W = visibleSize_.width;
-    const float H = visibleSize_.height;
+    screen_ = ScreenMetrics::current();
+    const auto [W, H, ox, oy, m] = screen_;
 
     ticks_ = createRingTicks(layer, 14, myColor("pink"));
     for (size_t i = 90; i < ticks_.size(); ++i) ticks_[i]->setColor({225, 36, 39});
 
     radius_ = 0.05f * W;
-    centre_ = {W + visibleOrigin_.x - radius_ - 0.5f * radius_ - 0.025f * W, H - 0.04f * H - 4 * 0.025f * W};
+    centre_ = {W + screen_.originX - radius_ - 0.5f * radius_ - 0.025f * W, H - 0.04f * H - 4 * 0.025f * W};
     layOut(centre_);
     value_ = 0;
 }

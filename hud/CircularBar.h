@@ -1,6 +1,7 @@
 #pragma once
 #include <vector>
 
+#include "common/ScreenMetrics.h"
 #include "engine/base/Types.h"
 
 namespace eng {
@@ -21,8 +22,7 @@ private:
     void layOut(eng::Vec2 centre);
 
     std::vector<eng::Sprite*> ticks_;
-    eng::Size visibleSize_;
-    eng::Vec2 visibleOrigin_;
+    ScreenMetrics screen_;
     float radius_ = 0.f;
     eng::Vec2 centre_;
     int value_ = 0;

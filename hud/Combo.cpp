@@ -3,15 +3,13 @@
 #include <string>
 
 #include "common/Helpers.h"
-#include "engine/Director.h"
+#include "common/ScreenMetrics.h"
 #include "engine/action/Actions.h"
 #include "engine/scene/Label.h"
 
 Combo::Combo(eng::Node* layer, unsigned comboCount, eng::Vec2 position, eng::Vec2 target)
     : comboCount_(comboCount) {
-    const eng::Size size = eng::Director::getInstance()->getVisibleSize();
-    const float W = size.width;
-    const float H = size.height;
+    const auto [W, H, ox, oy, m] = ScreenMetrics::current();
 
     label_ = eng::Label::createWithTTF("Combo " + std::to_string(comboCount_), "Fonts/Jellee-Roman.ttf", 10);
     eng::Vec2 p = position;

@@ -41,16 +41,10 @@ eng::Sprite* Hud::makeSquare(float width, float height) {
 
 Hud::Hud(eng::Node* layer, unsigned startLevel) : layer_(layer) {
     // Screen metrics and a clean slate for the statistics.
-    auto* director = eng::Director::getInstance();
-    visibleSize_ = director->getVisibleSize();
-    visibleOrigin_ = director->getVisibleOrigin();
-    const float W = visibleSize_.width;
-    const float H = visibleSize_.height;
-    const float ox = visibleOrigin_.x;
-    const float oy = visibleOrigin_.y;
+    screen_ = ScreenMetrics::current();
+    const auto [W, H, ox, oy, m] = screen_;
     level_ = startLevel;
     resetKeyValues();
-    margin_ = 0.025f * W;
 
     // Top bar and score.
     topBar_ = makeSquare(W, 0.04f * H);
@@ -65,7 +59,7 @@ Hud::Hud(eng::Node* layer, unsigned startLevel) : layer_(layer) {
     score_ = 0;
     updateScoreLabel();
     const float topBarHeight = topBar_->getBoundingBox().size.height;
-    scoreLabel_->setPosition(topBar_->getPositionX() + 0.5f * margin_,
+    scoreLabel_->setPosition(topBar_->getPositionX() + 0.5f * screen_.margin,
                              topBar_->getPositionY() - topBarHeight / 2);
     layer_->addChild(scoreLabel_, 19);
     diamonds_ = 0;
@@ -75,8 +69,9 @@ Hud::Hud(eng::Node* layer, unsigned startLevel) : layer_(layer) {
     levelLabel_ = eng::Label::createWithTTF("Level: 88", kFont, 8);
     levelLabel_->setAnchorPoint({0, 0.5f});
     levelLabel_->setColor(myColor("level"));
-    levelLabel_->setPosition(scoreLabel_->getPositionX() + scoreLabel_->getBoundingBox().size.width + margin_,
-                             scoreLabel_->getPositionY());
+    levelLabel_->setPosition(
+        scoreLabel_->getPositionX() + scoreLabel_->getBoundingBox().size.width + screen_.margin,
+        scoreLabel_->getPositionY());
     layer_->addChild(levelLabel_, 19);
 
     const float progressX =
@@ -231,12 +226,13 @@ void Hud::increaseScoreMultiplierCounter(unsigned comboCount) {
 }
 
 void Hud::setMultiplierLabelPos() {
-    const float H = visibleSize_.height;
-    multiplierLabel_->setPosition(topBar_->getPositionX() + 4 * margin_, H - 0.04f * H - 4 * margin_);
+    const float H = screen_.height;
+    multiplierLabel_->setPosition(topBar_->getPositionX() + 4 * screen_.margin,
+                                  H - 0.04f * H - 4 * screen_.margin);
 }
 
 void Hud::initScoreMultiplierCounterCircularBar(eng::Vec2 centre) {
-    layOutRingTicks(ringDots_, centre, 0.05f * visibleSize_.width);
+    layOutRingTicks(ringDots_, centre, 0.05f * screen_.width);
     ringCentre_ = centre;
 }
 
@@ -295,10 +291,10 @@ void Hud::updateStageLabel(unsigned stage) {
 }
 
 void Hud::updateLeftToKillWidth(unsigned left, unsigned perLevel) {
-    const float W = visibleSize_.width;
+    const float W = screen_.width;
     const float width =
         scaleValue(static_cast<float>(left), 0, static_cast<float>(perLevel), 0.2f * W, 0, true);
-    levelProgressFill_->setTextureRect({0, 0, width, 0.02f * visibleSize_.height});
+    levelProgressFill_->setTextureRect({0, 0, width, 0.02f * screen_.height});
 }
 
 void Hud::saveKeyValues() {
@@ -385,13 +381,11 @@ void Hud::touchButtonAnim() {
 void Hud::setTouchButtonPos(eng::Vec2 heroPosition, eng::Size heroSize) {
     // Under the hero, but never partly off the screen: a hero in a bottom
     // corner would leave the player a quarter of the button to find.
-    const eng::Vec2 origin = eng::Director::getInstance()->getVisibleOrigin();
-    const eng::Size visible = eng::Director::getInstance()->getVisibleSize();
+    const auto [W, H, ox, oy, m] = screen_;
     const eng::Size button = touchButton_->getContentSize();
     const float halfW = 0.5f * button.width, halfH = 0.5f * button.height;
-    const float x = std::clamp(heroPosition.x, origin.x + halfW, origin.x + visible.width - halfW);
-    const float y = std::clamp(heroPosition.y - 1.5f * heroSize.height, origin.y + halfH,
-                               origin.y + visible.height - halfH);
+    const float x = std::clamp(heroPosition.x, ox + halfW, ox + W - halfW);
+    const float y = std::clamp(heroPosition.y - 1.5f * heroSize.height, oy + halfH, oy + H - halfH);
     touchButton_->setPosition(x, y);
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/ScreenMetrics.h"
 #include "engine/base/Types.h"
 
 namespace eng {
@@ -95,9 +96,7 @@ private:
     eng::Sprite* makeSquare(float width, float height);
 
     eng::Node* layer_ = nullptr;
-    eng::Size visibleSize_;
-    eng::Vec2 visibleOrigin_;
-    float margin_ = 0.f;
+    ScreenMetrics screen_;
 
     int32_t score_ = 0;
     unsigned scoreMultiplier_ = 1;

@@ -2,16 +2,14 @@
 
 #include "common/DottedNumber.h"
 #include "common/Helpers.h"
-#include "engine/Director.h"
+#include "common/ScreenMetrics.h"
 #include "engine/action/Actions.h"
 #include "engine/scene/Label.h"
 
 PointsToAdd::PointsToAdd(eng::Node* layer) {
-    auto* director = eng::Director::getInstance();
-    const eng::Size size = director->getVisibleSize();
-    const eng::Vec2 origin = director->getVisibleOrigin();
-    target_ = {0.25f * size.width + origin.x, size.height - 0.02f * size.height + origin.y};
-    start_ = {0.3f * size.width + origin.x, 0.93f * size.height + origin.y};
+    const auto [W, H, ox, oy, m] = ScreenMetrics::current();
+    target_ = {0.25f * W + ox, H - 0.02f * H + oy};
+    start_ = {0.3f * W + ox, 0.93f * H + oy};
 
     label_ = eng::Label::createWithTTF("", "Fonts/Jellee-Roman.ttf", 8);
     label_->enableOutline(eng::Color4B(myColor("gray"), 255), 1);

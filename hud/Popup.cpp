@@ -4,7 +4,6 @@
 
 #include "common/DottedNumber.h"
 #include "common/Helpers.h"
-#include "engine/Director.h"
 #include "engine/action/Actions.h"
 #include "engine/scene/Label.h"
 
@@ -40,13 +39,9 @@ const char* colourNameOf(unsigned kind) {
 
 Popup::Popup(eng::Node* layer, eng::Vec2 position, unsigned kind, unsigned points, unsigned level)
     : kind_(kind), points_(points) {
-    auto* director = eng::Director::getInstance();
-    visibleSize_ = director->getVisibleSize();
-    visibleOrigin_ = director->getVisibleOrigin();
-    const float W = visibleSize_.width;
-    const float H = visibleSize_.height;
-    margin_ = 0.025f * W;
-    const eng::Vec2 target{0.3f * W + visibleOrigin_.x, 0.93f * H + visibleOrigin_.y};
+    screen_ = ScreenMetrics::current();
+    const auto [W, H, ox, oy, m] = screen_;
+    const eng::Vec2 target{0.3f * W + screen_.originX, 0.93f * H + screen_.originY};
 
     if (isPointsKind(kind_)) {
         createLabel(layer);
@@ -94,10 +89,10 @@ void Popup::setLabelStartPos(eng::Vec2 position) {
     const eng::Rect box = label_->getBoundingBox();
     const float w = box.size.width;
     const float h = box.size.height;
-    const float W = visibleSize_.width;
+    const float W = screen_.width;
     float x = position.x;
-    if (x > W - w / 2) x = W - w / 2 - margin_;
-    if (x < w / 2) x = w / 2 + margin_;
+    if (x > W - w / 2) x = W - w / 2 - screen_.margin;
+    if (x < w / 2) x = w / 2 + screen_.margin;
     label_->setPosition(x, position.y + 2 * h);
 }
 

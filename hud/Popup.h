@@ -1,6 +1,7 @@
 #pragma once
 #include "common/FrameTimer.h"
 #include "common/MoveOnly.h"
+#include "common/ScreenMetrics.h"
 #include "engine/base/Types.h"
 
 namespace eng {
@@ -53,9 +54,7 @@ private:
     void blinkLevel();
 
     eng::Label* label_ = nullptr;
-    eng::Size visibleSize_;
-    eng::Vec2 visibleOrigin_;
-    float margin_ = 0.f;
+    ScreenMetrics screen_;
     unsigned kind_ = 0;
     unsigned points_ = 0;
     FrameTimer lifeTimer_;

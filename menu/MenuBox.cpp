@@ -1,7 +1,7 @@
 #include "menu/MenuBox.h"
 
+#include "common/ScreenMetrics.h"
 #include "common/TouchBox.h"
-#include "engine/Director.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Sprite.h"
 #include "menu/MenuBox_About.h"
@@ -14,17 +14,12 @@ constexpr const char* kFont = "Fonts/Jellee-Roman.ttf";
 }
 
 MenuBox::MenuBox(eng::Node* layer) : layer_(layer) {
-    auto* director = eng::Director::getInstance();
-    const eng::Size size = director->getVisibleSize();
-    const eng::Vec2 origin = director->getVisibleOrigin();
-    const float W = size.width;
-    const float H = size.height;
-    const float m = 0.025f * W;
+    const auto [W, H, ox, oy, m] = ScreenMetrics::current();
 
     background_ = eng::Sprite::create("Images/square1px.png");
     background_->setTextureRect({0, 0, 0.8f * W, 0.85f * H});
     background_->setColor({30, 30, 30});
-    background_->setPosition(origin.x + 0.5f * W, origin.y + 0.5f * H);
+    background_->setPosition(ox + 0.5f * W, oy + 0.5f * H);
     layer_->addChild(background_, 32);
     const eng::Rect box = background_->getBoundingBox();
     const float boxX = background_->getPositionX();

@@ -1,7 +1,7 @@
 #include "menu/MenuBox_About.h"
 
 #include "common/Helpers.h"
-#include "engine/Director.h"
+#include "common/ScreenMetrics.h"
 #include "engine/base/OpenUrl.h"
 #include "engine/scene/Label.h"
 
@@ -43,17 +43,11 @@ constexpr Row kRows[15] = {
 }  // namespace
 
 MenuBox_About::MenuBox_About(eng::Node* layer, float headerHeight) {
-    auto* director = eng::Director::getInstance();
-    const eng::Size size = director->getVisibleSize();
-    const eng::Vec2 origin = director->getVisibleOrigin();
-    const float W = size.width;
-    const float H = size.height;
-    const float m = 0.025f * W;
+    const auto [W, H, ox, oy, m] = ScreenMetrics::current();
     const float bw = 0.8f * W;
     const float bh = 0.85f * H;
 
-    eng::Vec2 position{origin.x + 0.5f * W - 0.5f * bw + 2 * m,
-                       origin.y + 0.5f * H + 0.5f * bh - headerHeight - 3 * m};
+    eng::Vec2 position{ox + 0.5f * W - 0.5f * bw + 2 * m, oy + 0.5f * H + 0.5f * bh - headerHeight - 3 * m};
     for (int i = 0; i < 15; ++i) {
         const Row& row = kRows[i];
         auto* label = eng::Label::createWithTTF(row.text, kFont, row.size);

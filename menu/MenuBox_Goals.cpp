@@ -1,8 +1,8 @@
 #include "menu/MenuBox_Goals.h"
 
 #include "common/Helpers.h"
+#include "common/ScreenMetrics.h"
 #include "common/StoredKeys.h"
-#include "engine/Director.h"
 #include "engine/action/Actions.h"
 #include "engine/scene/Label.h"
 #include "engine/store/KeyValueStore.h"
@@ -13,14 +13,7 @@ constexpr int kZ = 34;
 }  // namespace
 
 MenuBox_Goals::MenuBox_Goals(eng::Node* layer, float headerHeight) {
-    auto* director = eng::Director::getInstance();
-    visibleSize_ = director->getVisibleSize();
-    visibleOrigin_ = director->getVisibleOrigin();
-    const float W = visibleSize_.width;
-    const float H = visibleSize_.height;
-    const float ox = visibleOrigin_.x;
-    const float oy = visibleOrigin_.y;
-    const float m = 0.025f * W;
+    const auto [W, H, ox, oy, m] = ScreenMetrics::current();
     const float bw = 0.8f * W;
     const float bh = 0.85f * H;
 

@@ -31,8 +31,6 @@ public:
 private:
     void reach(unsigned index);
 
-    eng::Size visibleSize_;
-    eng::Vec2 visibleOrigin_;
     bool active_ = false;
     std::array<bool, kGoalCount> reached_{};
     std::array<eng::Label*, kGoalCount> labels_{};

@@ -4,7 +4,6 @@
 
 #include "common/DottedNumber.h"
 #include "common/HighScoreList.h"
-#include "engine/Director.h"
 #include "engine/scene/Label.h"
 #include "engine/store/KeyValueStore.h"
 
@@ -14,12 +13,9 @@ constexpr unsigned kDefaultList[10] = {1000000, 500000, 100000, 50000, 10000, 50
 }  // namespace
 
 MenuBox_HighScoreList::MenuBox_HighScoreList(eng::Node* layer, float headerHeight) {
-    auto* director = eng::Director::getInstance();
     auto* store = eng::KeyValueStore::getInstance();
-    visibleSize_ = director->getVisibleSize();
-    visibleOrigin_ = director->getVisibleOrigin();
-    margin_ = 0.025f * visibleSize_.width;
-    boxSize_ = {0.8f * visibleSize_.width, 0.85f * visibleSize_.height};
+    screen_ = ScreenMetrics::current();
+    boxSize_ = {0.8f * screen_.width, 0.85f * screen_.height};
 
     list_ = HighScoreList::read(*store);
     for (int i = 0; i < 10; ++i) {
@@ -52,14 +48,13 @@ void MenuBox_HighScoreList::hide() {
 }
 
 void MenuBox_HighScoreList::setLabelPos(float headerHeight) {
-    const float W = visibleSize_.width;
-    const float H = visibleSize_.height;
+    const auto [W, H, ox, oy, m] = screen_;
     for (int i = 0; i < 10; ++i) {
         auto* row = rows_[static_cast<size_t>(i)];
         const float h = row->getBoundingBox().size.height;
-        row->setPosition(visibleOrigin_.x + 0.5f * W - 0.5f * boxSize_.width + 2 * margin_,
-                         visibleOrigin_.y + 0.5f * H + 0.5f * boxSize_.height - headerHeight - 3 * margin_ -
-                             static_cast<float>(i) * (margin_ + h));
+        row->setPosition(screen_.originX + 0.5f * W - 0.5f * boxSize_.width + 2 * screen_.margin,
+                         screen_.originY + 0.5f * H + 0.5f * boxSize_.height - headerHeight -
+                             3 * screen_.margin - static_cast<float>(i) * (screen_.margin + h));
     }
 }
 

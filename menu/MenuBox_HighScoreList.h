@@ -3,6 +3,7 @@
 // box is built.
 #include <array>
 
+#include "common/ScreenMetrics.h"
 #include "engine/base/Types.h"
 
 namespace eng {
@@ -25,11 +26,9 @@ public:
     eng::Label* getRow(int i) const { return rows_[static_cast<size_t>(i)]; }
 
 private:
-    eng::Size visibleSize_;
-    eng::Vec2 visibleOrigin_;
+    ScreenMetrics screen_;
     std::array<eng::Label*, 10> rows_{};
     std::array<unsigned, 10> list_{};
-    float margin_ = 0.f;
     eng::Size boxSize_;
     bool active_ = false;
 };

@@ -5,6 +5,7 @@
 #include "audio/FMODAudioEngine.h"
 #include "common/Helpers.h"
 #include "common/SceneExits.h"
+#include "common/ScreenMetrics.h"
 #include "common/StoredKeys.h"
 #include "common/TouchBox.h"
 #include "engine/Director.h"
@@ -34,15 +35,9 @@ constexpr int kSwitchRow[MenuBox_Settings::kSwitchCount] = {3, 5, 6, 7, 4, 8};
 MenuBox_Settings::MenuBox_Settings(eng::Node* layer, float headerHeight) {
     auto* director = eng::Director::getInstance();
     auto* store = eng::KeyValueStore::getInstance();
-    visibleSize_ = director->getVisibleSize();
-    visibleOrigin_ = director->getVisibleOrigin();
-    const float W = visibleSize_.width;
-    const float H = visibleSize_.height;
-    const float ox = visibleOrigin_.x;
-    const float oy = visibleOrigin_.y;
+    const auto [W, H, ox, oy, m] = ScreenMetrics::current();
     const float bw = 0.8f * W;
     const float bh = 0.85f * H;
-    const float m = 0.025f * W;
 
     // Row captions.
     for (int i = 0; i < kRowCount; ++i) {

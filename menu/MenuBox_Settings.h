@@ -60,8 +60,6 @@ private:
     std::array<eng::Sprite*, 3> fills_{};
     std::array<eng::Sprite*, kSwitchCount> switches_{};
     std::array<eng::Label*, kRowCount> labels_{};
-    eng::Size visibleSize_;
-    eng::Vec2 visibleOrigin_;
     bool active_ = false;
     std::array<float, 3> values_{};
     std::array<bool, 3> sliderPressed_{};

@@ -5,7 +5,6 @@
 #include <cstdlib>
 
 #include "common/ShaderEffect.h"
-#include "engine/Director.h"
 #include "engine/render/ProgramState.h"
 #include "engine/scene/Sprite.h"
 
@@ -18,9 +17,7 @@ constexpr const char* kImages[MenuButtons::kCount] = {"Images/PlayButton.png", "
 }  // namespace
 
 MenuButtons::MenuButtons(eng::Node* layer, unsigned variant) : variant_(variant) {
-    auto* director = eng::Director::getInstance();
-    visibleSize_ = director->getVisibleSize();
-    visibleOrigin_ = director->getVisibleOrigin();
+    screen_ = ScreenMetrics::current();
     normalPos_.fill({0, 0});
 
     for (int i = 0; i < kCount; ++i) {
@@ -49,7 +46,7 @@ MenuButtons::MenuButtons(eng::Node* layer, unsigned variant) : variant_(variant)
     }
     applyShader();
     startPos_ = {0, 0};
-    abortDistance_ = 0.05f * visibleSize_.width;
+    abortDistance_ = 0.05f * screen_.width;
     active_ = false;
 }
 
@@ -63,10 +60,7 @@ void MenuButtons::applyShader() {
 }
 
 void MenuButtons::setPositions() {
-    const float W = visibleSize_.width;
-    const float H = visibleSize_.height;
-    const float ox = visibleOrigin_.x;
-    const float oy = visibleOrigin_.y;
+    const auto [W, H, ox, oy, m] = screen_;
     switch (variant_) {
         case VariantHome:
             normalPos_[ButtonPlay] = {ox + 0.65f * W, oy + 0.1f * H};

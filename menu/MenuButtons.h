@@ -3,6 +3,7 @@
 // the button onto its gray shadow; sliding away cancels it.
 #include <array>
 
+#include "common/ScreenMetrics.h"
 #include "engine/base/Types.h"
 
 namespace eng {
@@ -59,7 +60,6 @@ private:
     float abortDistance_ = 0.f;
     bool active_ = false;
     unsigned variant_ = 1;
-    eng::Size visibleSize_;
-    eng::Vec2 visibleOrigin_;
+    ScreenMetrics screen_;
     eng::ProgramState* shadowState_ = nullptr;
 };

@@ -122,6 +122,7 @@ private:
     void applyClip();
     void countRun(Texture2D* texture, ProgramState* state, const BlendFactors& blend);
     void cullHidden();
+    static Rect intersect(const Rect& a, const Rect& b);
     bool hiddenQuad(const Vertex* v, const Rect& clip) const;
     // The grid cells a box touches.
     void touchedCells(float minX, float maxX, float minY, float maxY, int& c0, int& c1, int& r0,

@@ -50,13 +50,8 @@ bool EndGameScene::init() {
     // Layer, metrics, touches.
     layer_ = eng::Layer::create();
     addChild(layer_);
-    visibleSize_ = director->getVisibleSize();
-    visibleOrigin_ = director->getVisibleOrigin();
-    const float W = visibleSize_.width;
-    const float H = visibleSize_.height;
-    const float ox = visibleOrigin_.x;
-    const float oy = visibleOrigin_.y;
-    margin_ = 0.025f * W;
+    screen_ = ScreenMetrics::current();
+    const auto [W, H, ox, oy, m] = screen_;
     auto* listener = eng::EventListenerTouchOneByOne::create();
     listener->setSwallowTouches(true);
     listener->onTouchBegan = [](eng::Touch*, eng::Event*) { return true; };
@@ -187,8 +182,7 @@ void EndGameScene::onTouchEnded(eng::Touch* touch, eng::Event*) {
 void EndGameScene::update(float) {
     FMODAudioEngine::update();
     if (confettiTimer_.repeatPast(0.5f)) {
-        const float W = visibleSize_.width;
-        const float H = visibleSize_.height;
+        const auto [W, H, ox, oy, m] = screen_;
         const float x = eng::randomReal(0.3f * W, 0.7f * W);
         const float y = eng::randomReal(0.55f * H, 0.8f * H);
         confetti_.emplace_back(layer_, eng::Vec2{x, y}, Particles::ConfettiCongratulations);

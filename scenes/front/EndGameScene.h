@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "common/FrameTimer.h"
+#include "common/ScreenMetrics.h"
 #include "engine/scene/Scene.h"
 #include "entities/bonus/Particles.h"
 
@@ -40,9 +41,7 @@ private:
     bool next();
 
     eng::Layer* layer_ = nullptr;
-    eng::Size visibleSize_;
-    eng::Vec2 visibleOrigin_;
-    float margin_ = 0.f;
+    ScreenMetrics screen_;
     eng::Label* nextLabel_ = nullptr;
     eng::Label* backLabel_ = nullptr;
     eng::Label* congratulationsLabel_ = nullptr;

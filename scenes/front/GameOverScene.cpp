@@ -57,14 +57,8 @@ bool GameOverScene::init() {
     // Layer, metrics, touches.
     layer_ = eng::Layer::create();
     addChild(layer_);
-    visibleSize_ = director->getVisibleSize();
-    visibleOrigin_ = director->getVisibleOrigin();
-    const float W = visibleSize_.width;
-    const float H = visibleSize_.height;
-    const float ox = visibleOrigin_.x;
-    const float oy = visibleOrigin_.y;
-    margin_ = 0.025f * W;
-    const float m = margin_;
+    screen_ = ScreenMetrics::current();
+    const auto [W, H, ox, oy, m] = screen_;
     highlight_ = myColor("yellow");
     auto* listener = eng::EventListenerTouchOneByOne::create();
     listener->setSwallowTouches(true);
@@ -202,7 +196,8 @@ void GameOverScene::setHighScoreLabelsPos() {
         auto* row = rows_[static_cast<size_t>(i)];
         row->setPosition(left, top - static_cast<float>(i) * row->getBoundingBox().size.height);
     }
-    const float secondColumn = rows_[0]->getPositionX() + rows_[0]->getBoundingBox().size.width + 2 * margin_;
+    const float secondColumn =
+        rows_[0]->getPositionX() + rows_[0]->getBoundingBox().size.width + 2 * screen_.margin;
     for (int i = 5; i < 10; ++i) {
         auto* row = rows_[static_cast<size_t>(i)];
         row->setPosition(secondColumn, top - static_cast<float>(i - 5) * row->getBoundingBox().size.height);

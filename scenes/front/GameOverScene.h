@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ScreenMetrics.h"
 #include "engine/base/Types.h"
 #include "engine/scene/Scene.h"
 
@@ -48,9 +49,7 @@ public:
 
 private:
     eng::Layer* layer_ = nullptr;
-    eng::Size visibleSize_;
-    eng::Vec2 visibleOrigin_;
-    float margin_ = 0.f;
+    ScreenMetrics screen_;
     eng::Color3B highlight_;
     unsigned score_ = 0;
     eng::Label* scoreLabel_ = nullptr;

@@ -8,6 +8,7 @@
 #include "common/Helpers.h"
 #include "common/HighScoreList.h"
 #include "common/SceneExits.h"
+#include "common/ScreenMetrics.h"
 #include "engine/Director.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/render/Texture2D.h"
@@ -44,14 +45,7 @@ bool HomeScene::init() {
     // Layer, metrics, cursor, touches.
     layer_ = eng::Layer::create();
     addChild(layer_);
-    visibleSize_ = director->getVisibleSize();
-    visibleOrigin_ = director->getVisibleOrigin();
-    const float W = visibleSize_.width;
-    const float H = visibleSize_.height;
-    const float ox = visibleOrigin_.x;
-    const float oy = visibleOrigin_.y;
-    margin_ = 0.025f * W;
-    const float m = margin_;
+    const auto [W, H, ox, oy, m] = ScreenMetrics::current();
     if (auto* view = director->getOpenGLView()) view->setCursorVisible(true);
     auto* listener = eng::EventListenerTouchOneByOne::create();
     listener->setSwallowTouches(true);

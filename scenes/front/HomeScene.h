@@ -61,9 +61,6 @@ private:
     void applyModeDisplay();
 
     eng::Layer* layer_ = nullptr;
-    eng::Size visibleSize_;
-    eng::Vec2 visibleOrigin_;
-    float margin_ = 0.f;
     eng::Label* highScoreLabel_ = nullptr;
     unsigned highScore_ = 0;
     int mode_ = 0;

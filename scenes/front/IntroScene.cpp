@@ -1,6 +1,7 @@
 #include "scenes/front/IntroScene.h"
 
 #include "common/SceneExits.h"
+#include "common/ScreenMetrics.h"
 #include "common/TouchBox.h"
 #include "engine/Director.h"
 #include "engine/action/Actions.h"
@@ -23,10 +24,7 @@ bool IntroScene::init() {
     auto* director = eng::Director::getInstance();
     layer_ = eng::Layer::create();
     addChild(layer_);
-    const eng::Size size = director->getVisibleSize();
-    const eng::Vec2 origin = director->getVisibleOrigin();
-    const float W = size.width;
-    const float H = size.height;
+    const auto [W, H, ox, oy, m] = ScreenMetrics::current();
 
     auto* listener = eng::EventListenerTouchOneByOne::create();
     listener->setSwallowTouches(true);
@@ -40,11 +38,11 @@ bool IntroScene::init() {
     attachDefaultKey(this, [] { eng::Director::getInstance()->replaceScene(makeGameScene()); });
 
     auto* picture = eng::Sprite::createWithSpriteFrameName("IntroScreen.png");
-    picture->setPosition(origin.x + 0.5f * W, origin.y + 0.5f * H);
+    picture->setPosition(ox + 0.5f * W, oy + 0.5f * H);
     layer_->addChild(picture, 0);
 
     nextLabel_ = eng::Label::createWithTTF("Next", "Fonts/Jellee-Roman.ttf", 10);
-    nextLabel_->setPosition(origin.x + 0.5f * W, origin.y + 0.1f * H);
+    nextLabel_->setPosition(ox + 0.5f * W, oy + 0.1f * H);
     layer_->addChild(nextLabel_, 1);
     nextLabel_->runAction(eng::RepeatForever::create(
         eng::Sequence::create(eng::DelayTime::create(1.0f), eng::ScaleTo::create(0.25f, 0.8f),
