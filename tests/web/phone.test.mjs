@@ -144,13 +144,15 @@ describe('a lost WebGL context', () => {
     await waitFrames(page, 10);
     await restore();
     assert.deepEqual((await dump(page)).game, lostAt, 'the paused game is just as it was');
-    // Lost and restored under the pause overlay: the same picture, every
-    // program and texture made again. The touch button's ring turns, so
-    // only what stays still between two pictures before is compared.
+    // Lost and restored under the pause overlay with the page hidden: the
+    // same picture, every program and texture made again. Shown, the touch
+    // button keeps turning and scaling, so no picture after could be of the
+    // moment of one before; hidden, nothing runs, and the restore draws the
+    // very frame the page last showed, pixel for pixel.
     await waitFrames(page, 30);
+    await setHidden(page, true);
+    await waitFrames(page, 5);
     const before = await page.screenshot();
-    await waitFrames(page, 17);
-    const still = await page.screenshot();
     await lose();
     await waitFrames(page, 10);
     await restore();
@@ -159,19 +161,18 @@ describe('a lost WebGL context', () => {
       writeFileSync(join(process.env.QUILLOP_WEB_SHOTS, 'context-before.png'), before);
       writeFileSync(join(process.env.QUILLOP_WEB_SHOTS, 'context-after.png'), after);
     }
-    const { compared, differing } = await inPictures(page, [before, still, after], (contexts) => {
-      const [a, b, z] = contexts.map((g) => g.getImageData(0, 0, g.canvas.width, g.canvas.height).data);
-      let same = 0;
+    const differing = await inPictures(page, [before, after], (contexts) => {
+      const [a, z] = contexts.map((g) => g.getImageData(0, 0, g.canvas.width, g.canvas.height).data);
       let off = 0;
       for (let i = 0; i < a.length; i += 4) {
-        if (a[i] !== b[i] || a[i + 1] !== b[i + 1] || a[i + 2] !== b[i + 2]) continue;
-        same++;
         if (z[i] !== a[i] || z[i + 1] !== a[i + 1] || z[i + 2] !== a[i + 2]) off++;
       }
-      return { compared: same / (a.length / 4), differing: off };
+      return off;
     });
-    assert.ok(compared > 0.9, `most of the paused picture stands still (${(compared * 100).toFixed(1)} %)`);
     assert.equal(differing, 0, 'the picture after the restore is the one before');
+    await setHidden(page, false);
+    await waitFrames(page, 5);
+    assert.equal((await game(page)).paused, true, 'shown again, the game waits for the touch button');
     await resume(finger, page);
     assert.deepEqual(errors, []);
     await context.close();

@@ -93,15 +93,17 @@ describe('the records in the browser', () => {
   test('a database that does not answer: the game starts on memory, says so, and takes it when it answers', async () => {
     const context = await browser.newContext(phone);
     try {
-      // The first open answers only after eight seconds, as one held by
-      // another tab at an older version does once that tab lets it go.
+      // The first open of each database answers only after eight seconds,
+      // as one held by another tab at an older version does once that tab
+      // lets it go: the records' and the kept game's alike, so neither may
+      // hold the start.
       await context.addInitScript(() => {
         const open = IDBFactory.prototype.open;
-        let first = true;
+        const opened = new Set();
         IDBFactory.prototype.open = function (...args) {
           const real = open.apply(this, args);
-          if (!first) return real;
-          first = false;
+          if (opened.has(args[0])) return real;
+          opened.add(args[0]);
           const slow = { onsuccess: null, onerror: null, onupgradeneeded: null, onblocked: null };
           for (const name of ['result', 'error', 'transaction', 'readyState']) {
             Object.defineProperty(slow, name, { get: () => real[name] });

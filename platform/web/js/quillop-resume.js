@@ -13,6 +13,7 @@ if (typeof window == 'object') {
     var kDatabase = 'quillop-resume';
     var kGames = 'games';
     var kKey = 'inProgress';
+    var kReadWaitMs = 3000;
     var warned = false;
     Module.quillopResumeFile = '/tmp/quillop-resume.replay';
 
@@ -35,9 +36,24 @@ if (typeof window == 'object') {
     Module.preRun = [].concat(Module.preRun || []);
     Module.preRun.push(function () {
       addRunDependency('quillop-resume');
-      var done = function () { removeRunDependency('quillop-resume'); };
+      // A database that does not answer holds the start no longer than the
+      // store's own wait (quillop-store.js); a kept game that answers after
+      // it is not taken, as the game has begun without it.
+      var started = false;
+      var done = function () {
+        if (started) return;
+        started = true;
+        clearTimeout(timer);
+        removeRunDependency('quillop-resume');
+      };
+      var timer = setTimeout(function () {
+        console.warn('quillop: the game kept from the last visit did not come in ' + (kReadWaitMs / 1000) +
+                     ' s; the game starts without it');
+        done();
+      }, kReadWaitMs);
       try {
         withGames('readonly', function (games) { return games.get(kKey); }).then(function (text) {
+          if (started) return;
           if (typeof text == 'string' && text) FS.writeFile(Module.quillopResumeFile, text);
         }).catch(function (e) {
           console.warn('quillop: the game kept from the last visit could not be read (' + (e && e.message || e) + ')');

@@ -29,14 +29,19 @@
   let gameRunning = false;
   let homeTilesIn = false;
 
-  function showProblem(text) {
+  // `overGame`: the game ran and its last frame stays on the screen, the
+  // message at its foot (a run the address stops is a test's or a
+  // recording's, which wants that frame).
+  function showProblem(text, overGame) {
     if (failed) return;
     failed = true;
     problemText.textContent = text;
+    problem.classList.toggle('over-game', !!overGame);
     problem.hidden = false;
     loading.hidden = true;
-    canvas.style.visibility = 'hidden';
-    console.error('quillop: ' + text);
+    if (!overGame) canvas.style.visibility = 'hidden';
+    if (overGame) console.log('quillop: ' + text);
+    else console.error('quillop: ' + text);
   }
 
   function setProgress(fraction, text) {
@@ -400,7 +405,7 @@
       },
       onGameStarted: () => { gameRunning = true; gameStarted(); },
       onGameState: (state) => { if (window.quillopPhone) window.quillopPhone.gameState(state); },
-      onGameStopped: (frames) => showProblem(gameStoppedText(frames)),
+      onGameStopped: (frames) => showProblem(gameStoppedText(frames), true),
     };
 
     const poll = setInterval(() => {
