@@ -482,4 +482,11 @@ void Node::visit(Renderer& renderer, const AffineTransform& parentToWorld, uint8
 
 void Node::draw(Renderer&, const AffineTransform&, uint8_t) {}
 
+void Node::sortVisibleChildren() {
+    if (!visible_) return;
+    if (reorderDirty_ || holes_) sortAllChildren();
+    for (size_t i = 0; i < children_.size(); ++i)
+        if (children_[i]) children_[i]->sortVisibleChildren();
+}
+
 }  // namespace eng

@@ -130,6 +130,10 @@ public:
     int getLocalZOrder() const { return localZOrder_; }
     // Children sorted by z-order; ties keep the order of addition.
     void sortAllChildren();
+    // What a visit does to the tree without drawing it: every visible node's
+    // children put in order, so that a frame left undrawn leaves the lists
+    // as a drawn one would (getChildByTag and the like read them as they stand).
+    void sortVisibleChildren();
     // Order in which the node was added (used to break z-order ties).
     unsigned getOrderOfArrival() const { return orderOfArrival_; }
 
