@@ -285,7 +285,7 @@ void Director::mainLoop(float dt, bool draw) {
         if (draw) {
             drawScene();
         } else if (runningScene_) {
-            runningScene_->sortVisibleChildren();
+            Node::sortVisibleChildren(runningScene_);
         }
         ++totalFrames_;
         inFrame_ = false;

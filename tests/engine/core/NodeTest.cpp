@@ -182,11 +182,15 @@ TEST_F(NodeTree, AnUndrawnFrameOrdersTheChildrenAsADrawnOneWould) {
     parent->addChild(hidden, 0);
     Node* high = Node::create();
     hidden->addChild(high, 3, 1);
-    hidden->addChild(Node::create(), 1, 1);
+    Node* low = Node::create();
+    hidden->addChild(low, 1, 1);
     ASSERT_EQ(parent->getChildByTag(7), front) << "no frame yet, so not yet in order";
     director()->mainLoop(coretest::kFrame, false);
     EXPECT_EQ(parent->getChildByTag(7), back);
     EXPECT_EQ(hidden->getChildByTag(1), high) << "a drawn frame leaves a hidden subtree as it stands too";
+    hidden->setVisible(true);
+    director()->mainLoop(coretest::kFrame, false);
+    EXPECT_EQ(hidden->getChildByTag(1), low) << "and puts it in order once it is shown";
 }
 
 TEST_F(NodeTree, HiddenNodesHideTheirSubtreeButOpacityCascadesOnlyWhenAsked) {
