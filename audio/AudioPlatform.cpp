@@ -57,6 +57,10 @@ bool audioMuted() {
     return platform().config.mute;
 }
 
+bool audioSynthesizes() {
+    return platform().config.synthesize;
+}
+
 void audioFrameTick() {
     PlatformState& p = platform();
     studio::StudioSystem* sys = FMODAudioEngine::existingStudioSystem();

@@ -15,6 +15,10 @@ struct AudioConfig {
     bool headless = true;  // null device, mixed at each frame end
     std::string wavPath;   // --audio-out: also write the mix here
     bool mute = false;     // --mute: both buses silent
+    // False where nobody listens and nothing is recorded (the board's
+    // verifier): no sound system is made, so nothing is synthesised or
+    // mixed; the journal of what the game asked for is kept all the same.
+    bool synthesize = true;
 };
 
 using AudioOutputFactory = std::function<std::unique_ptr<studio::AudioOutput>()>;
@@ -40,5 +44,6 @@ constexpr int kAudioFramesPerGameFrame = 800;
 // ---- used inside the sound service ----
 std::unique_ptr<studio::AudioOutput> audioMakeOutput();
 bool audioMuted();
+bool audioSynthesizes();
 // Tests: back to the state of a fresh process (no system, no WAV, defaults).
 void audioResetForTesting();

@@ -79,11 +79,15 @@ studio::StudioSystem* FMODAudioEngine::getStudioSystem() {
 }
 
 studio::EventInstance* FMODAudioEngine::getEvent(const std::string& path) {
+    // Every caller takes "no such event" in its stride, and the game reads
+    // nothing back from a sound.
+    if (!audioSynthesizes()) return nullptr;
     studio::EventDescription* desc = getStudioSystem()->getEvent(path);
     return desc ? desc->createInstance() : nullptr;
 }
 
 void FMODAudioEngine::update() {
+    if (!audioSynthesizes()) return;
     getStudioSystem()->update();
 }
 

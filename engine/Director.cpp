@@ -282,7 +282,11 @@ void Director::mainLoop(float dt, bool draw) {
         if (!paused_) scheduler_.update(dt);
         if (transition_ && !paused_) updateTransition(dt);
         if (nextScene_) setNextScene();
-        if (draw) drawScene();
+        if (draw) {
+            drawScene();
+        } else if (runningScene_) {
+            Node::sortVisibleChildren(runningScene_);
+        }
         ++totalFrames_;
         inFrame_ = false;
     }

@@ -113,13 +113,13 @@ def short_replays(folder, seed, count):
     return out
 
 
-def scored(path):
+def scored(path, game_bin=GAME_BIN):
     """(replay text, claimed score) with the score cached beside the file."""
     from boardclient import replay_score
     score_file = path + ".score"
     if not os.path.exists(score_file):
         with open(score_file, "w") as f:
-            f.write(str(replay_score(GAME_BIN, path)))
+            f.write(str(replay_score(game_bin, path)))
     with open(path) as f, open(score_file) as g:
         return f.read(), int(g.read())
 

@@ -35,10 +35,11 @@ const GameScene* runningGame() {
 
 }  // namespace
 
-nlohmann::json playReplay(const std::string& replayPath, const std::string& assetDir) {
+nlohmann::json playReplay(const std::string& replayPath, const std::string& assetDir, bool simulationOnly) {
     platform::Options options;
     options.headless = true;
     options.mute = true;
+    options.simulationOnly = simulationOnly;
     options.replayPath = replayPath;
     options.assetDir = assetDir;
     options.storePath = ":memory:";

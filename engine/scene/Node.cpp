@@ -13,6 +13,11 @@ namespace eng {
 
 namespace {
 
+std::vector<Node*>& nodesWithOrderPending() {
+    static std::vector<Node*>* nodes = new std::vector<Node*>();
+    return *nodes;
+}
+
 constexpr float kDegreesToRadians = 3.14159265358979323846f / 180.f;
 
 // Ties in z-order are broken by arrival; the counter is shared so a node
@@ -62,6 +67,11 @@ bool Node::init() {
 }
 
 Node::~Node() {
+    if (orderPending_) {
+        std::vector<Node*>& pending = nodesWithOrderPending();
+        auto it = std::find(pending.begin(), pending.end(), this);
+        if (it != pending.end()) pending.erase(it);
+    }
     if (Director* director = Director::peekInstance()) {
         director->getActionManager()->removeAllActionsFromTarget(this);
         director->getScheduler()->unscheduleAllForTarget(this);
@@ -225,6 +235,7 @@ void Node::addChild(Node* child, int localZOrder) {
     // Appending keeps the list sorted unless the newcomer sorts before the last child.
     if (!children_.empty() && (reorderDirty_ || children_.back()->localZOrder_ > localZOrder))
         reorderDirty_ = true;
+    if (reorderDirty_) noteOrderPending();
     children_.push_back(child);
     if (running_) child->onEnter();
 }
@@ -249,6 +260,7 @@ void Node::removeChild(Node* child, bool cleanup) {
     if (it != children_.end()) {
         *it = nullptr;
         ++holes_;
+        noteOrderPending();
         while (!children_.empty() && !children_.back()) {
             children_.pop_back();
             --holes_;
@@ -299,6 +311,7 @@ void Node::setLocalZOrder(int z) {
         // A re-ordered node goes behind its new equals, as if just added.
         orderOfArrival_ = gNextOrderOfArrival++;
         parent_->reorderDirty_ = true;
+        parent_->noteOrderPending();
     }
 }
 
@@ -481,5 +494,39 @@ void Node::visit(Renderer& renderer, const AffineTransform& parentToWorld, uint8
 }
 
 void Node::draw(Renderer&, const AffineTransform&, uint8_t) {}
+
+void Node::noteOrderPending() {
+    if (orderPending_) return;
+    orderPending_ = true;
+    nodesWithOrderPending().push_back(this);
+}
+
+void Node::sortVisibleChildren(Node* root) {
+    std::vector<Node*>& pending = nodesWithOrderPending();
+    size_t kept = 0;
+    for (Node* node : pending) {
+        if (!node->reorderDirty_ && !node->holes_) {
+            node->orderPending_ = false;
+            continue;
+        }
+        // A visit reaches the node when it and every node above it up to
+        // the root are visible; one that is not keeps its list as it stands
+        // until it is reached.
+        bool reached = false;
+        for (const Node* n = node; n && n->visible_; n = n->parent_) {
+            if (n == root) {
+                reached = true;
+                break;
+            }
+        }
+        if (reached) {
+            node->sortAllChildren();
+            node->orderPending_ = false;
+        } else {
+            pending[kept++] = node;
+        }
+    }
+    pending.resize(kept);
+}
 
 }  // namespace eng

@@ -130,6 +130,12 @@ public:
     int getLocalZOrder() const { return localZOrder_; }
     // Children sorted by z-order; ties keep the order of addition.
     void sortAllChildren();
+    // What a visit of `root` does to the tree without drawing it: every
+    // visible node's children put in order, so that a frame left undrawn
+    // leaves the lists as a drawn one would (getChildByTag and the like read
+    // them as they stand). Only the nodes whose lists changed are looked at,
+    // not the whole tree.
+    static void sortVisibleChildren(Node* root);
     // Order in which the node was added (used to break z-order ties).
     unsigned getOrderOfArrival() const { return orderOfArrival_; }
 
@@ -209,6 +215,9 @@ protected:
     int tag_ = -1;
     unsigned orderOfArrival_ = 0;
     bool reorderDirty_ = false;
+    // In the list of nodes whose children may be out of order (or have holes).
+    bool orderPending_ = false;
+    void noteOrderPending();
     std::string name_;
     Node* parent_ = nullptr;
     // A removed child leaves a hole (nullptr) until the list is next read

@@ -296,7 +296,7 @@ bool FrameDriver::start(std::string& error) {
     eng::setClockSource([this] { return virtualMilliseconds(frame_); });
 
 #ifdef QUILLOP_HAVE_AUDIO_PLATFORM
-    audioConfigure({options_.headless, options_.audioOutPath, options_.mute});
+    audioConfigure({options_.headless, options_.audioOutPath, options_.mute, !options_.simulationOnly});
 #endif
 
     auto* director = eng::Director::getInstance();
@@ -338,7 +338,7 @@ void FrameDriver::frame(float dt, bool draw) {
     if (frame_ == 0) dt = 0.f;
     const int64_t cpuStart = trace_.is_open() ? cpuMicros() : 0;
     if (input_) input_->deliver(frame_);
-    eng::Director::getInstance()->mainLoop(dt, draw);
+    eng::Director::getInstance()->mainLoop(dt, draw && !options_.simulationOnly);
 #ifdef QUILLOP_HAVE_AUDIO_PLATFORM
     audioFrameTick();
 #endif

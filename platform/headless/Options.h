@@ -36,6 +36,10 @@ struct Options {
     bool noReduceMotion = false;
     // A window run keeps the player's last games in the data folder.
     bool keepReplays = false;
+    // The game's steps and nothing a watcher would see or hear: frames are
+    // not drawn and no sound is made. Set by the board's verifier, which
+    // only wants the outcome; no flag, as a run like that shows nothing.
+    bool simulationOnly = false;
     int width = 450, height = 800;  // window size in pixels
     bool help = false;
     bool version = false;

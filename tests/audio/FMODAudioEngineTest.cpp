@@ -229,3 +229,22 @@ TEST_F(AudioTest, MuteSilencesBothBusesButKeepsTheGameVolumes) {
     EXPECT_TRUE(dump["muted"].get<bool>());
     EXPECT_FLOAT_EQ(dump["buses"]["bus:/Sound FX"].get<float>(), 0.8f);
 }
+
+// The verifier's runs: whatever the game asks for, no system is made (its
+// banks and mixing are most of a run's sound cost), and the trace's record of
+// what was asked for is the same as with sound.
+TEST_F(AudioTest, WithoutSynthesisNothingIsMadeButEveryRequestIsJournalled) {
+    audioConfigure({true, "", true, false});
+    FMODAudioEngine::startBackgroundMusic(kMusic);
+    FMODAudioEngine::setBackgroundMusicParam("stageparameter", 3);
+    FMODAudioEngine::startHeroShoot("event:/Misc/HeroShoot");
+    FMODAudioEngine::playEvent("event:/Explosions/FlockSmallExplode", 10.0f);
+    FMODAudioEngine::update();
+    audioFrameTick();
+    FMODAudioEngine::stopHeroShoot();
+    FMODAudioEngine::stopBackgroundMusic();
+    EXPECT_EQ(FMODAudioEngine::existingStudioSystem(), nullptr);
+    EXPECT_EQ(audioTakeFrameEvents(), (std::vector<std::string>{kMusic, "event:/Misc/HeroShoot",
+                                                                "event:/Explosions/FlockSmallExplode"}));
+    EXPECT_EQ(FMODAudioEngine::journal().eventCounts.at("event:/Explosions/FlockSmallExplode"), 1);
+}

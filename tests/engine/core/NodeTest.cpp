@@ -169,6 +169,30 @@ TEST_F(NodeTree, ChildrenSortByZThenArrivalHoweverTheyCame) {
     }
 }
 
+// A run that draws nothing (the board's verifier) must leave the lists as a
+// drawn frame does: a lookup by a tag two children share reads them in order.
+TEST_F(NodeTree, AnUndrawnFrameOrdersTheChildrenAsADrawnOneWould) {
+    Node* parent = addNode();
+    Node* front = Node::create();
+    Node* back = Node::create();
+    parent->addChild(front, 5, 7);
+    parent->addChild(back, -1, 7);
+    Node* hidden = Node::create();
+    hidden->setVisible(false);
+    parent->addChild(hidden, 0);
+    Node* high = Node::create();
+    hidden->addChild(high, 3, 1);
+    Node* low = Node::create();
+    hidden->addChild(low, 1, 1);
+    ASSERT_EQ(parent->getChildByTag(7), front) << "no frame yet, so not yet in order";
+    director()->mainLoop(coretest::kFrame, false);
+    EXPECT_EQ(parent->getChildByTag(7), back);
+    EXPECT_EQ(hidden->getChildByTag(1), high) << "a drawn frame leaves a hidden subtree as it stands too";
+    hidden->setVisible(true);
+    director()->mainLoop(coretest::kFrame, false);
+    EXPECT_EQ(hidden->getChildByTag(1), low) << "and puts it in order once it is shown";
+}
+
 TEST_F(NodeTree, HiddenNodesHideTheirSubtreeButOpacityCascadesOnlyWhenAsked) {
     installRenderer();
     std::vector<std::string> drawn;
