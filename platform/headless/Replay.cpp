@@ -63,7 +63,8 @@ const char* storeType(const eng::StoreValue& v) {
 std::string storeText(const eng::StoreValue& v) {
     if (const bool* b = std::get_if<bool>(&v)) return *b ? "true" : "false";
     if (const int32_t* i = std::get_if<int32_t>(&v)) return std::to_string(*i);
-    return number(std::get<float>(v));
+    if (const float* f = std::get_if<float>(&v)) return number(*f);
+    return "";
 }
 
 std::optional<eng::StoreValue> storeValue(const std::string& type, const std::string& text) {
@@ -125,8 +126,12 @@ std::string ReplayRecorder::text(uint64_t frames) const {
     head += std::string("# dev ") + (start_.dev ? "on" : "off") + "\n";
     if (!start_.scene.empty()) head += "# scene " + start_.scene + "\n";
     if (start_.demo) head += "# demo on\n";
+    // Text values (the world board's name, key and waiting sends) never
+    // reach the game, so a replay leaves them out: a game sent to the board
+    // must not carry the player's key.
     for (const auto& [key, value] : start_.store)
-        head += std::string("# store ") + storeType(value) + " " + storeText(value) + " " + key + "\n";
+        if (!std::holds_alternative<std::string>(value))
+            head += std::string("# store ") + storeType(value) + " " + storeText(value) + " " + key + "\n";
     return head + kCheckPrefix + hex(checksum(head + events_)) + "\n" + events_;
 }
 
