@@ -12,12 +12,14 @@
 #include "app/GameApplicationFactory.h"
 #include "app/SceneSelect.h"
 #include "common/StoredKeys.h"
+#include "common/WorldBoard.h"
 #include "engine/Director.h"
 #include "engine/DumpHook.h"
 #include "engine/FrameInterval.h"
 #include "engine/base/Clock.h"
 #include "engine/base/FileUtils.h"
 #include "engine/base/Random.h"
+#include "engine/net/HttpClient.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Scene.h"
 #include "engine/store/KeyValueStore.h"
@@ -154,17 +156,77 @@ void FrameDriver::startRecording() {
     for (const auto& [key, value] : eng::KeyValueStore::getInstance()->entries())
         start.store.emplace_back(key, value);
     recorder_ = std::make_unique<ReplayRecorder>(std::move(start));
-    eng::Director::getInstance()->getEventDispatcher()->setInputObserver(
-        [this](const eng::DispatchedInput& in) { recorder_->input(frame_, in); });
+}
+
+bool FrameDriver::startWorldBoard(std::string& error) {
+    WorldBoard& board = WorldBoard::get();
+#ifdef QUILLOP_BOARD_ADDRESS
+    board.setDefaultAddress(QUILLOP_BOARD_ADDRESS);
+#endif
+    if (!options_.boardAddress.empty()) board.setAddress(options_.boardAddress);
+    if (!options_.boardName.empty() && !replaying_) {
+        std::string why;
+        if (!board.turnOn(options_.boardName, why)) {
+            error = "option --board-name: " + why;
+            return false;
+        }
+    }
+    board.setSuspended(replaying_);
+    board.setGameStartObserver([this](uint32_t seed) { startBoardGame(seed); });
+    return true;
+}
+
+void FrameDriver::tickWorldBoard() {
+    const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count();
+    WorldBoard::get().tick(now);
+}
+
+void FrameDriver::startBoardGame(uint32_t seed) {
+    ReplayStart start;
+    start.version = QUILLOP_VERSION;
+    start.seed = seed;
+    start.dev = options_.dev;
+    start.scene = "game";
+    for (const auto& [key, value] : eng::KeyValueStore::getInstance()->entries())
+        start.store.emplace_back(key, value);
+    boardRecorder_ = std::make_unique<ReplayRecorder>(std::move(start));
+    boardStart_ = frame_;
+    boardEndAt_.reset();
+}
+
+void FrameDriver::noteBoardGameEnd(bool finishing) {
+    if (!boardRecorder_) return;
+    const std::string scene = sceneName(eng::Director::getInstance()->getRunningScene());
+    if (!boardEndAt_) {
+        // The game ended (game over, or the story's boss beaten): its replay
+        // runs on a second past it, so the board sees the screen after.
+        if (scene == "GameOverScene" || scene == "EndGameScene") {
+            constexpr uint64_t kFramesAfterTheGame = 60;
+            boardEndAt_ = frame_ + kFramesAfterTheGame;
+        } else if (scene != "GameScene" && !scene.empty()) {
+            // Left for home in the middle: nothing to send.
+            boardRecorder_.reset();
+            return;
+        }
+    }
+    if (boardEndAt_ && (frame_ >= *boardEndAt_ || finishing)) {
+        const std::string text = boardRecorder_->text(frame_ - boardStart_);
+        boardRecorder_.reset();
+        WorldBoard::get().gameRecorded(text, eng::KeyValueStore::getInstance()->getIntegerForKey("score"));
+    }
 }
 
 void FrameDriver::enterBackground() {
     if (recorder_) recorder_->lifecycle(frame_, true);
+    if (boardRecorder_) boardRecorder_->lifecycle(frame_ - boardStart_, true);
     if (auto* app = eng::Application::getInstance()) app->applicationDidEnterBackground();
 }
 
 void FrameDriver::enterForeground() {
     if (recorder_) recorder_->lifecycle(frame_, false);
+    if (boardRecorder_) boardRecorder_->lifecycle(frame_ - boardStart_, false);
     if (auto* app = eng::Application::getInstance()) app->applicationWillEnterForeground();
 }
 
@@ -266,6 +328,18 @@ bool FrameDriver::start(std::string& error) {
     setDevKeysEnabled(options_.dev);
 
     if (!replaying_ && (options_.keepReplays || !options_.recordPath.empty())) startRecording();
+    if (!startWorldBoard(error)) return false;
+    director->getEventDispatcher()->setInputObserver([this](const eng::DispatchedInput& in) {
+        if (recorder_) recorder_->input(frame_, in);
+        if (boardRecorder_) boardRecorder_->input(frame_ - boardStart_, in);
+    });
+    // A run without a player has time to wait for the tickets, so that the
+    // same script meets the same board every time; a player never waits.
+    if (options_.headless && WorldBoard::get().isOn() && !replaying_) {
+        tickWorldBoard();
+        if (eng::HttpClient* client = eng::httpClient()) client->settle(5000);
+        tickWorldBoard();
+    }
     if (input_)
         input_->setLifecycleHandler([this](bool away) { away ? enterBackground() : enterForeground(); });
 
@@ -297,6 +371,8 @@ void FrameDriver::frame(float dt, bool draw) {
     }
     ++frame_;
     if (options_.keepReplays && recorder_) noteGameEnd();
+    noteBoardGameEnd(false);
+    tickWorldBoard();
 }
 
 void FrameDriver::noteGameEnd() {
@@ -413,6 +489,18 @@ int FrameDriver::finish() {
         if (!options_.recordPath.empty() && !recorder_->write(options_.recordPath, frame_, error)) {
             std::fprintf(stderr, "quillop: %s\n", error.c_str());
             exitCode_ = 1;
+        }
+    }
+    noteBoardGameEnd(true);
+    // What waits to be sent stays in the store for the next run; a run
+    // without a player gives it time to go now.
+    if (eng::HttpClient* client = eng::httpClient(); client && WorldBoard::get().isOn() && !replaying_) {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(options_.headless ? 15000 : 1500);
+        while (std::chrono::steady_clock::now() < deadline) {
+            tickWorldBoard();
+            if (client->pending() == 0 && !WorldBoard::get().isSending()) break;
+            client->settle(100);
         }
     }
     if (!options_.dumpPath.empty()) {

@@ -65,11 +65,22 @@ private:
     void startRecording();
     void noteGameEnd();
     void keepGame();
+    // The world board's side of a run: the switch and address from the
+    // command line, the replay of each game that goes to the board.
+    bool startWorldBoard(std::string& error);
+    void startBoardGame(uint32_t seed);
+    void noteBoardGameEnd(bool finishing);
+    void tickWorldBoard();
 
     Options options_;
     std::optional<InputScript> input_;
     std::optional<ReplayStart> replayStart_;
     std::unique_ptr<ReplayRecorder> recorder_;
+    // The game being played for the world board, recorded from its own
+    // first frame with the ticket's seed.
+    std::unique_ptr<ReplayRecorder> boardRecorder_;
+    uint64_t boardStart_ = 0;
+    std::optional<uint64_t> boardEndAt_;
     bool replaying_ = false;
     // The game being played, for naming its replay when it ends.
     bool inGame_ = false;

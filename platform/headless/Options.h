@@ -17,10 +17,13 @@ struct Options {
     std::string tracePath;
     std::string screenshotPath;
     std::string audioOutPath;
-    std::string recordPath;  // write this run's replay here
-    std::string replayPath;  // play a recorded game again
-    std::string assetDir;    // "" = the build's asset folder
-    std::string scene;       // "", "home", "game", "intro", "gameover", "endgame"
+    std::string recordPath;    // write this run's replay here
+    std::string replayPath;    // play a recorded game again
+    std::string watch;         // a world board entry's id or replay address
+    std::string boardAddress;  // --board, normalised to ".../api/v1/"
+    std::string boardName;     // --board-name
+    std::string assetDir;      // "" = the build's asset folder
+    std::string scene;         // "", "home", "game", "intro", "gameover", "endgame"
     bool demo = false;
     bool dev = false;
     bool fullscreen = false;
