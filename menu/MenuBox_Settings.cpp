@@ -10,6 +10,7 @@
 #include "engine/scene/Label.h"
 #include "engine/scene/Sprite.h"
 #include "engine/store/KeyValueStore.h"
+#include "menu/WorldScoresRow.h"
 
 namespace {
 
@@ -119,6 +120,15 @@ MenuBox_Settings::MenuBox_Settings(eng::Node* layer, float headerHeight) {
     }
     director->setDisplayStats(showFps_);
 
+    // "World scores" two rows below the reset (the row under the reset is
+    // another setting's), in the places of the developer rows it never
+    // shares the panel with.
+    if (!developerOptions_) {
+        worldScores_ = std::make_unique<WorldScoresRow>(
+            layer, ox + 0.5f * W - 0.5f * bw + 2 * m, 0.5f * W + 0.5f * bw - 2 * m, labels_[6]->getPositionY(),
+            labels_[7]->getPositionY());
+    }
+
     // The latch always starts locked.
     resetUnlocked_ = false;
     updateSwitchTextures();
@@ -127,8 +137,11 @@ MenuBox_Settings::MenuBox_Settings(eng::Node* layer, float headerHeight) {
     hide();
 }
 
+MenuBox_Settings::~MenuBox_Settings() = default;
+
 void MenuBox_Settings::show() {
     active_ = true;
+    if (worldScores_) worldScores_->show();
     for (auto* label : labels_) label->setVisible(true);
     for (int i = 0; i < 3; ++i) {
         balls_[static_cast<size_t>(i)]->setVisible(true);
@@ -144,6 +157,7 @@ void MenuBox_Settings::show() {
 
 void MenuBox_Settings::hide() {
     active_ = false;
+    if (worldScores_) worldScores_->hide();
     for (auto* label : labels_) label->setVisible(false);
     for (int i = 0; i < 3; ++i) {
         balls_[static_cast<size_t>(i)]->setVisible(false);
@@ -162,6 +176,7 @@ void MenuBox_Settings::checkIfSliderPressed(eng::Vec2 p) {
 }
 
 void MenuBox_Settings::checkIfSwitchIsPressed(eng::Vec2 p) {
+    if (worldScores_) worldScores_->touchBegan(p);
     for (int k = 0; k < 5; ++k) {
         if (switches_[static_cast<size_t>(k)]->getBoundingBox().containsPoint(p))
             switchPressed_[static_cast<size_t>(k)] = true;
@@ -214,6 +229,7 @@ void MenuBox_Settings::setFingerDistance() {
 }
 
 void MenuBox_Settings::setSwitchButtonState(eng::Vec2 p) {
+    if (worldScores_) worldScores_->touchEnded(p);
     auto* store = eng::KeyValueStore::getInstance();
     auto releasedOn = [&](int k) {
         return switchPressed_[static_cast<size_t>(k)] &&

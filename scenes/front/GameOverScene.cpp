@@ -15,6 +15,7 @@
 #include "engine/store/KeyValueStore.h"
 #include "menu/DefaultKey.h"
 #include "menu/MenuBox.h"
+#include "menu/WorldBoardLine.h"
 #include "menu/MenuBox_HighScoreList.h"
 #include "menu/MenuButtons.h"
 
@@ -182,6 +183,7 @@ bool GameOverScene::init() {
     hero->setAnchorPoint({0, 0});
     hero->setPosition(ox + m, oy + m);
     layer_->addChild(hero, 2);
+    WorldBoardLine::attach(layer_, ox + 0.5f * W, previous->getPositionY() - previous->getBoundingBox().size.height - 3 * m);
     return true;
 }
 
