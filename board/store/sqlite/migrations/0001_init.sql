@@ -1,0 +1,53 @@
+-- Players own a name through the hash of their key; the folded name is what
+-- must be unique.
+CREATE TABLE players (
+    id INTEGER PRIMARY KEY,
+    key_hash TEXT NOT NULL UNIQUE,
+    name TEXT NOT NULL,
+    folded_name TEXT NOT NULL UNIQUE,
+    created_at BIGINT NOT NULL,
+    renamed_at BIGINT NOT NULL
+);
+
+-- Every game sent in, kept with its replay whatever its verdict. The ticket's
+-- nonce is unique: that is what makes a ticket count once.
+CREATE TABLE submissions (
+    seq INTEGER PRIMARY KEY,
+    id TEXT NOT NULL UNIQUE,
+    player_id BIGINT NOT NULL REFERENCES players (id),
+    ticket_nonce TEXT NOT NULL UNIQUE,
+    mode TEXT NOT NULL CHECK (mode IN ('story', 'infinity')),
+    board TEXT NOT NULL CHECK (board IN ('all', 'daily')),
+    seed BIGINT NOT NULL,
+    challenge_day TEXT NOT NULL,
+    issued_at BIGINT NOT NULL,
+    submitted_at BIGINT NOT NULL,
+    claimed_score BIGINT NOT NULL,
+    version TEXT NOT NULL,
+    replay TEXT NOT NULL,
+    status TEXT NOT NULL DEFAULT 'pending' CHECK (status IN ('pending', 'accepted', 'refused')),
+    reason TEXT NOT NULL DEFAULT '',
+    score BIGINT NOT NULL DEFAULT 0,
+    level INTEGER NOT NULL DEFAULT 0,
+    stage INTEGER NOT NULL DEFAULT 0,
+    frames BIGINT NOT NULL DEFAULT 0,
+    verified_at BIGINT NOT NULL DEFAULT 0,
+    lease_owner TEXT NOT NULL DEFAULT '',
+    lease_until BIGINT NOT NULL DEFAULT 0,
+    attempts INTEGER NOT NULL DEFAULT 0
+);
+-- The queue: only pending rows are in this index, oldest first.
+CREATE INDEX submissions_queue ON submissions (seq) WHERE status = 'pending';
+
+-- One best entry per player per board. `tiebreak` is minus the sequence
+-- number of the game, so (score, tiebreak) read high to low is the board's
+-- order and one index serves the top, the ranks and the neighbours.
+CREATE TABLE best (
+    board TEXT NOT NULL,
+    player_id BIGINT NOT NULL REFERENCES players (id),
+    score BIGINT NOT NULL,
+    tiebreak BIGINT NOT NULL,
+    submission_id TEXT NOT NULL,
+    PRIMARY KEY (board, player_id)
+);
+CREATE INDEX best_order ON best (board, score, tiebreak);

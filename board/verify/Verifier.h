@@ -1,0 +1,47 @@
+#pragma once
+// Plays one replay in a child process of its own: the board's binary run
+// again as `--verify-child`, with an empty environment, a fresh working
+// folder, no network, and limits on CPU seconds, address space, open files,
+// file size and wall time. A hostile replay can at worst fail its own check.
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace board {
+
+struct VerifierLimits {
+    int cpuSeconds = 30;
+    int wallSeconds = 60;
+    size_t addressSpaceMb = 2048;
+    int openFiles = 64;
+};
+
+struct ChildOutcome {
+    bool ran = false;        // the child reported a result
+    nlohmann::json result;   // what it reported (see ReplayRun.h)
+    std::string failure;     // otherwise: what happened to it, for the log
+    bool overLimit = false;  // it ran out of CPU or wall time
+    double cpuSeconds = 0;   // the child's user + system time
+};
+
+class Verifier {
+public:
+    Verifier(std::string executable, std::string assetDir, std::string workRoot, VerifierLimits limits)
+        : executable_(std::move(executable)),
+          assetDir_(std::move(assetDir)),
+          workRoot_(std::move(workRoot)),
+          limits_(limits) {}
+
+    ChildOutcome run(const std::string& replay) const;
+
+    // How children are kept off the network on this machine, for the log:
+    // "network namespace" where the kernel lets us make one, else "seccomp".
+    static std::string isolation();
+
+private:
+    std::string executable_;
+    std::string assetDir_;
+    std::string workRoot_;
+    VerifierLimits limits_;
+};
+
+}  // namespace board

@@ -1,0 +1,51 @@
+#pragma once
+// The databases every store and server test runs against: an SQLite file
+// always; PostgreSQL when QUILLOP_BOARD_TEST_PG names a server to use
+// (postgresql://...), whose harness gives each test a fresh database.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace boardtest {
+
+inline std::vector<std::string> storeBackends() {
+    std::vector<std::string> backends = {"sqlite"};
+    if (const char* pg = std::getenv("QUILLOP_BOARD_TEST_PG"); pg && *pg) backends.push_back("postgresql");
+    return backends;
+}
+
+inline std::string backendName(const testing::TestParamInfo<std::string>& info) {
+    return info.param;
+}
+
+// A temporary folder of this test process, removed at exit.
+inline const std::filesystem::path& scratchFolder() {
+    static const std::filesystem::path folder = [] {
+        std::filesystem::path p =
+            std::filesystem::temp_directory_path() / ("quillop-board-test-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(p);
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(scratchFolder(), ec);
+        });
+        return p;
+    }();
+    return folder;
+}
+
+// A database no other test has touched, for `backend`.
+inline std::string freshStoreUrl(const std::string& backend) {
+    static std::atomic<int> counter{0};
+    const int n = ++counter;
+    if (backend == "postgresql") {
+        return std::getenv("QUILLOP_BOARD_TEST_PG");
+    }
+    return (scratchFolder() / ("board-" + std::to_string(n) + ".sqlite")).string();
+}
+
+}  // namespace boardtest
