@@ -359,32 +359,37 @@ void WorldBoard::requestView(int mode, Period period) {
     if (v.state != View::State::Off && v.state != View::State::Offline && now_ - v.fetchedAt < kViewLifeMs)
         return;
     v.state = View::State::Loading;
-    const std::string path = "boards/" + key + "?limit=100&name=" + eng::urlEncode(name());
-    const std::string own = name();
-    send("GET", path, "", [this, key, own](int status, const std::string& text) {
+    send("GET", "boards/" + key + "?limit=100", "", [this, key](int status, const std::string& text) {
         View& view = views_[key];
         view.fetchedAt = now_;
         json answer = json::parse(text, nullptr, false);
-        if (status != 200 || !answer.is_object() || !answer.contains("entries") ||
-            !answer["entries"].is_array()) {
+        if (status != 200 || !answer.is_object() || !answer.contains("entries") || !answer["entries"].is_array()) {
             view.state = View::State::Offline;
             return;
         }
         view.top.clear();
-        view.around.clear();
-        view.own.reset();
         for (const json& e : answer["entries"])
             if (auto entry = entryOf(e)) view.top.push_back(*entry);
-        if (answer.contains("player")) view.own = entryOf(answer["player"]);
-        if (answer.contains("around") && answer["around"].is_array())
-            for (const json& e : answer["around"])
-                if (auto entry = entryOf(e)) view.around.push_back(*entry);
-        if (!view.own) {
-            for (const Entry& e : view.top)
-                if (e.name == own) view.own = e;
-        }
         view.state = view.top.empty() ? View::State::Empty : View::State::Ready;
     });
+    // The player's own best with its rank and the entries around it; a
+    // player with no game on this board simply has none.
+    send("GET", "boards/" + key + "/players/" + eng::urlEncode(name()), "",
+         [this, key](int status, const std::string& text) {
+             View& view = views_[key];
+             view.own.reset();
+             view.around.clear();
+             json answer = json::parse(text, nullptr, false);
+             if (status != 200 || !answer.is_object()) return;
+             if (answer.contains("entry")) view.own = entryOf(answer["entry"]);
+             for (const char* side : {"above", "below"}) {
+                 if (!answer.contains(side) || !answer[side].is_array()) continue;
+                 for (const json& e : answer[side])
+                     if (auto entry = entryOf(e)) view.around.push_back(*entry);
+             }
+             std::sort(view.around.begin(), view.around.end(),
+                       [](const Entry& a, const Entry& b) { return a.rank < b.rank; });
+         });
 }
 
 std::string WorldBoard::replayAddress(const std::string& idOrUrl) const {

@@ -1,5 +1,7 @@
 #include "platform/headless/StateDump.h"
 
+#include "common/WorldBoard.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -54,6 +56,15 @@ nlohmann::json jsonFloat(float value) {
 nlohmann::json dumpStore() {
     nlohmann::json store = nlohmann::json::object();
     for (const auto& [key, value] : eng::KeyValueStore::getInstance()->entries()) {
+        // The player's key is a secret, and a waiting send holds a whole replay.
+        if (key == WorldBoard::kPlayerKeyKey) {
+            store[key] = "(kept)";
+            continue;
+        }
+        if (key.rfind(WorldBoard::kSendPrefix, 0) == 0) {
+            store[key] = "(a game waiting to be sent)";
+            continue;
+        }
         std::visit(
             [&, &k = key](auto v) {
                 using T = decltype(v);
