@@ -26,6 +26,14 @@ std::string slotName(int mode, bool daily) {
     return std::string(modeName(mode)) + (daily ? "/daily" : "/all");
 }
 
+// Tickets in hand are kept in the store, so one fetched while the board
+// could be reached still starts a board game when it no longer can.
+std::string ticketKey(const std::string& slot) {
+    std::string key = "worldTicket_" + slot;
+    std::replace(key.begin(), key.end(), '/', '_');
+    return key;
+}
+
 // Pauses between tries of something the board did not answer: from five
 // seconds, doubling, to five minutes.
 int64_t longerPause(int64_t pause) {
@@ -171,7 +179,12 @@ void WorldBoard::askForTickets(int64_t now) {
     for (bool daily : {false, true}) {
         const std::string key = slotName(mode, daily);
         Slot& slot = slots_[key];
-        if (slot.held && now - slot.held->fetchedAt > kTicketLifeMs) slot.held.reset();
+        if (!slot.held) slot.held = storedTicket(key);
+        if (slot.held && now - slot.held->fetchedAt > kTicketLifeMs) {
+            slot.held.reset();
+            store()->deleteValueForKey(ticketKey(key));
+            store()->flush();
+        }
         if (slot.held || slot.asking || now < slot.nextTry) continue;
         slot.asking = true;
         const json body = {{"mode", modeName(mode)}, {"board", daily ? "daily" : "all"}};
@@ -184,6 +197,9 @@ void WorldBoard::askForTickets(int64_t now) {
                 answer["seed"].is_number_integer()) {
                 s.held = Ticket{answer["ticket"].get<std::string>(),
                                 static_cast<uint32_t>(answer["seed"].get<int64_t>()), now_};
+                const json kept = {{"ticket", s.held->ticket}, {"seed", s.held->seed}, {"at", now_}};
+                store()->setStringForKey(ticketKey(key), kept.dump());
+                store()->flush();
                 s.pause = 0;
                 return;
             }
@@ -193,9 +209,18 @@ void WorldBoard::askForTickets(int64_t now) {
     }
 }
 
+std::optional<WorldBoard::Ticket> WorldBoard::storedTicket(const std::string& slot) const {
+    json kept = json::parse(store()->getStringForKey(ticketKey(slot)), nullptr, false);
+    if (!kept.is_object() || !kept.contains("ticket") || !kept["ticket"].is_string() ||
+        !kept.contains("seed") || !kept["seed"].is_number_unsigned() || !kept.contains("at") ||
+        !kept["at"].is_number_integer())
+        return std::nullopt;
+    return Ticket{kept["ticket"].get<std::string>(), kept["seed"].get<uint32_t>(), kept["at"].get<int64_t>()};
+}
+
 bool WorldBoard::hasTicket(int mode, bool daily) const {
     auto it = slots_.find(slotName(mode, daily));
-    return it != slots_.end() && it->second.held.has_value();
+    return (it != slots_.end() && it->second.held.has_value()) || storedTicket(slotName(mode, daily));
 }
 
 std::optional<uint32_t> WorldBoard::beginGame(bool demo) {
@@ -204,11 +229,16 @@ std::optional<uint32_t> WorldBoard::beginGame(bool demo) {
     last_ = LastGame{};
     if (demo || suspended_ || !isOn()) return std::nullopt;
     const int mode = store()->getIntegerForKey("whatMode") == 1 ? 1 : 0;
-    Slot& slot = slots_[slotName(mode, daily)];
+    const std::string key = slotName(mode, daily);
+    Slot& slot = slots_[key];
+    if (!slot.held) slot.held = storedTicket(key);
     if (!slot.held) {
         last_.state = LastGame::LocalOnly;
         return std::nullopt;
     }
+    // A ticket counts once: gone from the store before its game begins.
+    store()->deleteValueForKey(ticketKey(key));
+    store()->flush();
     last_.state = LastGame::Playing;
     last_.ticket = slot.held->ticket;
     last_.mode = modeName(mode);
@@ -363,7 +393,8 @@ void WorldBoard::requestView(int mode, Period period) {
         View& view = views_[key];
         view.fetchedAt = now_;
         json answer = json::parse(text, nullptr, false);
-        if (status != 200 || !answer.is_object() || !answer.contains("entries") || !answer["entries"].is_array()) {
+        if (status != 200 || !answer.is_object() || !answer.contains("entries") ||
+            !answer["entries"].is_array()) {
             view.state = View::State::Offline;
             return;
         }

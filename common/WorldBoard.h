@@ -47,7 +47,8 @@ public:
     void setDefaultAddress(const std::string& address) { defaultAddress_ = address; }
 
     // Between frames: answers, tickets ahead of play, waiting sends.
-    // `nowMs` is wall time, for the pauses between tries.
+    // `nowMs` is wall-clock time (ms since 1970), for the pauses between
+    // tries and the age of the tickets kept.
     void tick(int64_t nowMs);
     // Replays and watching play with the board out of the way.
     void setSuspended(bool suspended) { suspended_ = suspended; }
@@ -124,6 +125,7 @@ private:
     void sendWaiting(int64_t now);
     void pollLastGame(int64_t now);
     std::string playerKey() const;
+    std::optional<Ticket> storedTicket(const std::string& slot) const;
 
     std::map<std::string, Slot> slots_;  // "story/all", "infinity/daily", ...
     LastGame last_;

@@ -178,7 +178,7 @@ bool FrameDriver::startWorldBoard(std::string& error) {
 
 void FrameDriver::tickWorldBoard() {
     const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            std::chrono::steady_clock::now().time_since_epoch())
+                            std::chrono::system_clock::now().time_since_epoch())
                             .count();
     WorldBoard::get().tick(now);
 }
