@@ -8,6 +8,7 @@
 #include "common/Helpers.h"
 #include "common/HighScoreList.h"
 #include "common/SceneExits.h"
+#include "common/WorldBoard.h"
 #include "engine/Director.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/render/Texture2D.h"
@@ -19,6 +20,7 @@
 #include "menu/DefaultKey.h"
 #include "menu/MenuBox.h"
 #include "menu/MenuButtons.h"
+#include "scenes/front/DailyChallengeStart.h"
 
 namespace {
 constexpr const char* kFont = "Fonts/Jellee-Roman.otf";
@@ -207,6 +209,11 @@ void HomeScene::applyModeDisplay() {
 }
 
 void HomeScene::update(float) {
+    if (!daily_ && WorldBoard::get().isOn() && !WorldBoard::get().isSuspended()) {
+        daily_ = std::make_unique<DailyChallengeStart>(
+            layer_, eng::Vec2{visibleOrigin_.x + 0.5f * visibleSize_.width,
+                              visibleOrigin_.y + 0.635f * visibleSize_.height});
+    }
     if (!menuBox_->isOpen()) autoModeTiming();
     FMODAudioEngine::update();
 }
@@ -295,6 +302,7 @@ bool HomeScene::onTouchBegan(eng::Touch* touch, eng::Event*) {
     idleTime_.reset();
     if (menuBox_->isOpen()) menuBox_->touchBegan(p);
     if (!menuBox_->isOpen()) {
+        if (daily_) daily_->touchBegan(p);
         for (int i = 0; i < MenuButtons::kCount; ++i) {
             if (buttons_->getButton(i)->getBoundingBox().containsPoint(p)) {
                 buttons_->moveToShadow(i);
@@ -325,6 +333,10 @@ void HomeScene::onTouchEnded(eng::Touch* touch, eng::Event*) {
             return buttons_->getTouchHasBegun(i) && buttons_->getButton(i)->getBoundingBox().containsPoint(p);
         };
         if (releasedOn(MenuButtons::ButtonPlay)) play();
+        if (daily_ && daily_->touchEnded(p)) {
+            WorldBoard::get().armDaily(true);
+            play();
+        }
         if (releasedOn(MenuButtons::ButtonSettings)) menuBox_->show();
         for (int i = 0; i < MenuButtons::kCount; ++i) {
             buttons_->setTouchHasBegun(false, i);

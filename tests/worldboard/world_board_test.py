@@ -163,6 +163,14 @@ class WorldBoardTest(unittest.TestCase):
         self.assertEqual(watched['scene'], 'GameOverScene')
         self.assertEqual(shown(watched), [t for t in shown(dump) if not t.startswith('World board')])
 
+    def test_the_daily_challenge_plays_the_days_seed_onto_the_daily_board(self):
+        daily = story_script().replace('30 tap 109.85 30', '30 tap 84.5 190.5', 1)
+        dump = run(self.store(), '--board', self.board.url, '--board-name', 'Daily Dora', '--frames', '3600',
+                   script=daily, folder=self.folder)
+        self.assertIn('World board: sent', shown(dump))
+        self.assertEqual([(e['name'], e['score']) for e in self.board.entries(period='daily')],
+                         [('Daily Dora', score_shown(dump))])
+
     def test_a_send_made_offline_arrives_after_the_board_is_back_in_a_later_run(self):
         # Online for a moment: the tickets are fetched and kept.
         run(self.store(), '--board', self.board.url, '--board-name', 'Offline Ann', '--frames', '10',
