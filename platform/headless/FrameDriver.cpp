@@ -127,6 +127,8 @@ FrameDriver::~FrameDriver() {
     audioResetForTesting();
 #endif
     eng::setClockSource(nullptr);
+    // The board's memory (its observer of this driver among it) ends with the run.
+    WorldBoard::resetForTesting();
     eng::KeyValueStore::destroyInstance();
 }
 
