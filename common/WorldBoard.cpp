@@ -449,3 +449,23 @@ void WorldBoard::fetchReplay(const std::string& idOrUrl, std::function<void(bool
         }
     });
 }
+
+void WorldBoard::requestWatch(const std::string& id) {
+    if (fetchingWatch_) return;
+    fetchingWatch_ = true;
+    watchProblem_.clear();
+    fetchReplay(id, [this](bool ok, const std::string& text) {
+        fetchingWatch_ = false;
+        if (ok) {
+            watchReady_ = text;
+        } else {
+            watchProblem_ = text;
+        }
+    });
+}
+
+std::optional<std::string> WorldBoard::takeWatch() {
+    std::optional<std::string> text = std::move(watchReady_);
+    watchReady_.reset();
+    return text;
+}

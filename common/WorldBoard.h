@@ -98,6 +98,15 @@ public:
     std::string replayAddress(const std::string& idOrUrl) const;
     void fetchReplay(const std::string& idOrUrl, std::function<void(bool ok, const std::string& text)> done);
 
+    // Watching from the world view: the entry's replay is fetched, then the
+    // platform takes it between frames and plays it; a problem (no such
+    // replay, a version this build cannot play) is kept for the view's line.
+    void requestWatch(const std::string& id);
+    std::optional<std::string> takeWatch();
+    void setWatchProblem(const std::string& problem) { watchProblem_ = problem; }
+    const std::string& watchProblem() const { return watchProblem_; }
+    bool isFetchingWatch() const { return fetchingWatch_; }
+
     // Requests sent so far in this process (a test that the switch off sends none).
     int requestsSent() const { return requestsSent_; }
 
@@ -139,4 +148,7 @@ private:
     std::map<std::string, View> views_;
     std::function<void(uint32_t)> startObserver_;
     int requestsSent_ = 0;
+    bool fetchingWatch_ = false;
+    std::optional<std::string> watchReady_;
+    std::string watchProblem_;
 };

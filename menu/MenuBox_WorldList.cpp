@@ -81,7 +81,6 @@ void MenuBox_WorldList::show() {
 
 void MenuBox_WorldList::hide() {
     active_ = false;
-    watching_.clear();
     setVisible(false);
 }
 
@@ -117,8 +116,10 @@ void MenuBox_WorldList::refresh() {
         line = "Offline: the world board cannot be reached";
     } else if (view.state == State::Empty) {
         line = "No games on this board yet";
-    } else if (!watching_.empty()) {
-        line = "Watch it: quillop --watch " + watching_;
+    } else if (board.isFetchingWatch()) {
+        line = "Fetching the game...";
+    } else if (!board.watchProblem().empty()) {
+        line = board.watchProblem();
     } else {
         line = "Tap an entry to watch it";
     }
@@ -159,7 +160,8 @@ void MenuBox_WorldList::touchEnded(eng::Vec2 p) {
         if (hit(periods_[static_cast<size_t>(k)], p)) period_ = kPeriodOrder[k];
     }
     for (const Row& row : rows_) {
-        if (!row.id.empty() && (hit(row.name, p) || hit(row.score, p))) watching_ = row.id;
+        if (!row.id.empty() && (hit(row.name, p) || hit(row.score, p)))
+            WorldBoard::get().requestWatch(row.id);
     }
     WorldBoard::get().requestView(mode_, period_);
     refresh();

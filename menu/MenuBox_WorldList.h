@@ -54,5 +54,4 @@ private:
     int mode_ = 0;
     WorldBoard::Period period_ = WorldBoard::Period::All;
     bool active_ = false;
-    std::string watching_;
 };

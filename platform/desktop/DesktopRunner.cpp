@@ -108,6 +108,7 @@ private:
     bool pumpEvents() {
         auto* director = eng::Director::getInstance();
         if (scripted_) scripted_->push(driver_.frameIndex(), *view_, pixelScaleX_, pixelScaleY_, driver_);
+        input_->setPlayerInput(!driver_.isReplaying() && !driver_.isWatching());
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             // A fast mouse sends hundreds of moves a second, more than one a

@@ -33,6 +33,7 @@ public:
     enum class Result { None, Quit, ToggleFullscreen, Resized, EnterBackground, EnterForeground };
 
     explicit SdlInput(Hooks hooks) : hooks_(hooks) {}
+    void setPlayerInput(bool on) { hooks_.playerInput = on; }
     void setPixelScale(float sx, float sy) {
         hooks_.pixelScaleX = sx;
         hooks_.pixelScaleY = sy;

@@ -23,7 +23,10 @@
 #include "engine/render/Renderer.h"
 #include "engine/scene/Scene.h"
 #include "engine/store/KeyValueStore.h"
+#include "menu/MenuBox.h"
+#include "menu/MenuBox_HighScoreList.h"
 #include "platform/headless/StateDump.h"
+#include "scenes/front/HomeScene.h"
 #include "scenes/game/DevKeys.h"
 
 #if __has_include("engine/render/null/NullRenderer.h")
@@ -185,6 +188,54 @@ void FrameDriver::tickWorldBoard() {
     WorldBoard::get().tick(now);
 }
 
+void FrameDriver::startWatching(const std::string& text) {
+    std::string error;
+    std::optional<Replay> replay = Replay::parse(text, "the board's game", error);
+    if (!replay) {
+        // One line, such as a version this build cannot play.
+        WorldBoard::get().setWatchProblem(error.substr(error.find(": ") + 2));
+        return;
+    }
+    auto* store = eng::KeyValueStore::getInstance();
+    store->flush();
+    storeBeforeWatching_ = store->entries();
+    // The game plays on records of its own; the player's are untouched.
+    eng::KeyValueStore::setBackend(eng::makeMemoryStoreBackend());
+    for (const auto& [key, value] : replay->start().store) store->setValue(key, value);
+    WorldBoard::get().setSuspended(true);
+    boardRecorder_.reset();
+    inputBeforeWatching_ = std::move(input_);
+    input_ = std::move(replay->script());
+    watchStart_ = frame_;
+    watchEnd_ = frame_ + replay->start().frames;
+    eng::setRandomSeed(replay->start().seed);
+    if (!startScene(replay->start().scene.empty() ? "home" : replay->start().scene, replay->start().demo))
+        endWatching();
+}
+
+void FrameDriver::endWatching() {
+    watchEnd_.reset();
+    input_ = std::move(inputBeforeWatching_);
+    inputBeforeWatching_.reset();
+    const std::string path =
+        options_.storePath.empty() ? eng::KeyValueStore::defaultStorePath() : options_.storePath;
+    if (path.empty() || path == ":memory:") {
+        eng::KeyValueStore::setBackend(eng::makeMemoryStoreBackend());
+        for (const auto& [key, value] : storeBeforeWatching_)
+            eng::KeyValueStore::getInstance()->setValue(key, value);
+    } else {
+        eng::KeyValueStore::openFile(path);
+    }
+    storeBeforeWatching_.clear();
+    WorldBoard::get().setSuspended(false);
+    // Back to the list the game was chosen from.
+    auto* home = static_cast<HomeScene*>(HomeScene::createScene());
+    eng::Director::getInstance()->replaceScene(home);
+    home->getMenuBox()->show();
+    home->getMenuBox()->setActiveUndermenu(MenuBox::TabHighScores);
+    home->getMenuBox()->getHighScoreList()->showPage(true);
+}
+
 void FrameDriver::startBoardGame(uint32_t seed) {
     ReplayStart start;
     start.version = QUILLOP_VERSION;
@@ -332,7 +383,8 @@ bool FrameDriver::start(std::string& error) {
     if (!replaying_ && (options_.keepReplays || !options_.recordPath.empty())) startRecording();
     if (!startWorldBoard(error)) return false;
     director->getEventDispatcher()->setInputObserver([this](const eng::DispatchedInput& in) {
-        if (recorder_) recorder_->input(frame_, in);
+        // A game watched in the middle of a run is nobody's input.
+        if (recorder_ && !watchEnd_) recorder_->input(frame_, in);
         if (boardRecorder_) boardRecorder_->input(frame_ - boardStart_, in);
     });
     // A run without a player has time to wait for the tickets, so that the
@@ -361,7 +413,7 @@ bool FrameDriver::start(std::string& error) {
 void FrameDriver::frame(float dt, bool draw) {
     if (frame_ == 0) dt = 0.f;
     const int64_t cpuStart = trace_.is_open() ? cpuMicros() : 0;
-    if (input_) input_->deliver(frame_);
+    if (input_) input_->deliver(watchEnd_ ? frame_ - watchStart_ : frame_);
     eng::Director::getInstance()->mainLoop(dt, draw);
 #ifdef QUILLOP_HAVE_AUDIO_PLATFORM
     audioFrameTick();
@@ -372,9 +424,14 @@ void FrameDriver::frame(float dt, bool draw) {
         trace_ << line.dump() << '\n';
     }
     ++frame_;
-    if (options_.keepReplays && recorder_) noteGameEnd();
+    if (options_.keepReplays && recorder_ && !watchEnd_) noteGameEnd();
     noteBoardGameEnd(false);
     tickWorldBoard();
+    if (watchEnd_ && frame_ >= *watchEnd_) {
+        endWatching();
+    } else if (!watchEnd_ && !replaying_) {
+        if (std::optional<std::string> text = WorldBoard::get().takeWatch()) startWatching(*text);
+    }
 }
 
 void FrameDriver::noteGameEnd() {

@@ -9,6 +9,7 @@
 // dump's "frame" is the number of frames run (10 after --frames 10).
 #include <cstdint>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -54,6 +55,9 @@ public:
     // takes it over; the driver then delivers nothing itself.
     std::optional<InputScript> takeInputScript();
     bool isReplaying() const { return replaying_; }
+    // A world board entry playing in the middle of a run: the player's hands
+    // stay out of it, and at its end the run is back home on the world list.
+    bool isWatching() const { return watchEnd_.has_value(); }
     uint64_t frameIndex() const { return frame_; }
     uint32_t seed() const { return seed_; }
     nlohmann::json dumpState() const;
@@ -71,6 +75,8 @@ private:
     void startBoardGame(uint32_t seed);
     void noteBoardGameEnd(bool finishing);
     void tickWorldBoard();
+    void startWatching(const std::string& text);
+    void endWatching();
 
     Options options_;
     std::optional<InputScript> input_;
@@ -81,6 +87,12 @@ private:
     std::unique_ptr<ReplayRecorder> boardRecorder_;
     uint64_t boardStart_ = 0;
     std::optional<uint64_t> boardEndAt_;
+    // While watching: where its frames count from, where they end, and what
+    // the run had before (its input and the player's records).
+    uint64_t watchStart_ = 0;
+    std::optional<uint64_t> watchEnd_;
+    std::optional<InputScript> inputBeforeWatching_;
+    std::map<std::string, eng::StoreValue> storeBeforeWatching_;
     bool replaying_ = false;
     // The game being played, for naming its replay when it ends.
     bool inGame_ = false;

@@ -88,7 +88,9 @@ TEST(BoardAddress, GivenAddressesBecomeTheApiBase) {
         std::string address;
         const bool ok = WorldBoard::normaliseAddress(c.given, address);
         EXPECT_EQ(ok, c.address[0] != 0) << c.given;
-        if (ok) EXPECT_EQ(address, c.address) << c.given;
+        if (ok) {
+            EXPECT_EQ(address, c.address) << c.given;
+        }
     }
 }
 

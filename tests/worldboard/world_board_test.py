@@ -163,6 +163,30 @@ class WorldBoardTest(unittest.TestCase):
         self.assertEqual(watched['scene'], 'GameOverScene')
         self.assertEqual(shown(watched), [t for t in shown(dump) if not t.startswith('World board')])
 
+        # From the world page: settings, HIGHSCORES, World, then the entry.
+        def label(d, text):
+            return next(l for l in d['labels'] if l['text'] == text and l['visible'])
+        menu = ['30 tap 59.15 30']
+        page = run(self.store(), '--frames', '60', script='\n'.join(menu) + '\n', folder=self.folder)
+        tab = label(page, 'HIGHSCORES')
+        menu.append(f'60 tap {tab["x"]} {tab["y"]}')
+        page = run(self.store(), '--frames', '90', script='\n'.join(menu) + '\n', folder=self.folder)
+        world = label(page, 'World')
+        menu.append(f'90 tap {world["x"] + 2} {world["y"] + 2}')
+        page = run(self.store(), '--frames', '400', script='\n'.join(menu) + '\n', folder=self.folder)
+        row = label(page, '1. Quill Tester')
+        menu.append(f'400 tap {row["x"] + 5} {row["y"] - 3}')
+        trace = os.path.join(self.folder, 'list.jsonl')
+        back = run(self.store(), '--frames', '4000', '--trace', trace, script='\n'.join(menu) + '\n',
+                   folder=self.folder)
+        with open(trace) as f:
+            lines = [json.loads(line) for line in f]
+        scenes = [l['scene'] for n, l in enumerate(lines) if n == 0 or l['scene'] != lines[n - 1]['scene']]
+        self.assertEqual(scenes, ['HomeScene', 'GameScene', 'GameOverScene', 'HomeScene'])
+        self.assertEqual([l['game']['score'] for l in lines if l.get('game')][-1], entries[0]['score'])
+        self.assertIn('1. Quill Tester', shown(back), 'back on the world list')
+        self.assertEqual(back['store']['worldName'], 'Quill Tester', "the player's records are untouched")
+
     def test_the_daily_challenge_plays_the_days_seed_onto_the_daily_board(self):
         daily = story_script().replace('30 tap 109.85 30', '30 tap 84.5 190.5', 1)
         dump = run(self.store(), '--board', self.board.url, '--board-name', 'Daily Dora', '--frames', '3600',
