@@ -10,10 +10,9 @@ struct NamedKey {
 };
 
 constexpr NamedKey kNamedKeys[] = {
-    {KeyCode::Left, "LEFT"},     {KeyCode::Right, "RIGHT"}, {KeyCode::Up, "UP"},
-    {KeyCode::Down, "DOWN"},     {KeyCode::Enter, "ENTER"}, {KeyCode::Space, "SPACE"},
-    {KeyCode::Backspace, "BACKSPACE"},
-    {KeyCode::Escape, "ESCAPE"},
+    {KeyCode::Left, "LEFT"},           {KeyCode::Right, "RIGHT"},   {KeyCode::Up, "UP"},
+    {KeyCode::Down, "DOWN"},           {KeyCode::Enter, "ENTER"},   {KeyCode::Space, "SPACE"},
+    {KeyCode::Backspace, "BACKSPACE"}, {KeyCode::Escape, "ESCAPE"},
 };
 
 }  // namespace
