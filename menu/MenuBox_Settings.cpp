@@ -125,8 +125,8 @@ MenuBox_Settings::MenuBox_Settings(eng::Node* layer, float headerHeight) {
     // shares the panel with.
     if (!developerOptions_) {
         worldScores_ = std::make_unique<WorldScoresRow>(
-            layer, ox + 0.5f * W - 0.5f * bw + 2 * m, 0.5f * W + 0.5f * bw - 2 * m, labels_[6]->getPositionY(),
-            labels_[7]->getPositionY());
+            layer, ox + 0.5f * W - 0.5f * bw + 2 * m, 0.5f * W + 0.5f * bw - 2 * m,
+            labels_[6]->getPositionY(), labels_[7]->getPositionY());
     }
 
     // The latch always starts locked.

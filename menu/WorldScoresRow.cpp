@@ -36,7 +36,8 @@ WorldScoresRow::WorldScoresRow(eng::Node* layer, float left, float right, float 
 
     auto* keys = eng::EventListenerKeyboard::create();
     keys->onKeyPressed = [this](eng::KeyCode key, eng::Event*) { keyPressed(static_cast<int>(key)); };
-    eng::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, caption_);
+    eng::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys,
+                                                                                               caption_);
     refresh();
     hide();
 }
@@ -124,7 +125,8 @@ bool WorldScoresRow::keyPressed(int code) {
         asking_ = false;
     } else if (key == eng::KeyCode::Backspace) {
         // Whole characters, not bytes of one.
-        while (!typed_.empty() && (static_cast<unsigned char>(typed_.back()) & 0xc0) == 0x80) typed_.pop_back();
+        while (!typed_.empty() && (static_cast<unsigned char>(typed_.back()) & 0xc0) == 0x80)
+            typed_.pop_back();
         if (!typed_.empty()) typed_.pop_back();
     } else if (key == eng::KeyCode::Space) {
         textTyped(" ");

@@ -1,7 +1,5 @@
 #include "platform/headless/StateDump.h"
 
-#include "common/WorldBoard.h"
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -9,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/WorldBoard.h"
 #include "engine/base/ParseReal.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Scene.h"

@@ -15,9 +15,9 @@
 #include "engine/store/KeyValueStore.h"
 #include "menu/DefaultKey.h"
 #include "menu/MenuBox.h"
-#include "menu/WorldBoardLine.h"
 #include "menu/MenuBox_HighScoreList.h"
 #include "menu/MenuButtons.h"
+#include "menu/WorldBoardLine.h"
 
 namespace {
 
@@ -183,7 +183,8 @@ bool GameOverScene::init() {
     hero->setAnchorPoint({0, 0});
     hero->setPosition(ox + m, oy + m);
     layer_->addChild(hero, 2);
-    WorldBoardLine::attach(layer_, ox + 0.5f * W, previous->getPositionY() - previous->getBoundingBox().size.height - 3 * m);
+    WorldBoardLine::attach(layer_, ox + 0.5f * W,
+                           previous->getPositionY() - previous->getBoundingBox().size.height - 3 * m);
     return true;
 }
 
