@@ -167,6 +167,10 @@ void WorldBoard::send(const std::string& method, const std::string& path, const 
 
 void WorldBoard::tick(int64_t nowMs) {
     now_ = nowMs;
+    // A game asked for by name (?watch=ID) is fetched whatever the switch says.
+    if (fetchingWatch_ && !isOn()) {
+        if (eng::HttpClient* client = eng::httpClient()) client->poll();
+    }
     if (suspended_ || !isOn()) return;
     if (eng::HttpClient* client = eng::httpClient()) client->poll();
     askForTickets(nowMs);

@@ -178,6 +178,9 @@ bool FrameDriver::startWorldBoard(std::string& error) {
     }
     board.setSuspended(replaying_);
     board.setGameStartObserver([this](uint32_t seed) { startBoardGame(seed); });
+    // Where --watch could not be fetched before the start (the page), the
+    // game is fetched now and played when it comes.
+    if (!options_.watch.empty() && !replaying_) board.requestWatch(options_.watch);
     return true;
 }
 
