@@ -233,6 +233,11 @@ std::optional<uint32_t> WorldBoard::beginGame(bool demo) {
     last_ = LastGame{};
     if (demo || suspended_ || !isOn()) return std::nullopt;
     const int mode = store()->getIntegerForKey("whatMode") == 1 ? 1 : 0;
+    // The board ranks games from level 1 only; a later start keeps its ticket.
+    if (mode == 1 && store()->getIntegerForKey("startLevel") > 1) {
+        last_.state = LastGame::NotRanked;
+        return std::nullopt;
+    }
     const std::string key = slotName(mode, daily);
     Slot& slot = slots_[key];
     if (!slot.held) slot.held = storedTicket(key);
@@ -354,6 +359,8 @@ std::string WorldBoard::gameOverLine() const {
             return "";
         case LastGame::LocalOnly:
             return "World board: no ticket in time, kept here only";
+        case LastGame::NotRanked:
+            return "World board: ranked games start on level 1, kept here only";
         case LastGame::Waiting:
             return "World board: waiting";
         case LastGame::Sent:

@@ -123,7 +123,7 @@ private:
         int64_t pause = 0;
     };
     struct LastGame {
-        enum State { None, LocalOnly, Playing, Waiting, Sent, Accepted, Refused } state = None;
+        enum State { None, LocalOnly, NotRanked, Playing, Waiting, Sent, Accepted, Refused } state = None;
         std::string ticket, mode, board, sendKey, id, reason;
         int polls = 0;
         int64_t nextPoll = 0;

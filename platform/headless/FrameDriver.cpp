@@ -250,6 +250,8 @@ void FrameDriver::startBoardGame(uint32_t seed) {
     boardRecorder_ = std::make_unique<ReplayRecorder>(std::move(start));
     boardStart_ = frame_;
     boardEndAt_.reset();
+    boardReplay_.clear();
+    gameWasBoard_ = true;
 }
 
 void FrameDriver::noteBoardGameEnd(bool finishing) {
@@ -270,6 +272,7 @@ void FrameDriver::noteBoardGameEnd(bool finishing) {
     if (boardEndAt_ && (frame_ >= *boardEndAt_ || finishing)) {
         const std::string text = boardRecorder_->text(frame_ - boardStart_);
         boardRecorder_.reset();
+        boardReplay_ = text;
         WorldBoard::get().gameRecorded(text, eng::KeyValueStore::getInstance()->getIntegerForKey("score"));
     }
 }
@@ -443,6 +446,7 @@ void FrameDriver::noteGameEnd() {
     if (std::optional<nlohmann::json> game = gameState()) {
         // A new game before the last one's replay was written: write it now.
         if (keepPending_) keepGame();
+        if (!inGame_ && !boardRecorder_) gameWasBoard_ = false;
         inGame_ = true;
         gameIsDemo_ = game->value("auto", false);
         gameScore_ = game->value("score", int64_t{0});
@@ -467,7 +471,10 @@ void FrameDriver::keepGame() {
     const std::string folder =
         (fs::path(eng::KeyValueStore::defaultStorePath()).parent_path() / "replays").string();
     constexpr int kKeptGames = 20;
-    if (keepReplay(*recorder_, frame_, folder, gameScore_, kKeptGames, error).empty())
+    const bool board = gameWasBoard_ && !boardReplay_.empty();
+    if ((board ? keepReplayText(boardReplay_, folder, gameScore_, kKeptGames, error)
+               : keepReplay(*recorder_, frame_, folder, gameScore_, kKeptGames, error))
+            .empty())
         std::fprintf(stderr, "quillop: %s\n", error.c_str());
 }
 

@@ -87,6 +87,10 @@ private:
     std::unique_ptr<ReplayRecorder> boardRecorder_;
     uint64_t boardStart_ = 0;
     std::optional<uint64_t> boardEndAt_;
+    // A board game's own replay, kept in place of the run's: the run's
+    // would not reseed where the ticket did.
+    std::string boardReplay_;
+    bool gameWasBoard_ = false;
     // While watching: where its frames count from, where they end, and what
     // the run had before (its input and the player's records).
     uint64_t watchStart_ = 0;

@@ -229,8 +229,8 @@ std::optional<Replay> Replay::load(const std::string& path, std::string& error) 
     return parse(*text, path, error);
 }
 
-std::string keepReplay(const ReplayRecorder& recorder, uint64_t frames, const std::string& folder,
-                       int64_t score, int keep, std::string& error) {
+std::string keepReplayText(const std::string& text, const std::string& folder, int64_t score, int keep,
+                           std::string& error) {
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec) {
@@ -247,7 +247,13 @@ std::string keepReplay(const ReplayRecorder& recorder, uint64_t frames, const st
     std::string base = fs::path(folder) / (std::string(stamp) + "_score-" + scoreText);
     std::string path = base + ".replay";
     for (int n = 2; fs::exists(path, ec); ++n) path = base + "-" + std::to_string(n) + ".replay";
-    if (!recorder.write(path, frames, error)) return "";
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    if (!out) {
+        error = "cannot write replay " + path + ": " + std::strerror(errno);
+        return "";
+    }
 
     // The names sort by date, so the oldest are the first ones.
     std::vector<fs::path> kept;
@@ -257,6 +263,11 @@ std::string keepReplay(const ReplayRecorder& recorder, uint64_t frames, const st
     std::sort(kept.begin(), kept.end());
     for (size_t i = 0; i + keep < kept.size(); ++i) fs::remove(kept[i], ec);
     return path;
+}
+
+std::string keepReplay(const ReplayRecorder& recorder, uint64_t frames, const std::string& folder,
+                       int64_t score, int keep, std::string& error) {
+    return keepReplayText(recorder.text(frames), folder, score, keep, error);
 }
 
 }  // namespace platform

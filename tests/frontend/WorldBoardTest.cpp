@@ -29,10 +29,10 @@ public:
     void poll() override {}
     size_t pending() const override { return held.size(); }
     void settle(int) override {}
-    // Answers the oldest request whose address contains `part`.
+    // Answers the oldest request whose address or body contains `part`.
     bool answer(const std::string& part, int status, const std::string& body) {
         for (auto it = held.begin(); it != held.end(); ++it) {
-            if (it->request.url.find(part) == std::string::npos) continue;
+            if ((it->request.url + " " + it->request.body).find(part) == std::string::npos) continue;
             Held h = std::move(*it);
             held.erase(it);
             eng::HttpResponse r;
@@ -161,6 +161,14 @@ TEST_F(WorldBoardTest, AGameWithoutATicketInHandIsKeptHereOnly) {
     EXPECT_EQ(board().gameOverLine(), "World board: no ticket in time, kept here only");
     EXPECT_EQ(board().beginGame(true), std::nullopt);
     EXPECT_EQ(board().gameOverLine(), "") << "the demo has nothing to do with the board";
+    // Infinity from a later level: the board would refuse it, so the ticket stays in hand.
+    store()->setIntegerForKey("whatMode", 1);
+    store()->setIntegerForKey("startLevel", 12);
+    tick();
+    ASSERT_TRUE(client_->answer("\"infinity\"", 200, R"({"ticket":"t2","seed":9})"));
+    EXPECT_EQ(board().beginGame(false), std::nullopt);
+    EXPECT_EQ(board().gameOverLine(), "World board: ranked games start on level 1, kept here only");
+    EXPECT_TRUE(board().hasTicket(1, false));
 }
 
 TEST_F(WorldBoardTest, ASendWaitsInTheStoreUntilTheBoardTakesIt) {
