@@ -1,18 +1,18 @@
 #include "engine/base/SecureRandom.h"
 
-#include <sys/random.h>
+#include <unistd.h>
 
-#include <cerrno>
+#include <algorithm>
 
 namespace eng {
 
 bool secureRandomBytes(unsigned char* out, size_t count) {
-    size_t got = 0;
-    while (got < count) {
-        const ssize_t n = getrandom(out + got, count - got, 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        got += static_cast<size_t>(n);
+    // getentropy: the kernel's generator natively, the browser's
+    // crypto.getRandomValues in the page; at most 256 bytes a call.
+    for (size_t got = 0; got < count;) {
+        const size_t n = std::min<size_t>(256, count - got);
+        if (getentropy(out + got, n) != 0) return false;
+        got += n;
     }
     return true;
 }

@@ -433,6 +433,12 @@ void FrameDriver::frame(float dt, bool draw) {
     if (options_.keepReplays && recorder_ && !watchEnd_) noteGameEnd();
     noteBoardGameEnd(false);
     tickWorldBoard();
+    // A run without a player waits for the board's answers before its next
+    // frame, so the same script meets the same board every time.
+    if (eng::HttpClient* client = eng::httpClient(); options_.headless && client && client->pending() > 0) {
+        client->settle(5000);
+        tickWorldBoard();
+    }
     if (watchEnd_ && frame_ >= *watchEnd_) {
         endWatching();
     } else if (!watchEnd_ && !replaying_) {
