@@ -14,7 +14,7 @@ EM_JS(void, webBoardSend, (int id, const char* method, const char* url, const ch
 // The next answer copied into memory the caller frees, or 0.
 EM_JS(char*, webBoardNext, (), {
     var text = Module.quillopBoard ? Module.quillopBoard.next() : null;
-    if (text == = null) return 0;
+    if (!text) return 0;
     var size = lengthBytesUTF8(text) + 1;
     var memory = _malloc(size);
     stringToUTF8(text, memory, size);
