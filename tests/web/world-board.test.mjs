@@ -11,7 +11,7 @@ import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { startServer } from '../../scripts/serve-web.mjs';
 import { launchBrowser, phone } from './browser.mjs';
-import { Finger, dump, label, openGame, waitFor } from './game.mjs';
+import { Finger, dump, label, openGame, waitFor, waitScene } from './game.mjs';
 
 const repo = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const site = process.env.QUILLOP_WEB_SITE || join(repo, 'build-web/site');
@@ -110,6 +110,38 @@ describe('the world board in a phone browser', () => {
     const state = await dump(page);
     assert.equal(state.store.worldName, 'Web Wendy');
     assert.equal(state.store.worldPlayerKey, '(kept)');
+    await context.close();
+  });
+
+  test('a story game played by touch reaches the board with the score the page showed', { timeout: 240000 }, async () => {
+    const context = await browser.newContext(phone);
+    const page = await context.newPage();
+    await openGame(page, url + '?board-name=Touch%20Tina');
+    const finger = new Finger(page, await context.newCDPSession(page));
+    await waitFor(page, () => window.quillop.dump().labels.some((l) => l.text === 'Daily challenge  >' && l.visible));
+    await finger.tap(0.65 * 169, 0.1 * 300);
+    await waitScene(page, 'IntroScene');
+    const next = label(await dump(page), 'Next');
+    await finger.tap(next.x, next.y);
+    await waitScene(page, 'GameScene');
+    let { game } = await dump(page);
+    await finger.tap(game.hero.x, game.hero.y - 35);
+    for (let drag = 0; drag < 4; ++drag) {
+      const path = [];
+      for (let i = 0; i <= 40; ++i) path.push([84.5 + (drag % 2 ? -1 : 1) * (i < 20 ? i : 40 - i) * 2.5, 60]);
+      await finger.drag(path);
+    }
+    await waitScene(page, 'GameOverScene', 180000);
+    await waitFor(page, () => window.quillop.dump().labels.some((l) => l.text === 'World board: sent' && l.visible),
+                  undefined, 30000);
+    const shown = Number(label(await dump(page), (await dump(page)).labels.find((l) => l.text.startsWith('Score: ')).text)
+      .text.slice(7).replaceAll('.', ''));
+    let entries = [];
+    for (let i = 0; i < 100 && !entries.length; ++i) {
+      entries = (await (await fetch(`http://127.0.0.1:${boardPort}/api/v1/boards/story/all?limit=10`)).json()).entries;
+      if (!entries.length) await new Promise((r) => setTimeout(r, 200));
+    }
+    assert.deepEqual(entries.map((e) => [e.name, e.score]), [['Touch Tina', shown]]);
     await context.close();
   });
 });
