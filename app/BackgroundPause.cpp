@@ -13,8 +13,9 @@ void pauseGameForBackground(eng::Scene* running) {
     // when the app comes back, and so must the score popups still in
     // flight, or their points would never reach the saved score.
     if (game->getHud()->heroIsDead()) return;
-    // The full overlay even when the game was already paused, so the pause
-    // measurement starts again and the player comes back to the touch button.
+    // The full overlay even when the game was already paused, so the player
+    // comes back to the touch button; the pause goes on being measured from
+    // its start.
     eng::Sprite* hero = game->getHero()->getSprite();
     game->getHud()->pauseGame(hero->getPosition(), hero->getBoundingBox().size, false);
     game->pauseGame();

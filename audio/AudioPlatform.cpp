@@ -73,6 +73,7 @@ void audioFrameTick() {
     if (!core->realtime()) {
         core->mixNow(p.frame.data(), kAudioFramesPerGameFrame);
         if (p.wav.isOpen()) p.wav.write(p.frame.data(), kAudioFramesPerGameFrame);
+        core->submitMix(p.frame.data(), kAudioFramesPerGameFrame);
         sys->update();  // frees what ended in this mix
         return;
     }

@@ -155,7 +155,7 @@ BenchScene buildScene(eng::Texture2D* sheet, const std::string& particleFile) {
     hud->addChild(bar, 19);
     for (int i = 0; i < 4; ++i) {
         eng::Label* l =
-            eng::Label::createWithTTF(i == 0 ? "000.000.000" : "x12", "Fonts/Jellee-Roman.otf", 9);
+            eng::Label::createWithTTF(i == 0 ? "000.000.000" : "x12", "Fonts/Jellee-Roman.ttf", 9);
         l->setPosition({20.f + i * 40.f, 291});
         l->enableOutline(eng::Color4B(0, 0, 0, 255), 1);
         hud->addChild(l, 19);
@@ -165,7 +165,7 @@ BenchScene buildScene(eng::Texture2D* sheet, const std::string& particleFile) {
         ring->setPosition({20.f + i * 129.f, 30});
         hud->addChild(ring, 14);
     }
-    eng::Label* points = eng::Label::createWithTTF("+1.250", "Fonts/Jellee-Roman.otf", 12);
+    eng::Label* points = eng::Label::createWithTTF("+1.250", "Fonts/Jellee-Roman.ttf", 12);
     points->setPosition({84.5f, 260});
     hud->addChild(points, 23);
     b.scene->onEnter();

@@ -1,20 +1,31 @@
 #!/usr/bin/env node
 // The web build's figures, in headless Chromium on this machine, against
-// build-web/site served on 127.0.0.1 with gzip as a static host serves it:
+// build-web/site served on 127.0.0.1 compressed as a static host serves it:
 //   (f1) the bytes a cold load transfers (page, program, assets, and the
 //        service worker's copy), at most 6 MB;
 //   (f2) navigation to the first drawn game frame, cold, at most 1.5 s;
 //   (f3) game steps per second over a 60-second demo: 60, none skipped;
 //   (f4) quillop.run's headless demo against the native --headless run of
-//        the same 36 000 frames (both writing their trace): at least half.
+//        the same 36 000 frames (both writing their trace): at least half;
+//   (f5) the sound with the CPU slowed 6x: every buffer the game mixed
+//        reaches the output once (none lost, none twice), and a game frame's
+//        sound is heard within 50 ms of the frame (see measureSound).
+//   (f6) on a phone's line (1.6 Mbit/s, 150 ms round trip, over CDP) with the
+//        CPU slowed 4x, from the navigation's start: the home screen drawn
+//        and answering a touch (Play opens the intro) within 5 s, the first
+//        whole game frame after "Next" within 10 s, at most 2.5 MB in all,
+//        and nothing but the page where WebGL is missing;
+//   (f7) Lighthouse, mobile (bench/web/node_modules, pinned by its lock):
+//        performance >= 95, accessibility, best practices and SEO 100.
 // Adds "f_web" to bench/results.json and prints its rows.
 // usage: bench/web.mjs [--quick] [--native BIN] [--site DIR]
 import { spawnSync } from 'node:child_process';
-import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { startServer } from '../scripts/serve-web.mjs';
-import { launchBrowser, phone } from '../tests/web/browser.mjs';
+import { chromiumArgs, findChromium, launchBrowser, phone } from '../tests/web/browser.mjs';
+import { Finger, label, waitScene } from '../tests/web/game.mjs';
 
 const args = process.argv.slice(2);
 const option = (name, fallback) => {
@@ -42,6 +53,120 @@ function watchFirstFrame() {
   };
   requestAnimationFrame(look);
 }
+
+// ---- (f5) the sound on a slow phone ----
+// The demo with the CPU slowed 6x over CDP. Each buffer the game hands to
+// the audio worklet is stamped: its samples are replaced by its frame
+// number + 1, and the time it was sent is noted. A recorder worklet behind
+// the game's node reads what the game's node puts out, sample by sample:
+// a number missing between two heard is a buffer lost, one heard again
+// after another, or for longer than a buffer, was played twice, and zeros
+// between them are the moments the queue ran dry. A buffer's delay is the
+// time from its sending (the frame that made it) to its first sample
+// reaching the speakers, the context's own output timestamp converting
+// between the clocks.
+const recorderSource = `
+class BenchRecorder extends AudioWorkletProcessor {
+  constructor() {
+    super();
+    this.last = 0; this.run = 0; this.lost = 0; this.twice = 0; this.dry = 0; this.heard = 0;
+    this.seen = new Set(); this.firsts = []; this.sentAt = currentTime;
+  }
+  process(inputs) {
+    const input = inputs[0] && inputs[0][0];
+    if (input) {
+      for (let i = 0; i < input.length; i++) {
+        const v = input[i];
+        if (v === 0) { if (this.last) this.dry++; continue; }
+        if (v === this.last) { if (++this.run > ${800}) { this.twice++; this.run = -1e9; } continue; }
+        if (this.seen.has(v)) this.twice++;
+        else if (this.last && v !== this.last + 1) this.lost += v - this.last - 1;
+        this.seen.add(v);
+        this.firsts.push([v, currentTime + i / sampleRate]);
+        this.last = v; this.run = 1; this.heard++;
+      }
+    }
+    if (currentTime - this.sentAt > 0.25) {
+      this.port.postMessage({ firsts: this.firsts, lost: this.lost, twice: this.twice, dry: this.dry, heard: this.heard });
+      this.firsts = []; this.sentAt = currentTime;
+    }
+    return true;
+  }
+}
+registerProcessor('bench-recorder', BenchRecorder);`;
+
+async function measureSound(browser, url, seconds, screen = phone) {
+  const context = await browser.newContext(screen);
+  const page = await context.newPage();
+  await page.goto(url + '?demo');
+  await page.waitForFunction(() => window.quillop && window.quillop.ready, null, { timeout: 60000 });
+  await page.waitForFunction(() => window.Module.quillopAudio && window.Module.quillopAudio.send &&
+                             window.Module.quillopAudio.context.state === 'running', null, { timeout: 20000 });
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Emulation.setCPUThrottlingRate', { rate: 6 });
+  await page.evaluate(async (source) => {
+    const audio = window.Module.quillopAudio;
+    const ctx = audio.context;
+    const bench = window.__soundBench = { sent: new Map(), firsts: [], counts: null, through: audio.node.constructor.name };
+    const send = audio.send;
+    audio.send = (message, transfer) => {
+      if (message && message.left) {
+        message.left.fill(message.frame + 1);
+        message.right.fill(message.frame + 1);
+        bench.sent.set(message.frame + 1, performance.now());
+      }
+      send(message, transfer);
+    };
+    const url = URL.createObjectURL(new Blob([source], { type: 'application/javascript' }));
+    await ctx.audioWorklet.addModule(url);
+    const recorder = new AudioWorkletNode(ctx, 'bench-recorder', { numberOfInputs: 1, numberOfOutputs: 1 });
+    recorder.port.onmessage = (e) => {
+      bench.firsts.push(...e.data.firsts);
+      bench.counts = e.data;
+    };
+    const mute = ctx.createGain();
+    mute.gain.value = 0;
+    audio.node.connect(recorder);
+    recorder.connect(mute).connect(ctx.destination);
+  }, recorderSource);
+  const frameBefore = await page.evaluate(() => window.quillop.dump().frame);
+  await page.waitForTimeout(seconds * 1000);
+  const result = await page.evaluate(async () => {
+    const audio = window.Module.quillopAudio;
+    const ctx = audio.context;
+    const bench = window.__soundBench;
+    const stats = await audio.stats();
+    // Context seconds to page milliseconds, at the speakers.
+    const ts = ctx.getOutputTimestamp ? ctx.getOutputTimestamp() : {};
+    const toPage = ts.performanceTime > 0
+      ? (t) => ts.performanceTime + (t - ts.contextTime) * 1000
+      : ((now, at) => (t) => now + (t - at + ctx.baseLatency + (ctx.outputLatency || 0)) * 1000)(performance.now(), ctx.currentTime);
+    // The first buffer heard may have started before the recorder did.
+    const delays = bench.firsts.slice(1).filter(([v]) => bench.sent.has(v))
+      .map(([v, t]) => toPage(t) - bench.sent.get(v));
+    return { through: bench.through, counts: bench.counts, stats, delays, baseLatency: ctx.baseLatency,
+             outputLatency: ctx.outputLatency || 0, frame: window.quillop.dump().frame };
+  });
+  await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
+  await context.close();
+  const sorted = [...result.delays].sort((a, b) => a - b);
+  const pick = (q) => sorted.length ? sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))] : NaN;
+  const counts = result.counts || { heard: 0, lost: NaN, twice: NaN, dry: 0 };
+  const median = pick(0.5);
+  // The device's own share (the browser's buffers after the graph): what
+  // the game's side adds is the rest.
+  const device = (result.baseLatency + result.outputLatency) * 1000;
+  return {
+    steps_per_second: +((result.frame - frameBefore) / seconds).toFixed(1),
+    cpu_slowdown: 6, seconds, node: result.through, buffers_heard: counts.heard, lost: counts.lost,
+    twice: counts.twice, dry_ms: +((counts.dry / 48)).toFixed(1), underruns: result.stats.underruns,
+    trimmed: result.stats.trimmed, delay_ms_median: +median.toFixed(1), delay_ms_p95: +pick(0.95).toFixed(1),
+    delay_ms_max: +pick(1).toFixed(1), device_latency_ms: +device.toFixed(1),
+    graph_delay_ms_median: +(median - device).toFixed(1),
+    goal_delay_ms: 50, met: counts.heard > 0 && counts.lost === 0 && counts.twice === 0 && median <= 50,
+  };
+}
+// ---- end of (f5) ----
 
 let sent = new Map();
 const { server, url } = await startServer({
@@ -142,11 +267,110 @@ try {
                                  browser_frames_per_second: Math.round((frames * 1000) / browserMs),
                                  relative_to_native: +ratio.toFixed(2), goal_relative: 0.5, met: ratio >= 0.5 };
   }
+
+  results.sound = await measureSound(browser, url, quick ? 10 : 30);
+  // (f6): a cold visit on a phone's line and CPU, played to the first game
+  // frame as a player would: Play, then the intro's Next.
+  {
+    const runs = [];
+    for (let i = 0; i < loads; ++i) {
+      sent = new Map();
+      const context = await browser.newContext(phone);
+      const page = await context.newPage();
+      const cdp = await context.newCDPSession(page);
+      await cdp.send('Network.enable');
+      await cdp.send('Network.emulateNetworkConditions',
+                     { offline: false, latency: 150, downloadThroughput: 1.6e6 / 8, uploadThroughput: 0.75e6 / 8 });
+      await cdp.send('Emulation.setCPUThrottlingRate', { rate: 4 });
+      const finger = new Finger(page, cdp);
+      const clock = () => page.evaluate(() => performance.now());
+      await page.goto(url);
+      await page.waitForFunction(() => window.quillop && window.quillop.ready && window.quillopSheets?.home &&
+                                       document.getElementById('loading').hidden, null, { polling: 20, timeout: 120000 });
+      await finger.tap(0.65 * 169, 0.1 * 300);
+      await waitScene(page, 'IntroScene', 60000);
+      const homeMs = await clock();
+      const bytesAtHome = [...sent.values()].reduce((a, b) => a + b, 0);
+      const next = label(await page.evaluate(() => window.quillop.dump()), 'Next');
+      await finger.tap(next.x, next.y);
+      await waitScene(page, 'GameScene', 60000);
+      await page.waitForFunction(() => window.quillopSheets.game, null, { polling: 20, timeout: 120000 });
+      const gameMs = await clock();
+      await page.waitForFunction(() => window.quillopSheets.all && navigator.serviceWorker.controller !== null, null,
+                                 { timeout: 180000 });
+      await page.waitForTimeout(1000);
+      runs.push({ homeMs, gameMs, bytesAtHome, bytes: [...sent.values()].reduce((a, b) => a + b, 0) });
+      await context.close();
+    }
+    const m = (key) => median(runs.map((r) => r[key]));
+    // Where WebGL is missing, only what tells the player so.
+    sent = new Map();
+    const context = await browser.newContext(phone);
+    await context.addInitScript(() => {
+      delete window.OffscreenCanvas;
+      const getContext = HTMLCanvasElement.prototype.getContext;
+      HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+        return /webgl/i.test(kind) ? null : getContext.call(this, kind, ...rest);
+      };
+    });
+    const page = await context.newPage();
+    await page.goto(url);
+    await page.locator('#problem').waitFor({ state: 'visible', timeout: 20000 });
+    await page.waitForTimeout(1000);
+    await context.close();
+    const withoutWebGL = [...sent.keys()].filter((path) => !/^\/(index\.html|page\.js|style\.css|manifest\.webmanifest|icons\/.*|quillop-images\.js)?$/.test(path));
+    results.phone = {
+      network: '1.6 Mbit/s, 150 ms round trip, CPU 4x slower',
+      home_answers_ms: Math.round(m('homeMs')), goal_home_ms: 5000,
+      first_game_frame_ms: Math.round(m('gameMs')), goal_game_ms: 10000,
+      megabytes_to_home: +(m('bytesAtHome') / 1e6).toFixed(2),
+      megabytes_in_all: +(m('bytes') / 1e6).toFixed(2), goal_megabytes: 2.5,
+      fetched_without_webgl: withoutWebGL,
+      runs_ms: runs.map((r) => [Math.round(r.homeMs), Math.round(r.gameMs)]),
+      met: m('homeMs') <= 5000 && m('gameMs') <= 10000 && m('bytes') <= 2.5e6 && withoutWebGL.length === 0,
+    };
+  }
 } finally {
   await browser.close();
-  server.close();
-  rmSync(work, { recursive: true, force: true });
 }
+
+// (f7): Lighthouse's own mobile run (its simulated phone and line) against
+// the same server, in a Chromium of its own.
+{
+  const { default: lighthouse } = await import('./web/node_modules/lighthouse/core/index.js');
+  const chromeLauncher = await import('./web/node_modules/chrome-launcher/dist/index.js');
+  const chrome = await chromeLauncher.launch({
+    chromePath: findChromium(),
+    chromeFlags: ['--headless=new', ...chromiumArgs(), ...(process.getuid?.() === 0 ? ['--no-sandbox'] : [])],
+  });
+  const scores = [];
+  try {
+    for (let i = 0; i < loads; ++i) {
+      const run = await lighthouse(url, { port: chrome.port, output: 'json', logLevel: 'error',
+                                          onlyCategories: ['performance', 'accessibility', 'best-practices', 'seo'] });
+      const c = run.lhr.categories;
+      const a = run.lhr.audits;
+      scores.push({ performance: Math.round(c.performance.score * 100), accessibility: Math.round(c.accessibility.score * 100),
+                    best_practices: Math.round(c['best-practices'].score * 100), seo: Math.round(c.seo.score * 100),
+                    total_blocking_time_ms: Math.round(a['total-blocking-time'].numericValue),
+                    largest_contentful_paint_ms: Math.round(a['largest-contentful-paint'].numericValue),
+                    failing: Object.values(a).filter((x) => x.score !== null && x.score < 0.9 &&
+                                                            x.scoreDisplayMode === 'binary').map((x) => x.id) });
+    }
+  } finally {
+    await chrome.kill();
+  }
+  const mid = (key) => median(scores.map((s) => s[key]));
+  results.lighthouse = {
+    version: JSON.parse(readFileSync(new URL('./web/node_modules/lighthouse/package.json', import.meta.url))).version,
+    performance: mid('performance'), accessibility: mid('accessibility'), best_practices: mid('best_practices'),
+    seo: mid('seo'), total_blocking_time_ms: mid('total_blocking_time_ms'),
+    largest_contentful_paint_ms: mid('largest_contentful_paint_ms'), failing: scores[0].failing, runs: scores.length,
+    met: mid('performance') >= 95 && mid('accessibility') === 100 && mid('best_practices') === 100 && mid('seo') === 100,
+  };
+}
+server.close();
+rmSync(work, { recursive: true, force: true });
 
 // Merged by Python, which wrote the rest of the file, so its other figures
 // keep their form (14.0 stays 14.0).
@@ -163,9 +387,22 @@ if (merged.status !== 0) throw new Error(`bench/web: cannot write bench/results.
 const row = (what, figure, goal, met) =>
   console.log(`${what.padEnd(44)} ${figure.padStart(26)} ${goal.padStart(14)}  ${met ? 'met' : 'MISSED'}`);
 const r = results;
-row('(f) web: cold load, gzip as served', `${r.cold_load.megabytes} MB`, '<= 6 MB', r.cold_load.met);
+row('(f) web: cold load, compressed as served', `${r.cold_load.megabytes} MB`, '<= 6 MB', r.cold_load.met);
 row('    navigation to first game frame', `${r.first_frame.ms} ms`, '<= 1500 ms', r.first_frame.met);
 row(`    steps per second, ${demoSeconds} s demo`,
     `${r.steady_steps.steps_per_second}, ${r.steady_steps.skipped} skipped`, '60, 0 skipped', r.steady_steps.met);
 row('    quillop.run demo vs native headless', `${r.simulation_speed.relative_to_native}x`, '>= 0.5x',
     r.simulation_speed.met);
+row('    sound, CPU 6x: buffers lost / twice', `${r.sound.lost} / ${r.sound.twice} of ${r.sound.buffers_heard}`,
+    '0 / 0', r.sound.lost === 0 && r.sound.twice === 0);
+row('    sound, CPU 6x: frame to speaker (median)', `${r.sound.delay_ms_median} ms (p95 ${r.sound.delay_ms_p95})`,
+    '<= 50 ms', r.sound.delay_ms_median <= 50);
+row('    phone line: home answers a touch', `${r.phone.home_answers_ms} ms`, '<= 5000 ms', r.phone.home_answers_ms <= 5000);
+row('    phone line: first game frame', `${r.phone.first_game_frame_ms} ms`, '<= 10000 ms',
+    r.phone.first_game_frame_ms <= 10000);
+row('    phone line: bytes in all', `${r.phone.megabytes_in_all} MB`, '<= 2.5 MB', r.phone.megabytes_in_all <= 2.5);
+row('    without WebGL: files fetched', `${r.phone.fetched_without_webgl.length}`, '0',
+    r.phone.fetched_without_webgl.length === 0);
+const lh = r.lighthouse;
+row('    Lighthouse mobile: perf / a11y / bp / SEO',
+    `${lh.performance} / ${lh.accessibility} / ${lh.best_practices} / ${lh.seo}`, '95+/100/100/100', lh.met);

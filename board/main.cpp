@@ -71,7 +71,8 @@ int main(int argc, char** argv) {
     std::error_code ec;
     const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (ec) return fail("cannot find its own program file to run verifiers: " + ec.message());
-    const std::string assets = assetFolder(options, exe);
+    // Absolute: each verifier child works in a folder of its own.
+    const std::string assets = fs::absolute(assetFolder(options, exe), ec).string();
     if (!fs::is_directory(assets, ec)) return fail("asset folder " + assets + " not found (see --assets)");
 
     std::unique_ptr<board::BoardStore> store = board::openBoardStore(options.db, error);

@@ -1,5 +1,7 @@
 #include "common/StoredKeys.h"
 
+#include "engine/store/KeyValueStore.h"
+
 namespace {
 
 const char* const kGoalKeys[14] = {
@@ -8,7 +10,19 @@ const char* const kGoalKeys[14] = {
     "Reach level 40", "20.000.000 points", "30.000.000 points", "40.000.000 points",
 };
 
+bool gSystemPrefersReducedMotion = false;
+
 }  // namespace
+
+bool reduceMotionIsOn() {
+    auto* store = eng::KeyValueStore::getInstance();
+    return store->hasKey(kReduceMotionKey) ? store->getBoolForKey(kReduceMotionKey)
+                                           : gSystemPrefersReducedMotion;
+}
+
+void setSystemPrefersReducedMotion(bool prefers) {
+    gSystemPrefersReducedMotion = prefers;
+}
 
 std::string getGoalsKeyString(unsigned index) {
     return index < 14 ? kGoalKeys[index] : std::string();

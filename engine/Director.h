@@ -14,6 +14,7 @@
 
 #include "engine/FrameInterval.h"
 #include "engine/Scheduler.h"
+#include "engine/action/ActionManager.h"
 #include "engine/action/Actions.h"
 #include "engine/base/Types.h"
 #include "engine/input/EventDispatcher.h"

@@ -13,7 +13,7 @@ Combo::Combo(eng::Node* layer, unsigned comboCount, eng::Vec2 position, eng::Vec
     const float W = size.width;
     const float H = size.height;
 
-    label_ = eng::Label::createWithTTF("Combo " + std::to_string(comboCount_), "Fonts/Jellee-Roman.otf", 10);
+    label_ = eng::Label::createWithTTF("Combo " + std::to_string(comboCount_), "Fonts/Jellee-Roman.ttf", 10);
     eng::Vec2 p = position;
     if (position.y > 0.8f * H) {
         p = {position.x, 0.8f * H};

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr const char* kFont = "Fonts/Jellee-Roman.otf";
+constexpr const char* kFont = "Fonts/Jellee-Roman.ttf";
 constexpr const char* kSquare = "Images/square1px.png";
 
 // "x" and the multiplier. Appended rather than written "x" + to_string: GCC
@@ -333,8 +333,9 @@ int64_t Hud::gameDuration() {
 // --- Pause overlay ----------------------------------------------------------
 
 void Hud::pauseGame(eng::Vec2 heroPosition, eng::Size heroSize, bool quiet) {
-    // A pause during a pause starts the measurement again.
-    pauseStart_ = eng::nowMilliseconds();
+    // A pause during a pause (the app leaving while the overlay shows) goes
+    // on measuring from the first: time under the overlay is never play time.
+    if (!gamePaused_) pauseStart_ = eng::nowMilliseconds();
     if (!quiet) {
         touchButton_->setVisible(true);
         touchButtonAnim();
@@ -382,7 +383,16 @@ void Hud::touchButtonAnim() {
 }
 
 void Hud::setTouchButtonPos(eng::Vec2 heroPosition, eng::Size heroSize) {
-    touchButton_->setPosition(heroPosition.x, heroPosition.y - 1.5f * heroSize.height);
+    // Under the hero, but never partly off the screen: a hero in a bottom
+    // corner would leave the player a quarter of the button to find.
+    const eng::Vec2 origin = eng::Director::getInstance()->getVisibleOrigin();
+    const eng::Size visible = eng::Director::getInstance()->getVisibleSize();
+    const eng::Size button = touchButton_->getContentSize();
+    const float halfW = 0.5f * button.width, halfH = 0.5f * button.height;
+    const float x = std::clamp(heroPosition.x, origin.x + halfW, origin.x + visible.width - halfW);
+    const float y = std::clamp(heroPosition.y - 1.5f * heroSize.height, origin.y + halfH,
+                               origin.y + visible.height - halfH);
+    touchButton_->setPosition(x, y);
 }
 
 void Hud::showHelpOverlay() {

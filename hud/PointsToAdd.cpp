@@ -13,7 +13,7 @@ PointsToAdd::PointsToAdd(eng::Node* layer) {
     target_ = {0.25f * size.width + origin.x, size.height - 0.02f * size.height + origin.y};
     start_ = {0.3f * size.width + origin.x, 0.93f * size.height + origin.y};
 
-    label_ = eng::Label::createWithTTF("", "Fonts/Jellee-Roman.otf", 8);
+    label_ = eng::Label::createWithTTF("", "Fonts/Jellee-Roman.ttf", 8);
     label_->enableOutline(eng::Color4B(myColor("gray"), 255), 1);
     label_->setPosition(start_);
     layer->addChild(label_, 23);

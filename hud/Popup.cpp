@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr const char* kFont = "Fonts/Jellee-Roman.otf";
+constexpr const char* kFont = "Fonts/Jellee-Roman.ttf";
 
 bool isPointsKind(unsigned kind) {
     return (kind >= Popup::PopupDiamond1 && kind <= Popup::PopupDiamond6) ||

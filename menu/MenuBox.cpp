@@ -1,5 +1,6 @@
 #include "menu/MenuBox.h"
 
+#include "common/TouchBox.h"
 #include "engine/Director.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Sprite.h"
@@ -9,7 +10,7 @@
 #include "menu/MenuBox_Settings.h"
 
 namespace {
-constexpr const char* kFont = "Fonts/Jellee-Roman.otf";
+constexpr const char* kFont = "Fonts/Jellee-Roman.ttf";
 }
 
 MenuBox::MenuBox(eng::Node* layer) : layer_(layer) {
@@ -112,7 +113,7 @@ void MenuBox::setActiveUndermenu(unsigned tab) {
 }
 
 void MenuBox::closeButton(eng::Vec2 p) {
-    if (closeButton_->getBoundingBox().containsPoint(p)) {
+    if (touchesControl(closeButton_, p)) {
         setActiveUndermenu(TabSettings);
         hide();
     }

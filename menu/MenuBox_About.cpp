@@ -13,7 +13,7 @@ const char* const MenuBox_About::kDiscordUrl = "https://discord.gg/quillop";
 
 namespace {
 
-constexpr const char* kFont = "Fonts/Jellee-Roman.otf";
+constexpr const char* kFont = "Fonts/Jellee-Roman.ttf";
 
 struct Row {
     const char* text;

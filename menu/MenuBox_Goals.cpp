@@ -8,7 +8,7 @@
 #include "engine/store/KeyValueStore.h"
 
 namespace {
-constexpr const char* kFont = "Fonts/Jellee-Roman.otf";
+constexpr const char* kFont = "Fonts/Jellee-Roman.ttf";
 constexpr int kZ = 34;
 }  // namespace
 

@@ -10,7 +10,7 @@
 #include "menu/MenuBox_WorldList.h"
 
 namespace {
-constexpr const char* kFont = "Fonts/Jellee-Roman.otf";
+constexpr const char* kFont = "Fonts/Jellee-Roman.ttf";
 constexpr unsigned kDefaultList[10] = {1000000, 500000, 100000, 50000, 10000, 5000, 1000, 500, 100, 50};
 }  // namespace
 

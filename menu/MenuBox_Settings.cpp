@@ -6,6 +6,7 @@
 #include "common/Helpers.h"
 #include "common/SceneExits.h"
 #include "common/StoredKeys.h"
+#include "common/TouchBox.h"
 #include "engine/Director.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Sprite.h"
@@ -14,14 +15,22 @@
 
 namespace {
 
-constexpr const char* kFont = "Fonts/Jellee-Roman.otf";
+constexpr const char* kFont = "Fonts/Jellee-Roman.ttf";
 constexpr const char* kSwitchOff = "Images/SwitchButton_off.png";
 constexpr const char* kSwitchOn = "Images/SwitchButton_on.png";
 constexpr int kZ = 33;
-constexpr const char* kCaptions[8] = {"Sound FX",   "Music",    "Finger distance", "Use offset controls",
-                                      "Reset game", "Dev mode", "Invincible",      "Show fps"};
-// Row of each switch: offset controls, dev mode, invincible, show fps, reset latch.
-constexpr int kSwitchRow[5] = {3, 5, 6, 7, 4};
+constexpr const char* kCaptions[MenuBox_Settings::kRowCount] = {
+    "Sound FX", "Music",      "Finger distance", "Use offset controls", "Reset game",
+    "Dev mode", "Invincible", "Show fps",        "Reduce motion"};
+// The place of each row from the top. The player's switches come under the
+// offset controls, the reset after them; a new switch takes the next place
+// and moves the reset and the developer rows one down. Places 5 and 6 are
+// the "World scores" switch and its name line.
+constexpr int kWorldScoresPlace = 5;
+constexpr int kRowPlace[MenuBox_Settings::kRowCount] = {0, 1, 2, 3, 7, 8, 9, 10, 4};
+// Row of each switch: offset controls, dev mode, invincible, show fps, reset
+// latch, reduce motion.
+constexpr int kSwitchRow[MenuBox_Settings::kSwitchCount] = {3, 5, 6, 7, 4, 8};
 
 }  // namespace
 
@@ -39,17 +48,20 @@ MenuBox_Settings::MenuBox_Settings(eng::Node* layer, float headerHeight) {
     const float m = 0.025f * W;
 
     // Row captions.
-    for (int i = 0; i < 8; ++i) {
+    float rowHeight = 0.f;
+    auto placeY = [&](int place) {
+        return oy + 0.5f * H + 0.5f * bh - headerHeight - 3 * m -
+               static_cast<float>(place) * (4 * m + rowHeight);
+    };
+    for (int i = 0; i < kRowCount; ++i) {
         auto* label = eng::Label::createWithTTF("hei", kFont, 7);
         label->setAnchorPoint({0, 1});
-        const float h = label->getBoundingBox().size.height;
-        label->setPosition(
-            ox + 0.5f * W - 0.5f * bw + 2 * m,
-            oy + 0.5f * H + 0.5f * bh - headerHeight - 3 * m - static_cast<float>(i) * (4 * m + h));
+        rowHeight = label->getBoundingBox().size.height;
+        label->setPosition(ox + 0.5f * W - 0.5f * bw + 2 * m, placeY(kRowPlace[i]));
         layer->addChild(label, kZ);
         labels_[static_cast<size_t>(i)] = label;
     }
-    for (int i = 0; i < 8; ++i) labels_[static_cast<size_t>(i)]->setString(kCaptions[i]);
+    for (int i = 0; i < kRowCount; ++i) labels_[static_cast<size_t>(i)]->setString(kCaptions[i]);
     labels_[4]->setColor({255, 0, 0});
     disableResetGameButton();
 
@@ -99,7 +111,7 @@ MenuBox_Settings::MenuBox_Settings(eng::Node* layer, float headerHeight) {
     }
 
     // Switches on their rows.
-    for (int k = 0; k < 5; ++k) {
+    for (int k = 0; k < kSwitchCount; ++k) {
         auto* sw = eng::Sprite::create(kSwitchOff);
         sw->setAnchorPoint({1, 0.5f});
         auto* row = labels_[static_cast<size_t>(kSwitchRow[k])];
@@ -111,6 +123,7 @@ MenuBox_Settings::MenuBox_Settings(eng::Node* layer, float headerHeight) {
 
     // Stored switch states.
     offsetControlsOn_ = store->getBoolForKey("offsetControlsOn");
+    reduceMotion_ = reduceMotionIsOn();
     if (developerOptions_) {
         invincible_ = store->getBoolForKey("isInvincible");
         showFps_ = store->getBoolForKey("showFps");
@@ -120,13 +133,12 @@ MenuBox_Settings::MenuBox_Settings(eng::Node* layer, float headerHeight) {
     }
     director->setDisplayStats(showFps_);
 
-    // "World scores" two rows below the reset (the row under the reset is
-    // another setting's), in the places of the developer rows it never
-    // shares the panel with.
+    // "World scores" under "Reduce motion", its name line below it. The
+    // developer panel, a build of our own, plays without the board.
     if (!developerOptions_) {
         worldScores_ = std::make_unique<WorldScoresRow>(
-            layer, ox + 0.5f * W - 0.5f * bw + 2 * m, 0.5f * W + 0.5f * bw - 2 * m,
-            labels_[6]->getPositionY(), labels_[7]->getPositionY());
+            layer, ox + 0.5f * W - 0.5f * bw + 2 * m, 0.5f * W + 0.5f * bw - 2 * m, placeY(kWorldScoresPlace),
+            placeY(kWorldScoresPlace + 1));
     }
 
     // The latch always starts locked.
@@ -170,15 +182,14 @@ void MenuBox_Settings::hide() {
 void MenuBox_Settings::checkIfSliderPressed(eng::Vec2 p) {
     for (int i = 0; i < 3; ++i) {
         if (i == 2 && offsetControlsOn_) continue;
-        if (balls_[static_cast<size_t>(i)]->getBoundingBox().containsPoint(p))
-            sliderPressed_[static_cast<size_t>(i)] = true;
+        if (touchesControl(balls_[static_cast<size_t>(i)], p)) sliderPressed_[static_cast<size_t>(i)] = true;
     }
 }
 
 void MenuBox_Settings::checkIfSwitchIsPressed(eng::Vec2 p) {
     if (worldScores_) worldScores_->touchBegan(p);
-    for (int k = 0; k < 5; ++k) {
-        if (switches_[static_cast<size_t>(k)]->getBoundingBox().containsPoint(p))
+    for (int k = 0; k < kSwitchCount; ++k) {
+        if (touchesControl(switches_[static_cast<size_t>(k)], p))
             switchPressed_[static_cast<size_t>(k)] = true;
     }
 }
@@ -232,14 +243,20 @@ void MenuBox_Settings::setSwitchButtonState(eng::Vec2 p) {
     if (worldScores_) worldScores_->touchEnded(p);
     auto* store = eng::KeyValueStore::getInstance();
     auto releasedOn = [&](int k) {
-        return switchPressed_[static_cast<size_t>(k)] &&
-               switches_[static_cast<size_t>(k)]->getBoundingBox().containsPoint(p);
+        return switchPressed_[static_cast<size_t>(k)] && touchesControl(switches_[static_cast<size_t>(k)], p);
     };
     if (releasedOn(0)) {
         offsetControlsOn_ = !offsetControlsOn_;
         store->setBoolForKey("offsetControlsOn", offsetControlsOn_);
         store->flush();
         setFingerDistanceOpacity();
+    }
+    if (releasedOn(5)) {
+        // Stored either way, so the player's word outlasts a preference of
+        // the system's (the browser's reduced-motion setting).
+        reduceMotion_ = !reduceMotion_;
+        store->setBoolForKey(kReduceMotionKey, reduceMotion_);
+        store->flush();
     }
     if (developerOptions_) {
         if (releasedOn(1)) {
@@ -275,8 +292,9 @@ void MenuBox_Settings::resetGame(eng::Vec2 p) {
 }
 
 void MenuBox_Settings::updateSwitchTextures() {
-    const bool states[5] = {offsetControlsOn_, devModeOn_, invincible_, showFps_, resetUnlocked_};
-    for (int k = 0; k < 5; ++k) {
+    const bool states[kSwitchCount] = {offsetControlsOn_, devModeOn_,     invincible_,
+                                       showFps_,          resetUnlocked_, reduceMotion_};
+    for (int k = 0; k < kSwitchCount; ++k) {
         auto* sw = switches_[static_cast<size_t>(k)];
         const eng::Vec2 pos = sw->getPosition();
         const bool visible = sw->isVisible();

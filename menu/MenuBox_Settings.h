@@ -1,6 +1,6 @@
 #pragma once
-// The SETTINGS tab: volume and finger-distance sliders, offset controls and
-// the two-step reset of every stored record.
+// The SETTINGS tab: volume and finger-distance sliders, offset controls,
+// reduced motion and the two-step reset of every stored record.
 #include <array>
 #include <memory>
 
@@ -16,6 +16,13 @@ class WorldScoresRow;
 
 class MenuBox_Settings {
 public:
+    // Rows by caption index: 0 sound FX, 1 music, 2 finger distance, 3 offset
+    // controls, 4 reset, 5 dev mode, 6 invincible, 7 show fps, 8 reduce motion.
+    static constexpr int kRowCount = 9;
+    // Switches: 0 offset controls, 1 dev mode, 2 invincible, 3 show fps,
+    // 4 reset latch, 5 reduce motion.
+    static constexpr int kSwitchCount = 6;
+
     MenuBox_Settings(eng::Node* layer, float headerHeight);
     ~MenuBox_Settings();
 
@@ -37,6 +44,7 @@ public:
     bool devModeIsOn() const { return devModeOn_; }
     bool isInvincible() const { return invincible_; }
     bool isResetUnlocked() const { return resetUnlocked_; }
+    bool reduceMotionOn() const { return reduceMotion_; }
     float getValue(int i) const { return values_[static_cast<size_t>(i)]; }
     eng::Sprite* getBall(int i) const { return balls_[static_cast<size_t>(i)]; }
     eng::Sprite* getSwitch(int k) const { return switches_[static_cast<size_t>(k)]; }
@@ -55,8 +63,8 @@ private:
     std::array<eng::Sprite*, 3> balls_{};
     std::array<eng::Sprite*, 3> bars_{};
     std::array<eng::Sprite*, 3> fills_{};
-    std::array<eng::Sprite*, 5> switches_{};
-    std::array<eng::Label*, 8> labels_{};
+    std::array<eng::Sprite*, kSwitchCount> switches_{};
+    std::array<eng::Label*, kRowCount> labels_{};
     eng::Size visibleSize_;
     eng::Vec2 visibleOrigin_;
     bool active_ = false;
@@ -67,7 +75,8 @@ private:
     float barHeight_ = 0.f;
     std::array<bool, 3> sliderSetBefore_{};
     bool offsetControlsOn_ = false;
-    std::array<bool, 5> switchPressed_{};
+    std::array<bool, kSwitchCount> switchPressed_{};
+    bool reduceMotion_ = false;
     bool devModeOn_ = false;
     bool invincible_ = false;
     bool showFps_ = false;

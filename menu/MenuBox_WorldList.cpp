@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr const char* kFont = "Fonts/Jellee-Roman.otf";
+constexpr const char* kFont = "Fonts/Jellee-Roman.ttf";
 constexpr int kZ = 36;
 constexpr const char* kModes[2] = {"Story", "Infinity"};
 constexpr const char* kPeriods[4] = {"Today", "This week", "All time", "Daily"};

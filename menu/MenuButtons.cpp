@@ -1,5 +1,6 @@
 #include "menu/MenuButtons.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -134,8 +135,11 @@ void MenuButtons::moveToNormalPos(int i) {
 }
 
 void MenuButtons::abortWithTouchMove(eng::Vec2 p, int i) {
-    const int dx = static_cast<int>(startPos_.x - p.x);
-    const int dy = static_cast<int>(startPos_.y - p.y);
+    // Whole points as the distance always was, held first to a range an int
+    // holds: a point far off any screen must not overflow the cast.
+    auto whole = [](float v) { return std::isfinite(v) ? static_cast<int>(std::clamp(v, -1e6f, 1e6f)) : 0; };
+    const int dx = whole(startPos_.x - p.x);
+    const int dy = whole(startPos_.y - p.y);
     const int d = std::abs(dx) + std::abs(dy);
     if (static_cast<float>(d) > abortDistance_) {
         touchHasBegun_[static_cast<size_t>(i)] = false;

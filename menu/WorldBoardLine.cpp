@@ -6,7 +6,7 @@
 eng::Label* WorldBoardLine::attach(eng::Node* layer, float x, float y) {
     WorldBoard& board = WorldBoard::get();
     if (!board.isOn() || board.isSuspended()) return nullptr;
-    auto* line = eng::Label::createWithTTF(" ", "Fonts/Jellee-Roman.otf", 5);
+    auto* line = eng::Label::createWithTTF(" ", "Fonts/Jellee-Roman.ttf", 5);
     line->setPosition(x, y);
     layer->addChild(line, 2);
     auto follow = [line](float) {

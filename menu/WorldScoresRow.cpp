@@ -2,6 +2,7 @@
 
 #include "common/BoardName.h"
 #include "common/Helpers.h"
+#include "common/TouchBox.h"
 #include "common/WorldBoard.h"
 #include "engine/Director.h"
 #include "engine/input/EventDispatcher.h"
@@ -11,7 +12,7 @@
 
 namespace {
 
-constexpr const char* kFont = "Fonts/Jellee-Roman.otf";
+constexpr const char* kFont = "Fonts/Jellee-Roman.ttf";
 constexpr int kZ = 33;
 constexpr size_t kLongestTyped = 64;
 
@@ -81,11 +82,11 @@ void WorldScoresRow::refresh() {
 }
 
 void WorldScoresRow::touchBegan(eng::Vec2 p) {
-    if (visible_ && switch_->getBoundingBox().containsPoint(p)) pressed_ = true;
+    if (visible_ && touchesControl(switch_, p)) pressed_ = true;
 }
 
 void WorldScoresRow::touchEnded(eng::Vec2 p) {
-    const bool released = pressed_ && visible_ && switch_->getBoundingBox().containsPoint(p);
+    const bool released = pressed_ && visible_ && touchesControl(switch_, p);
     pressed_ = false;
     if (!released) return;
     WorldBoard& board = WorldBoard::get();

@@ -1,10 +1,14 @@
 #!/usr/bin/env node
 // Serves the built web site (build-web/site) on 127.0.0.1 as a static host
 // would: the right MIME types (browsers refuse to compile wasm sent as
-// anything but application/wasm), gzip for clients that ask for it, and no
+// anything but application/wasm), brotli (the build's precompressed .br
+// copies) or gzip for clients that ask for them, and no
 // caching beyond revalidation, so a rebuild shows at the next reload.
-// Usage: serve-web.mjs [--port N] [SITE_DIR]   (port 0 or none: a free one)
-import { createServer } from 'node:http';
+// With --board URL, requests under /api/ go on to that world board
+// (quillop-board), so the page finds its board at its own origin's /api/v1/,
+// as it does behind the reverse proxy of a real deployment.
+// Usage: serve-web.mjs [--port N] [--board URL] [SITE_DIR]   (port 0 or none: a free one)
+import { createServer, request as httpRequest } from 'node:http';
 import { readFile, stat } from 'node:fs/promises';
 import { extname, join, normalize, resolve, sep } from 'node:path';
 import { gzipSync } from 'node:zlib';
@@ -20,21 +24,52 @@ export const mimeTypes = {
   '.wasm': 'application/wasm',
   '.data': 'application/octet-stream',
   '.png': 'image/png',
+  '.webp': 'image/webp',
   '.svg': 'image/svg+xml',
   '.ico': 'image/x-icon',
   '.txt': 'text/plain; charset=utf-8',
 };
 
-// Text and wasm shrink well; the packed assets are mostly PNG and sheet data
-// but still gain, so only images already compressed are sent as they are.
+// Text and wasm shrink well; the packed assets are mostly fonts and plists
+// and gain too; images (PNG, WebP) are sent as they are.
 const compressible = new Set(['.html', '.js', '.mjs', '.css', '.json', '.webmanifest', '.wasm', '.data', '.svg', '.txt']);
 
 // `onSent(path, bytes)` hears of every body sent, as it went over the wire.
-export function startServer({ root, port = 0, host = '127.0.0.1', log = () => {}, onSent = () => {} }) {
+export function startServer({ root, port = 0, host = '127.0.0.1', board = null, log = () => {}, onSent = () => {} }) {
   const base = resolve(root);
   const gzipCache = new Map();
+  const boardUrl = board ? new URL(board) : null;
+
+  // Streams the request to the board and its answer back, untouched but for
+  // the hop's own headers; the board caps bodies and times slow clients out.
+  function proxy(request, response) {
+    const headers = { ...request.headers, host: boardUrl.host };
+    delete headers.connection;
+    headers['x-forwarded-for'] = request.socket.remoteAddress;
+    const upstream = httpRequest(
+      { host: boardUrl.hostname, port: boardUrl.port, method: request.method, path: request.url, headers, timeout: 60000 },
+      (answer) => {
+        const out = { ...answer.headers };
+        delete out.connection;
+        response.writeHead(answer.statusCode, out);
+        answer.pipe(response);
+      },
+    );
+    upstream.on('timeout', () => upstream.destroy(new Error('the board took too long')));
+    upstream.on('error', (e) => {
+      log(`502 ${request.url}: ${e.message}`);
+      if (!response.headersSent) {
+        response.writeHead(502, { 'Content-Type': 'application/json' }).end('{"error": "the board is not answering"}\n');
+      } else response.destroy();
+    });
+    request.pipe(upstream);
+  }
 
   async function respond(request, response) {
+    if (boardUrl && request.url.startsWith('/api/')) {
+      proxy(request, response);
+      return;
+    }
     if (request.method !== 'GET' && request.method !== 'HEAD') {
       response.writeHead(405, { Allow: 'GET, HEAD' }).end();
       return;
@@ -74,10 +109,16 @@ export function startServer({ root, port = 0, host = '127.0.0.1', log = () => {}
       return;
     }
     let body = await readFile(file);
-    const wantsGzip = /\bgzip\b/.test(request.headers['accept-encoding'] || '');
+    const accepts = request.headers['accept-encoding'] || '';
     if (compressible.has(type)) {
       headers.Vary = 'Accept-Encoding';
-      if (wantsGzip) {
+      // A brotli copy the build left beside the file, as static hosts keep
+      // them; otherwise gzip, made here.
+      const brotli = /\bbr\b/.test(accepts) ? await readFile(file + '.br').catch(() => null) : null;
+      if (brotli) {
+        body = brotli;
+        headers['Content-Encoding'] = 'br';
+      } else if (/\bgzip\b/.test(accepts)) {
         const key = file + tag;
         if (!gzipCache.has(key)) gzipCache.set(key, gzipSync(body, { level: 9 }));
         body = gzipCache.get(key);
@@ -110,10 +151,12 @@ if (process.argv[1] && resolve(process.argv[1]) === fileURLToPath(import.meta.ur
   const args = process.argv.slice(2);
   let port = 0;
   let root = 'build-web/site';
+  let board = null;
   for (let i = 0; i < args.length; ++i) {
     if (args[i] === '--port' && i + 1 < args.length && /^\d+$/.test(args[i + 1])) port = Number(args[++i]);
+    else if (args[i] === '--board' && i + 1 < args.length && /^http:\/\/[^/]+\/?$/.test(args[i + 1])) board = args[++i];
     else if (args[i].startsWith('-')) {
-      console.error(`serve-web: unknown option ${args[i]} (usage: serve-web.mjs [--port N] [SITE_DIR])`);
+      console.error(`serve-web: unknown option ${args[i]} (usage: serve-web.mjs [--port N] [--board http://HOST:PORT] [SITE_DIR])`);
       process.exit(2);
     } else root = args[i];
   }
@@ -123,8 +166,8 @@ if (process.argv[1] && resolve(process.argv[1]) === fileURLToPath(import.meta.ur
     process.exit(2);
   }
   try {
-    const { url } = await startServer({ root, port, log: (line) => console.error('serve-web: ' + line) });
-    console.log(`serve-web: Quillop at ${url} (Ctrl-C stops)`);
+    const { url } = await startServer({ root, port, board, log: (line) => console.error('serve-web: ' + line) });
+    console.log(`serve-web: Quillop at ${url}${board ? ` with the board at ${url}api/v1/` : ''} (Ctrl-C stops)`);
   } catch (e) {
     console.error(`serve-web: cannot listen on 127.0.0.1:${port}: ${e.message}`);
     process.exit(2);

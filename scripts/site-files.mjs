@@ -24,7 +24,8 @@ const hash = createHash('sha256');
 let names;
 try {
   names = walk(site).map((path) => relative(site, path).split(sep).join('/'))
-    .filter((name) => name !== 'files.json' && !name.endsWith('.md')).sort();
+    // A .br beside a file is the same file, precompressed for the server.
+    .filter((name) => name !== 'files.json' && !name.endsWith('.md') && !name.endsWith('.br')).sort();
 } catch (e) {
   console.error('site-files: cannot read ' + site + ': ' + e.message);
   process.exit(2);

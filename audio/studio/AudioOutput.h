@@ -1,7 +1,8 @@
 #pragma once
 // Where the mixed sound goes. A device that pulls (the desktop's sound card)
 // calls the render function from its own thread; one that does not (the null
-// device of headless runs) leaves the mixing to the game's frame end.
+// device of headless runs, the browser's) leaves the mixing to the game's
+// frame end and is handed each frame's mix.
 #include <memory>
 #include <string>
 
@@ -24,6 +25,8 @@ public:
     // True for a device whose opening may take long (probing sound servers):
     // it is opened on a thread of its own while the game starts.
     virtual bool opensSlowly() const { return false; }
+    // A device that does not pull: the frame's mix, just made, to play.
+    virtual void submit(const float* /*interleaved*/, int /*frames*/) {}
 };
 
 class NullOutput : public AudioOutput {

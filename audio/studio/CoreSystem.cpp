@@ -112,6 +112,11 @@ void CoreSystem::mixNow(float* interleaved, int frames) {
     mixer_.render(interleaved, frames);
 }
 
+void CoreSystem::submitMix(const float* interleaved, int frames) {
+    if (realtime_ || closed_ || opening() || !output_) return;
+    output_->submit(interleaved, frames);
+}
+
 void CoreSystem::renderCallback(void* user, float* interleaved, int frames) {
     auto* self = static_cast<CoreSystem*>(user);
     self->mixer_.render(interleaved, frames);

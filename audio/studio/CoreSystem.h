@@ -51,6 +51,8 @@ public:
     bool opening() const { return opener_.joinable(); }
     // Non-realtime devices: mixes `frames` frames on the calling thread.
     void mixNow(float* interleaved, int frames);
+    // Non-realtime devices: hands them what mixNow made, to play.
+    void submitMix(const float* interleaved, int frames);
     // Realtime devices: copies of what the device played, for --audio-out.
     void enableCapture(bool on) { capture_.store(on, std::memory_order_release); }
     // Moves captured frames into `out` (appending); returns frames moved.

@@ -5,23 +5,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/base/LittleEndian.h"
+
 namespace studio {
-
-namespace {
-
-void put32(unsigned char* p, uint32_t v) {
-    p[0] = static_cast<unsigned char>(v);
-    p[1] = static_cast<unsigned char>(v >> 8);
-    p[2] = static_cast<unsigned char>(v >> 16);
-    p[3] = static_cast<unsigned char>(v >> 24);
-}
-
-void put16(unsigned char* p, uint16_t v) {
-    p[0] = static_cast<unsigned char>(v);
-    p[1] = static_cast<unsigned char>(v >> 8);
-}
-
-}  // namespace
 
 WavWriter::~WavWriter() {
     close();
@@ -47,17 +33,17 @@ void WavWriter::writeHeader() {
     const uint64_t maxFrames = (0xffffffffull - 36) / (2ull * static_cast<unsigned>(channels_));
     const uint32_t dataBytes = static_cast<uint32_t>(std::min(frames_, maxFrames) * 2 * channels_);
     std::memcpy(h, "RIFF", 4);
-    put32(h + 4, 36 + dataBytes);
+    eng::putLe32(h + 4, 36 + dataBytes);
     std::memcpy(h + 8, "WAVEfmt ", 8);
-    put32(h + 16, 16);
-    put16(h + 20, 1);  // PCM
-    put16(h + 22, static_cast<uint16_t>(channels_));
-    put32(h + 24, static_cast<uint32_t>(rate_));
-    put32(h + 28, static_cast<uint32_t>(rate_ * channels_ * 2));
-    put16(h + 32, static_cast<uint16_t>(channels_ * 2));
-    put16(h + 34, 16);
+    eng::putLe32(h + 16, 16);
+    eng::putLe16(h + 20, 1);  // PCM
+    eng::putLe16(h + 22, static_cast<uint16_t>(channels_));
+    eng::putLe32(h + 24, static_cast<uint32_t>(rate_));
+    eng::putLe32(h + 28, static_cast<uint32_t>(rate_ * channels_ * 2));
+    eng::putLe16(h + 32, static_cast<uint16_t>(channels_ * 2));
+    eng::putLe16(h + 34, 16);
     std::memcpy(h + 36, "data", 4);
-    put32(h + 40, dataBytes);
+    eng::putLe32(h + 40, dataBytes);
     const long end = std::ftell(file_);
     std::fseek(file_, 0, SEEK_SET);
     std::fwrite(h, 1, sizeof(h), file_);

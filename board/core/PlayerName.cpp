@@ -19,6 +19,11 @@ std::optional<std::string> mapped(const std::string& s, int options) {
     return std::string(reinterpret_cast<const char*>(out), static_cast<size_t>(n));
 }
 
+bool isMark(utf8proc_int32_t c) {
+    const utf8proc_category_t k = utf8proc_category(c);
+    return k == UTF8PROC_CATEGORY_MN || k == UTF8PROC_CATEGORY_MC;
+}
+
 bool allowed(utf8proc_int32_t c) {
     if (c == ' ' || c == '-' || c == '_') return true;
     switch (utf8proc_category(c)) {
@@ -32,8 +37,6 @@ bool allowed(utf8proc_int32_t c) {
         case UTF8PROC_CATEGORY_MN:
         case UTF8PROC_CATEGORY_MC:
         case UTF8PROC_CATEGORY_ND:
-        case UTF8PROC_CATEGORY_NL:
-        case UTF8PROC_CATEGORY_NO:
             return true;
         default:
             return false;
@@ -58,7 +61,7 @@ std::optional<PlayerName> normalisePlayerName(const std::string& raw, std::strin
             error = "the name is not valid UTF-8";
             return std::nullopt;
         }
-        if (!allowed(c)) {
+        if (!allowed(c) || (count == 0 && isMark(c))) {
             error = "a name has only letters, digits, spaces, '-' and '_'";
             return std::nullopt;
         }

@@ -57,6 +57,8 @@ std::optional<ReplayHeader> SubmissionReader::readHeader(const std::string& repl
             inHeader = false;
             continue;
         }
+        // "#" alone, or "#x": a comment, not a header field.
+        if (line.size() < 3 || line[1] != ' ') continue;
         const size_t space = line.find(' ', 2);
         const std::string_view name = line.substr(2, space == std::string_view::npos ? line.npos : space - 2);
         const std::string_view value = space == std::string_view::npos ? "" : line.substr(space + 1);

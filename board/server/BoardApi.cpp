@@ -25,6 +25,8 @@ int64_t unixNow() {
     return static_cast<int64_t>(std::time(nullptr));
 }
 
+constexpr std::chrono::milliseconds kTopCacheTime{1000};
+
 ApiResponse json(int status, const nlohmann::json& body, const char* route) {
     ApiResponse r;
     r.status = status;
@@ -127,6 +129,10 @@ ApiResponse BoardApi::handle(const ApiRequest& request) {
         Log::error("store_error", {{"route", path.substr(0, 64)}, {"detail", e.what()}});
         response = error(503, "the board is unavailable just now; try again later", "error");
         response.headers.emplace_back("Retry-After", "5");
+    } catch (const std::exception& e) {
+        // A fault of ours: one request fails, the server goes on.
+        Log::error("internal_error", {{"route", path.substr(0, 64)}, {"detail", e.what()}});
+        response = error(500, "the board could not answer this request", "error");
     }
     addCors(request, response);
     return response;
@@ -317,9 +323,26 @@ ApiResponse BoardApi::boardTop(const std::string& mode, const std::string& perio
             return error(400, "limit is a whole number from 1 to 100", "board");
     }
     const std::string key = boardKey(mode, period, unixNow());
+    const std::string cacheKey = key + "?" + std::to_string(limit);
+    const auto now = std::chrono::steady_clock::now();
+    ApiResponse page;
+    page.route = "board";
+    {
+        std::lock_guard lock(cacheMutex_);
+        auto it = topCache_.find(cacheKey);
+        if (it != topCache_.end() && it->second.until > now) {
+            page.body = it->second.body;
+            return page;
+        }
+    }
     nlohmann::json entries = nlohmann::json::array();
     for (const Entry& e : store_.top(key, limit)) entries.push_back(entryJson(e));
-    return json(200, {{"board", key}, {"entries", entries}}, "board");
+    page = json(200, {{"board", key}, {"entries", entries}}, "board");
+    std::lock_guard lock(cacheMutex_);
+    // Old days and weeks drop out rather than pile up.
+    if (topCache_.size() > 512) topCache_.clear();
+    topCache_[cacheKey] = {page.body, now + kTopCacheTime};
+    return page;
 }
 
 ApiResponse BoardApi::boardPlayer(const std::string& mode, const std::string& period,

@@ -2,9 +2,12 @@
 // The routes of the board (board/API.md), away from HTTP's own plumbing: a
 // request in, an answer out. Every rejection is a 4xx with {"error": ...}
 // that a player can read; nothing internal ever reaches an answer.
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -63,6 +66,14 @@ private:
     RateLimiter ticketsPerAddress_;
     RateLimiter submissionsPerAddress_;
     RateLimiter submissionsPerKey_;
+    // The top of each board, as last answered: most reads are of the same
+    // few pages, and a second's delay after a verdict costs nobody anything.
+    struct CachedPage {
+        std::string body;
+        std::chrono::steady_clock::time_point until;
+    };
+    std::mutex cacheMutex_;
+    std::unordered_map<std::string, CachedPage> topCache_;
 };
 
 }  // namespace board

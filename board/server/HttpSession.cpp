@@ -40,6 +40,19 @@ void HttpSession::close() {
     stream_.socket().close(ec);
 }
 
+void HttpSession::lingerThenClose() {
+    beast::error_code ec;
+    stream_.socket().shutdown(net::ip::tcp::socket::shutdown_send, ec);
+    if (ec || drained_ > BoardApi::kMaxBody) return close();
+    if (drained_ == 0) stream_.expires_after(std::chrono::seconds(2));
+    stream_.async_read_some(net::buffer(drain_),
+                            [self = shared_from_this()](beast::error_code e, std::size_t n) {
+                                if (e) return self->close();
+                                self->drained_ += n + 1;
+                                self->lingerThenClose();
+                            });
+}
+
 void HttpSession::waitForRequest() {
     if (server_.stopping()) return close();
     if (buffer_.size() > 0) return readRequest();
@@ -61,8 +74,29 @@ void HttpSession::readRequest() {
     parser_->header_limit(16 * 1024);
     parser_->body_limit(BoardApi::kMaxBody);
     stream_.expires_after(std::chrono::seconds(server_.options().readTimeout));
-    http::async_read(stream_, buffer_, *parser_,
-                     [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onRead(ec); });
+    http::async_read_header(stream_, buffer_, *parser_,
+                            [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                                if (ec || self->parser_->is_done()) return self->onRead(ec);
+                                self->readBody();
+                            });
+}
+
+void HttpSession::readBody() {
+    // curl and most HTTP libraries ask before sending a large body, then
+    // wait a second for the go-ahead: give it at once.
+    const auto& request = parser_->get();
+    const bool expects = beast::iequals(request[http::field::expect], "100-continue");
+    auto read = [self = shared_from_this()] {
+        http::async_read(self->stream_, self->buffer_, *self->parser_,
+                         [self](beast::error_code ec, std::size_t) { self->onRead(ec); });
+    };
+    if (!expects) return read();
+    continue_ = {http::status::continue_, request.version()};
+    http::async_write(stream_, continue_,
+                      [self = shared_from_this(), read](beast::error_code ec, std::size_t) {
+                          if (ec) return self->close();
+                          read();
+                      });
 }
 
 void HttpSession::onRead(beast::error_code ec) {
@@ -91,8 +125,9 @@ void HttpSession::onRead(beast::error_code ec) {
         response_.keep_alive(false);
         server_.metrics().request("bad_request", status, 0);
         stream_.expires_after(std::chrono::seconds(server_.options().readTimeout));
-        http::async_write(stream_, response_,
-                          [self = shared_from_this()](beast::error_code, std::size_t) { self->close(); });
+        http::async_write(stream_, response_, [self = shared_from_this()](beast::error_code, std::size_t) {
+            self->lingerThenClose();
+        });
         return;
     }
     answer();
@@ -135,18 +170,17 @@ void HttpSession::answer() {
     response_.body() = std::move(out.body);
     response_.prepare_payload();
     response_.keep_alive(request.keep_alive() && !server_.stopping());
-    const std::string route = out.route;
-    const int status = out.status;
+    // Counted before the answer goes out: a client that has its answer sees
+    // it counted in the next /metrics.
+    server_.metrics().request(
+        out.route, out.status,
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count());
     stream_.expires_after(std::chrono::seconds(server_.options().readTimeout));
-    http::async_write(
-        stream_, response_, [self = shared_from_this(), route, status](beast::error_code ec, std::size_t) {
-            const double seconds =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - self->started_).count();
-            self->server_.metrics().request(route, status, seconds);
-            self->busy_ = false;
-            if (ec || !self->response_.keep_alive()) return self->close();
-            self->waitForRequest();
-        });
+    http::async_write(stream_, response_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+        self->busy_ = false;
+        if (ec || !self->response_.keep_alive()) return self->close();
+        self->waitForRequest();
+    });
 }
 
 }  // namespace board

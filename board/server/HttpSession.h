@@ -24,18 +24,26 @@ public:
 private:
     void waitForRequest();
     void readRequest();
+    void readBody();
     void onRead(boost::beast::error_code ec);
     void answer();
     void close();
+    // After refusing a request whose body was not read: stop sending, read and
+    // drop what the client still sends for a moment, so it gets the answer
+    // rather than a reset.
+    void lingerThenClose();
     std::string clientAddress() const;
 
     boost::beast::tcp_stream stream_;
     boost::beast::flat_buffer buffer_;
     std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
     boost::beast::http::response<boost::beast::http::string_body> response_;
+    boost::beast::http::response<boost::beast::http::empty_body> continue_;
     HttpServer& server_;
     std::string peer_;
     bool busy_ = false;
+    size_t drained_ = 0;
+    char drain_[16384];
     std::chrono::steady_clock::time_point started_;
 };
 

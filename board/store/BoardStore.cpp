@@ -1,6 +1,9 @@
 #include "board/store/BoardStore.h"
 
 #include "board/store/sqlite/SqliteBoardStore.h"
+#ifdef QUILLOP_BOARD_WITH_POSTGRES
+#include "board/store/postgresql/PostgresBoardStore.h"
+#endif
 
 namespace board {
 
@@ -19,9 +22,13 @@ std::unique_ptr<BoardStore> openBoardStore(const std::string& pathOrUrl, std::st
     }
     try {
         if (isPostgresUrl(pathOrUrl)) {
+#ifdef QUILLOP_BOARD_WITH_POSTGRES
+            return std::make_unique<PostgresBoardStore>(pathOrUrl);
+#else
             // The URL may carry a password: it is never repeated back.
             error = "this quillop-board was built without PostgreSQL support";
             return nullptr;
+#endif
         }
         return std::make_unique<SqliteBoardStore>(pathOrUrl);
     } catch (const BoardStoreError& e) {

@@ -14,5 +14,7 @@ struct Migration {
 
 // Generated from board/store/sqlite/migrations/*.sql.
 const std::vector<Migration>& sqliteMigrations();
+// Generated from board/store/postgresql/migrations/*.sql.
+const std::vector<Migration>& postgresqlMigrations();
 
 }  // namespace board

@@ -22,7 +22,7 @@ Verdict givenUp(int64_t now) {
 Verdict judge(const Job& job, const ChildOutcome& outcome, int64_t now) {
     if (!outcome.ran)
         return refused(outcome.overLimit ? "the replay took longer to verify than any game may"
-                                         : "the replay could not be verified",
+                                         : "the replay could not be verified (the simulation stopped)",
                        now);
     const nlohmann::json& r = outcome.result;
     if (r.contains("error")) {

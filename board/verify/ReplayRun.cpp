@@ -6,12 +6,14 @@
 #include <optional>
 
 #include "engine/Director.h"
-#include "engine/DumpHook.h"
 #include "engine/FrameInterval.h"
 #include "engine/scene/Scene.h"
 #include "engine/store/KeyValueStore.h"
+#include "hud/Hud.h"
 #include "platform/headless/FrameDriver.h"
 #include "platform/headless/Options.h"
+#include "scenes/game/GameScene.h"
+#include "scenes/game/Spawner.h"
 
 namespace board {
 
@@ -22,13 +24,13 @@ std::string runningScene() {
     return scene ? scene->getSceneName() : "";
 }
 
-std::optional<nlohmann::json> gameState() {
-    if (runningScene() != "GameScene") return std::nullopt;
-    const eng::GameDumpHook& hook = eng::gameDumpHook();
-    if (!hook) return std::nullopt;
-    nlohmann::json game = nlohmann::json::object();
-    hook(game);
-    return game;
+// Read straight from the scene every frame: the dump's JSON would cost a
+// fifth of the verification.
+const GameScene* runningGame() {
+    const eng::Scene* scene = eng::Director::getInstance()->getRunningScene();
+    if (!scene || std::strcmp(scene->getSceneName(), "GameScene") != 0) return nullptr;
+    const auto* game = dynamic_cast<const GameScene*>(scene);
+    return game && game->getHud() && game->getSpawner() ? game : nullptr;
 }
 
 }  // namespace
@@ -51,19 +53,23 @@ nlohmann::json playReplay(const std::string& replayPath, const std::string& asse
     uint64_t frames = 0;
     while (!driver.finished()) {
         driver.frame(eng::kFrameInterval);
-        if (std::optional<nlohmann::json> game = gameState()) {
+        const GameScene* game = runningGame();
+        // A home screen left alone plays the demo until it is touched: those
+        // games are the game's own, and the player's comes after them.
+        if (game && game->isAutoMode() && !inGame) continue;
+        if (game) {
+            level = game->getSpawner()->getLevel();
             if (!inGame) {
                 inGame = true;
                 mode = store->getIntegerForKey("whatMode") == 1 ? "infinity" : "story";
-                startLevel = game->value("level", int64_t{0});
+                startLevel = level;
             }
             // Whatever the settings said when the game began, a cheat
             // switched on in the pause menu counts as much.
             developer |= store->getBoolForKey("isInvincible") || store->getBoolForKey("devModeIsOn");
-            autoPlay |= game->value("auto", false);
-            hudScore = game->value("score", int64_t{0});
-            level = game->value("level", int64_t{0});
-            stage = game->value("stage", int64_t{0});
+            autoPlay |= game->isAutoMode();
+            hudScore = game->getHud()->getScore();
+            stage = game->getSpawner()->getStage();
             continue;
         }
         if (inGame) {

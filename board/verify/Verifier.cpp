@@ -39,9 +39,10 @@ constexpr bool kLimitAddressSpace = false;
 constexpr bool kLimitAddressSpace = true;
 #endif
 
-// Refuses socket(2) in the child whatever namespaces allow: a replay has no
-// business with the network. Only async-signal-safe calls (after fork).
-void forbidSockets() {
+}  // namespace
+
+// Only async-signal-safe calls: it runs between fork and exec.
+void Verifier::forbidSockets() {
 #ifdef QUILLOP_AUDIT_ARCH
     sock_filter filter[] = {
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, static_cast<uint32_t>(offsetof(seccomp_data, arch))),
@@ -57,6 +58,8 @@ void forbidSockets() {
     prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program);
 #endif
 }
+
+namespace {
 
 bool isolateNetwork() {
     return unshare(CLONE_NEWNET) == 0 || unshare(CLONE_NEWUSER | CLONE_NEWNET) == 0;
@@ -178,18 +181,28 @@ ChildOutcome Verifier::run(const std::string& replay) const {
     }
     outcome.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    // 120 and 121: the child could not enter its folder or start the program.
+    const bool setupFailed = WIFEXITED(status) && (WEXITSTATUS(status) == 120 || WEXITSTATUS(status) == 121);
+    outcome.started = timedOut || !setupFailed;
     if (timedOut) {
         outcome.overLimit = true;
         outcome.failure = "ran past its wall-clock deadline";
         return outcome;
     }
     if (WIFSIGNALED(status)) {
-        outcome.overLimit = WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL;
+        // The kernel ends a child past its CPU limit with SIGXCPU (SIGKILL at
+        // the hard limit, with the seconds spent). A SIGKILL short of them
+        // came from outside (an operator, the OOM killer): not the replay's
+        // doing, so the job is tried again rather than refused.
+        const bool cpuSpent = outcome.cpuSeconds + 0.5 >= static_cast<double>(limits_.cpuSeconds);
+        outcome.overLimit = WTERMSIG(status) == SIGXCPU || (WTERMSIG(status) == SIGKILL && cpuSpent);
         outcome.failure = std::string("ended by signal ") + std::to_string(WTERMSIG(status));
+        if (WTERMSIG(status) == SIGKILL && !cpuSpent) outcome.started = false;
         return outcome;
     }
+    // A complete report counts whatever the exit status said after it.
     nlohmann::json result = nlohmann::json::parse(text, nullptr, false);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !result.is_object()) {
+    if (!result.is_object()) {
         outcome.failure = "exited with status " +
                           std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + " and no result";
         return outcome;

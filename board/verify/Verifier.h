@@ -16,6 +16,9 @@ struct VerifierLimits {
 };
 
 struct ChildOutcome {
+    // The outcome is the replay's doing; false for our own trouble (no fork,
+    // no exec, a child killed from outside): the job is tried again.
+    bool started = false;
     bool ran = false;        // the child reported a result
     nlohmann::json result;   // what it reported (see ReplayRun.h)
     std::string failure;     // otherwise: what happened to it, for the log
@@ -36,6 +39,9 @@ public:
     // How children are kept off the network on this machine, for the log:
     // "network namespace" where the kernel lets us make one, else "seccomp".
     static std::string isolation();
+    // Makes socket(2) fail with EACCES in this process and what it runs,
+    // whatever namespaces allow: a replay has no business with the network.
+    static void forbidSockets();
 
 private:
     std::string executable_;

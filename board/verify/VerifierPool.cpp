@@ -90,7 +90,7 @@ bool VerifierPool::runOne(const std::string& worker) {
     const auto started = std::chrono::steady_clock::now();
     ChildOutcome outcome = verifier_.run(job->replay);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    if (!outcome.ran && !outcome.overLimit) {
+    if (!outcome.started) {
         // Not the replay's fault as far as anyone can tell (no fork, a full
         // disk): hand the job back for another try.
         store_.releaseJob(job->id, worker);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/Director.h"
+#include "engine/render/ClippedArea.h"
 #include "engine/render/ProgramState.h"
 
 namespace eng {
@@ -23,66 +24,6 @@ Rect intersect(const Rect& a, const Rect& b) {
 
 const void* batchKey(ProgramState* state) {
     return state ? state->getBatchKey() : nullptr;
-}
-
-struct Point {
-    float x, y;
-};
-
-// Keeps the part of a convex polygon on the inner side of one clip edge.
-template <typename Inside, typename Cross>
-size_t clipEdge(const Point* in, size_t n, Point* out, Inside inside, Cross cross) {
-    size_t m = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const Point& a = in[i];
-        const Point& b = in[(i + 1) % n];
-        bool ia = inside(a), ib = inside(b);
-        if (ia) out[m++] = a;
-        if (ia != ib) out[m++] = cross(a, b);
-    }
-    return m;
-}
-
-// Area of a quad (bl, br, tl, tr) inside an axis-aligned rectangle.
-double clippedArea(const Vertex* v, const Rect& clip) {
-    float x0 = clip.getMinX(), y0 = clip.getMinY(), x1 = clip.getMaxX(), y1 = clip.getMaxY();
-    float minX = std::min({v[0].x, v[1].x, v[2].x, v[3].x}),
-          maxX = std::max({v[0].x, v[1].x, v[2].x, v[3].x});
-    float minY = std::min({v[0].y, v[1].y, v[2].y, v[3].y}),
-          maxY = std::max({v[0].y, v[1].y, v[2].y, v[3].y});
-    if (maxX <= x0 || minX >= x1 || maxY <= y0 || minY >= y1) return 0.0;
-    // The corners in order around the quad.
-    // A quad of two fan triangles may be concave: each clip edge can then
-    // add half as many corners again (4, 6, 9, 13, 19).
-    Point a[20] = {{v[0].x, v[0].y}, {v[1].x, v[1].y}, {v[3].x, v[3].y}, {v[2].x, v[2].y}}, b[20];
-    size_t n = 4;
-    if (minX < x0 || maxX > x1 || minY < y0 || maxY > y1) {
-        auto atX = [](float x) {
-            return [x](const Point& p, const Point& q) {
-                return Point{x, p.y + (q.y - p.y) * (x - p.x) / (q.x - p.x)};
-            };
-        };
-        auto atY = [](float y) {
-            return [y](const Point& p, const Point& q) {
-                return Point{p.x + (q.x - p.x) * (y - p.y) / (q.y - p.y), y};
-            };
-        };
-        n = clipEdge(
-            a, n, b, [x0](const Point& p) { return p.x >= x0; }, atX(x0));
-        n = clipEdge(
-            b, n, a, [x1](const Point& p) { return p.x <= x1; }, atX(x1));
-        n = clipEdge(
-            a, n, b, [y0](const Point& p) { return p.y >= y0; }, atY(y0));
-        n = clipEdge(
-            b, n, a, [y1](const Point& p) { return p.y <= y1; }, atY(y1));
-    }
-    double twice = 0.0;
-    for (size_t i = 0; i < n; ++i) {
-        const Point& p = a[i];
-        const Point& q = a[(i + 1) % n];
-        twice += static_cast<double>(p.x) * q.y - static_cast<double>(q.x) * p.y;
-    }
-    return std::abs(twice) * 0.5;
 }
 
 }  // namespace
@@ -195,6 +136,15 @@ void BatchingRenderer::countRun(Texture2D* texture, ProgramState* state, const B
 
 namespace {
 
+// A cell number from a float, held to [low, high] before it is made an int:
+// an edge far off screen overflows the cast, and one that is not a number
+// (which lands on `low`) once wrote rows a thousand times past the grid.
+int gridIndex(float cell, int low, int high) {
+    if (!(cell > static_cast<float>(low))) return low;
+    if (cell >= static_cast<float>(high)) return high;
+    return static_cast<int>(cell);
+}
+
 // Margin, in cells, that keeps rounding on the safe side of a cell edge.
 constexpr float kCellMargin = 1e-3f;
 // Covers of the quads drawn right after one that are held against it edge
@@ -246,10 +196,10 @@ void BatchingRenderer::cullHidden() {
 void BatchingRenderer::touchedCells(float minX, float maxX, float minY, float maxY, int& c0, int& c1, int& r0,
                                     int& r1) const {
     // A margin around the box, so a pixel on a cell edge counts on both sides.
-    c0 = std::clamp(static_cast<int>(std::floor(minX / cellWidth_ - kCellMargin)), 0, kGridColumns - 1);
-    c1 = std::clamp(static_cast<int>(std::floor(maxX / cellWidth_ + kCellMargin)), 0, kGridColumns - 1);
-    r0 = std::clamp(static_cast<int>(std::floor(minY / cellHeight_ - kCellMargin)), 0, kGridRows - 1);
-    r1 = std::clamp(static_cast<int>(std::floor(maxY / cellHeight_ + kCellMargin)), 0, kGridRows - 1);
+    c0 = gridIndex(std::floor(minX / cellWidth_ - kCellMargin), 0, kGridColumns - 1);
+    c1 = gridIndex(std::floor(maxX / cellWidth_ + kCellMargin), 0, kGridColumns - 1);
+    r0 = gridIndex(std::floor(minY / cellHeight_ - kCellMargin), 0, kGridRows - 1);
+    r1 = gridIndex(std::floor(maxY / cellHeight_ + kCellMargin), 0, kGridRows - 1);
 }
 
 bool BatchingRenderer::hiddenQuad(const Vertex* v, const Rect& clip) const {
@@ -268,25 +218,26 @@ bool BatchingRenderer::hiddenQuad(const Vertex* v, const Rect& clip) const {
 }
 
 void BatchingRenderer::cover(const Rect& area) {
+    // A box that is not a number covers nothing: proving a cell hidden by it
+    // would be a guess, and its edges must never become row numbers.
+    if (std::isnan(area.getMinX()) || std::isnan(area.getMaxX()) || std::isnan(area.getMinY()) ||
+        std::isnan(area.getMaxY()))
+        return;
     // Only the cells wholly inside, a margin inside their edges; an edge on
     // or past the screen's own covers the cells along it, since nothing is
     // drawn beyond the screen (a bar right across hides whole rows).
     int c0 = area.getMinX() <= 0.f
                  ? 0
-                 : std::max(0, static_cast<int>(std::ceil(area.getMinX() / cellWidth_ + kCellMargin)));
+                 : gridIndex(std::ceil(area.getMinX() / cellWidth_ + kCellMargin), 0, kGridColumns);
     int c1 = area.getMaxX() >= designSize_.width
                  ? kGridColumns - 1
-                 : std::min(kGridColumns,
-                            static_cast<int>(std::floor(area.getMaxX() / cellWidth_ - kCellMargin))) -
-                       1;
+                 : gridIndex(std::floor(area.getMaxX() / cellWidth_ - kCellMargin), 0, kGridColumns) - 1;
     int r0 = area.getMinY() <= 0.f
                  ? 0
-                 : std::max(0, static_cast<int>(std::ceil(area.getMinY() / cellHeight_ + kCellMargin)));
-    int r1 =
-        area.getMaxY() >= designSize_.height
-            ? kGridRows - 1
-            : std::min(kGridRows, static_cast<int>(std::floor(area.getMaxY() / cellHeight_ - kCellMargin))) -
-                  1;
+                 : gridIndex(std::ceil(area.getMinY() / cellHeight_ + kCellMargin), 0, kGridRows);
+    int r1 = area.getMaxY() >= designSize_.height
+                 ? kGridRows - 1
+                 : gridIndex(std::floor(area.getMaxY() / cellHeight_ - kCellMargin), 0, kGridRows) - 1;
     if (c0 > c1 || r0 > r1) return;
     const RowMask mask = columnMask<RowMask>(c0, c1);
     for (int r = r0; r <= r1; ++r) coverage_[static_cast<size_t>(r)] |= mask;

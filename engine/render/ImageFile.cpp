@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <unordered_map>
 
 #include "engine/base/FileUtils.h"
+#include "engine/base/LittleEndian.h"
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
@@ -24,11 +26,6 @@ bool endsWith(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-uint32_t readU32(const unsigned char* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
 // The raw sibling is taken only when it is at least as new as the PNG.
 bool isFreshSibling(const std::string& raw, const std::string& png) {
     std::error_code ec1, ec2;
@@ -44,11 +41,11 @@ bool readRawHeader(const std::string& path, int& w, int& h, std::string& why) {
         return false;
     }
     const unsigned char* p = head->data();
-    if (std::memcmp(p, ImageFile::kRawMagic, 4) != 0 || readU32(p + 4) != ImageFile::kRawVersion) {
+    if (std::memcmp(p, ImageFile::kRawMagic, 4) != 0 || readLe32(p + 4) != ImageFile::kRawVersion) {
         why = path + " is not a raw image of version " + std::to_string(ImageFile::kRawVersion);
         return false;
     }
-    const uint32_t width = readU32(p + 8), height = readU32(p + 12);
+    const uint32_t width = readLe32(p + 8), height = readLe32(p + 12);
     if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide) {
         why = path + " has an impossible size " + std::to_string(width) + "x" + std::to_string(height);
         return false;
@@ -75,13 +72,40 @@ bool opaquePng(const std::vector<uint8_t>& head) {
     return false;
 }
 
+// Everything the image library reads to know a PNG's size and form: the
+// signature and every chunk before the first IDAT, with that chunk's own
+// length and type. A palette image's PLTE (up to 780 bytes) and tRNS sit
+// there, and the library will not name the form of one without them.
+std::optional<std::vector<uint8_t>> readPngHead(const std::string& path) {
+    constexpr size_t kSignature = 8, kChunkHead = 8, kChunkTail = 4;
+    // Text and colour profiles may come first too; more than this before the
+    // pixels is no PNG a game ships.
+    constexpr size_t kMaxHead = size_t{1} << 20;
+    FileUtils* files = FileUtils::getInstance();
+    auto head = files->getDataFromFile(path, 0, kSignature);
+    if (!head || head->size() != kSignature) return std::nullopt;
+    for (size_t at = kSignature; at <= kMaxHead;) {
+        auto chunk = files->getDataFromFile(path, at, kChunkHead);
+        if (!chunk || chunk->size() != kChunkHead) return std::nullopt;
+        head->insert(head->end(), chunk->begin(), chunk->end());
+        const uint32_t length = (uint32_t{(*chunk)[0]} << 24) | (uint32_t{(*chunk)[1]} << 16) |
+                                (uint32_t{(*chunk)[2]} << 8) | uint32_t{(*chunk)[3]};
+        if (std::memcmp(chunk->data() + 4, "IDAT", 4) == 0) return head;
+        if (length > kMaxHead) return std::nullopt;
+        const size_t rest = size_t{length} + kChunkTail;
+        auto body = files->getDataFromFile(path, at + kChunkHead, rest);
+        if (!body || body->size() != rest) return std::nullopt;
+        head->insert(head->end(), body->begin(), body->end());
+        at += kChunkHead + rest;
+    }
+    return std::nullopt;
+}
+
 bool readPngHeader(const std::string& path, int& w, int& h, bool& opaque, std::string& why) {
-    // The signature and the IHDR chunk come first in every PNG.
-    auto head = FileUtils::getInstance()->getDataFromFile(path, 0, 64);
+    auto head = readPngHead(path);
     int channels = 0;
-    if (!head || head->empty() ||
-        !stbi_info_from_memory(head->data(), static_cast<int>(head->size()), &w, &h, &channels) || w <= 0 ||
-        h <= 0 || static_cast<uint32_t>(w) > kMaxSide || static_cast<uint32_t>(h) > kMaxSide) {
+    if (!head || !stbi_info_from_memory(head->data(), static_cast<int>(head->size()), &w, &h, &channels) ||
+        w <= 0 || h <= 0 || static_cast<uint32_t>(w) > kMaxSide || static_cast<uint32_t>(h) > kMaxSide) {
         why = path + " is not a readable PNG";
         return false;
     }
@@ -89,7 +113,23 @@ bool readPngHeader(const std::string& path, int& w, int& h, bool& opaque, std::s
     return true;
 }
 
+// One counter per file ever probed; map nodes never move, so images keep a
+// pointer to theirs.
+std::unordered_map<std::string, uint32_t>& generations() {
+    static auto* counters = new std::unordered_map<std::string, uint32_t>();
+    return *counters;
+}
+
 }  // namespace
+
+ImageFile::ImageFile(std::string path, bool raw, int width, int height)
+    : path_(std::move(path)), raw_(raw), width_(width), height_(height) {
+    generation_ = &generations()[path_];
+}
+
+void ImageFile::fileChanged(const std::string& fullPath) {
+    ++generations()[fullPath];
+}
 
 void premultiplyAlpha(std::vector<uint8_t>& rgba) {
     for (size_t i = 0; i + 3 < rgba.size(); i += 4) {

@@ -24,6 +24,11 @@ public:
     static constexpr uint32_t kRawVersion = 1;
     static constexpr size_t kRawHeaderBytes = 16;
 
+    // Tells every image read from `fullPath` that its pixels changed there
+    // (a page that streams a sheet's rows in after the game has started):
+    // textures read from it read them again before they are next drawn.
+    static void fileChanged(const std::string& fullPath);
+
     // The raw form's name for an image name ("a/b.png" -> "a/b.pma").
     static std::string rawNameFor(const std::string& name);
     // Reads the size of the image at `fullPath` (a PNG, or a .pma file),
@@ -38,6 +43,8 @@ public:
     bool isRaw() const { return raw_; }
     // Every pixel is opaque, as the file's header says (a PNG without alpha).
     bool isOpaque() const { return opaque_; }
+    // How often the file was changed since it was probed (fileChanged).
+    uint32_t generation() const { return *generation_; }
     // Premultiplied RGBA8, width * height * 4 bytes; nullopt when the file
     // no longer reads as the image probed.
     std::optional<std::vector<uint8_t>> readPixels() const;
@@ -48,8 +55,9 @@ public:
     std::optional<std::vector<uint8_t>> readRegion(int x, int y, int w, int h) const;
 
 private:
-    ImageFile(std::string path, bool raw, int width, int height)
-        : path_(std::move(path)), raw_(raw), width_(width), height_(height) {}
+    ImageFile(std::string path, bool raw, int width, int height);
+    // The file's counter in a registry that lives as long as the process.
+    const uint32_t* generation_ = nullptr;
     std::string path_;
     bool raw_ = false;
     bool opaque_ = false;

@@ -61,7 +61,9 @@ Texture2D* Texture2D::createFromRegion(const Texture2D& sheet, int x, int y, int
 }
 
 const std::vector<uint8_t>& Texture2D::getPixels() const {
+    if (source_ && !pixels_.empty() && readGeneration_ != source_->generation()) pixels_.clear();
     if (!pixels_.empty() || !source_) return pixels_;
+    readGeneration_ = source_->generation();
     auto px =
         source_->isRaw() ? source_->readRegion(regionX_, regionY_, width_, height_) : source_->readPixels();
     if (px) {
@@ -76,8 +78,9 @@ const std::vector<uint8_t>& Texture2D::getPixels() const {
 
 std::vector<uint8_t>& Texture2D::mutablePixels() {
     getPixels();
+    // The version must not fall back when the file's generation leaves it.
+    version_ = getVersion() + 1;
     source_.reset();
-    ++version_;
     return pixels_;
 }
 
@@ -131,6 +134,7 @@ Size Texture2D::getContentSize() const {
 void Texture2D::resize(int width, int height) {
     if (width <= 0 || height <= 0 || (width == width_ && height == height_)) return;
     getPixels();
+    version_ = getVersion();
     source_.reset();
     std::vector<uint8_t> px(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
     int rows = std::min(height, height_), cols = std::min(width, width_);

@@ -51,8 +51,9 @@ public:
     // origin), read from the sheet's file when first drawn; nullptr unless
     // the sheet comes from a file in the raw form.
     static Texture2D* createFromRegion(const Texture2D& sheet, int x, int y, int width, int height);
-    // Bumped whenever the pixels change, so the backend re-uploads.
-    uint32_t getVersion() const { return version_; }
+    // Bumped whenever the pixels change (here or in the file), so the
+    // backend re-uploads.
+    uint32_t getVersion() const { return version_ + (source_ ? source_->generation() : 0); }
     const std::string& getPath() const { return path_; }
     // Every texel is opaque, as the file's header says; false once the
     // pixels are the texture's own, or for a frame cut from a sheet.
@@ -75,6 +76,8 @@ private:
     // Where this texture's pixels start in the file (a frame of a sheet).
     int regionX_ = 0, regionY_ = 0;
     uint32_t version_ = 1;
+    // The file's generation the held pixels were read at.
+    mutable uint32_t readGeneration_ = 0;
     std::string path_;
 };
 

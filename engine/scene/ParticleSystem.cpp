@@ -187,11 +187,19 @@ void ParticleSystem::loadFromDictionary(const PlistValue& d, std::string& textur
         if (cut && *cut > 0 && visibleRect.size.width > 0 &&
             2 * *cut < std::min(visibleRect.size.width, visibleRect.size.height))
             visibleCut = static_cast<float>(*cut);
-        else if (!cut || *cut != 0)
-            logOnce("particles-cut:" + file_,
-                    "particle file " + file_ + ": unusable \"textureVisibleCut\"" +
-                        (cut ? " " + std::to_string(*cut) : std::string(" (not a number)")) +
-                        ", the visible box is drawn whole");
+        else if (!cut || *cut != 0) {
+            // Built by appending: GCC 12 at -O3 takes a literal put before a
+            // temporary string for an overlapping copy and warns (-Wrestrict).
+            std::string message = "particle file " + file_ + ": unusable \"textureVisibleCut\"";
+            if (cut) {
+                message += ' ';
+                message += std::to_string(*cut);
+            } else {
+                message += " (not a number)";
+            }
+            message += ", the visible box is drawn whole";
+            logOnce("particles-cut:" + file_, message);
+        }
     }
 }
 

@@ -86,6 +86,10 @@ void KeyValueStore::setBackend(std::unique_ptr<StoreBackend> backend) {
     store->values_ = store->backend_->load();
     store->pending_.clear();
     store->failedCommits_ = 0;
+    store->lastCommitFailed_ = false;
+    store->fallbackFrom_.clear();
+    store->fallbackWhy_.clear();
+    store->memoryOnlyKeys_.clear();
 }
 
 void KeyValueStore::openFile(const std::string& path) {
@@ -99,9 +103,17 @@ void KeyValueStore::openFile(const std::string& path) {
         logTagged(LogLevel::Warning, "store",
                   "cannot use %s (%s); records are kept in memory for this run only",
                   path.empty() ? "the store file" : path.c_str(), problem.c_str());
-        backend = makeMemoryStoreBackend();
+        setBackend(makeMemoryStoreBackend());
+        getInstance()->fallbackFrom_ = path.empty() ? "the store file" : path;
+        getInstance()->fallbackWhy_ = problem;
+        return;
     }
     setBackend(std::move(backend));
+}
+
+KeyValueStore::Health KeyValueStore::health() const {
+    if (!fallbackFrom_.empty()) return Health::MemoryOnly;
+    return lastCommitFailed_ && !pending_.empty() ? Health::Failing : Health::Saving;
 }
 
 std::string KeyValueStore::defaultStorePath() {
@@ -117,11 +129,21 @@ void KeyValueStore::destroyInstance() {
     auto& slot = instanceSlot();
     if (!slot) return;
     slot->flush();
-    if (slot->failedCommits_ > 1) {
-        logTagged(LogLevel::Warning, "store", "%d saves to %s failed in this run%s", slot->failedCommits_,
-                  slot->backend_->describe().c_str(),
-                  slot->pending_.empty() ? "; the last one worked"
-                                         : "; the writes since the last good one are lost");
+    // The last word of a run: how many records did not reach the disk. The
+    // run itself succeeded (a game is not a failed command), so this is all
+    // the player's console hears of it.
+    if (!slot->pending_.empty()) {
+        logTagged(LogLevel::Warning, "store",
+                  "%d saves to %s failed in this run (%s); %zu unsaved records are lost",
+                  slot->failedCommits_, slot->backend_->describe().c_str(), slot->lastProblem_.c_str(),
+                  slot->pending_.size());
+    } else if (slot->failedCommits_ > 1) {
+        logTagged(LogLevel::Warning, "store",
+                  "%d saves to %s failed in this run; the last one worked, nothing is lost",
+                  slot->failedCommits_, slot->backend_->describe().c_str());
+    } else if (!slot->memoryOnlyKeys_.empty()) {
+        logTagged(LogLevel::Warning, "store", "%s could not be used (%s); %zu records of this run are lost",
+                  slot->fallbackFrom_.c_str(), slot->fallbackWhy_.c_str(), slot->memoryOnlyKeys_.size());
     }
     slot.reset();
 }
@@ -177,19 +199,40 @@ bool KeyValueStore::hasKey(const std::string& key) const {
     return values_.count(key) != 0;
 }
 
+void KeyValueStore::recreateIfGone() {
+    std::string problem;
+    if (!backend_->recreateIfGone(problem)) return;
+    // A fresh, empty file: everything this run knows goes into it.
+    for (const auto& [key, value] : values_) {
+        if (!pending_.count(key)) pending_[key] = {key, false, value};
+    }
+    logTagged(LogLevel::Warning, "store", "%s was gone; made it again and saving every record there",
+              backend_->describe().c_str());
+}
+
+void KeyValueStore::noteMemoryOnly(const std::map<std::string, StoreBackend::Change>& changes) {
+    if (fallbackFrom_.empty()) return;
+    for (const auto& [key, change] : changes) memoryOnlyKeys_[key] = true;
+}
+
 void KeyValueStore::flush() {
     if (pending_.empty()) return;
+    recreateIfGone();
     std::vector<StoreBackend::Change> changes;
     changes.reserve(pending_.size());
     for (auto& [key, change] : pending_) changes.push_back(change);
     // A failed commit keeps the writes pending, so the next flush tries again.
     std::string problem;
     const bool ok = backend_->commit(changes, problem);
-    if (ok) pending_.clear();
+    if (ok) {
+        noteMemoryOnly(pending_);
+        pending_.clear();
+    }
     noteCommit(ok, problem);
 }
 
 bool KeyValueStore::update(const std::function<void(Transaction&)>& edit) {
+    recreateIfGone();
     std::optional<Transaction> done;
     std::string problem;
     const bool ok = backend_->transact(
@@ -221,6 +264,8 @@ bool KeyValueStore::update(const std::function<void(Transaction&)>& edit) {
                 values_.erase(key);
             }
         }
+        noteMemoryOnly(pending_);
+        noteMemoryOnly(done->writes_);
         pending_.clear();
         for (const auto& [key, change] : done->writes_) {
             if (change.erased) {
@@ -248,7 +293,9 @@ bool KeyValueStore::update(const std::function<void(Transaction&)>& edit) {
 }
 
 void KeyValueStore::noteCommit(bool ok, const std::string& problem) {
+    lastCommitFailed_ = !ok;
     if (ok) return;
+    lastProblem_ = problem;
     if (failedCommits_++ == 0) {
         logTagged(LogLevel::Warning, "store",
                   "cannot save to %s (%s); saving is tried again each time, the count of failures "

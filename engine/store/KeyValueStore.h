@@ -55,6 +55,15 @@ public:
         return commit(changes, problem);
     }
     virtual std::string describe() const = 0;
+    // Called before each save: a store whose file went away with its folder
+    // (a player cleaning up while the game runs) makes them again, empty,
+    // and says true, so that every value is written there afresh rather than
+    // every save failing from then on. False when nothing had to be done, or
+    // it could not be done (`problem` then says why).
+    virtual bool recreateIfGone(std::string& problem) {
+        (void)problem;
+        return false;
+    }
 };
 
 std::unique_ptr<StoreBackend> makeMemoryStoreBackend();
@@ -106,6 +115,12 @@ public:
     // $XDG_DATA_HOME/quillop/store.sqlite, else ~/.local/share/quillop/store.sqlite;
     // "" when neither is known.
     static std::string defaultStorePath();
+    // What the player should hear of the records: Saving while they reach
+    // their store, Failing while saves fail (the values wait in memory and go
+    // with the next save that works), MemoryOnly when the store file could
+    // not be used at all and this run's records end with it.
+    enum class Health { Saving, Failing, MemoryOnly };
+    Health health() const;
     // A clean shutdown: flushes, then drops the store.
     static void destroyInstance();
 
@@ -146,6 +161,15 @@ private:
     std::map<std::string, StoreBackend::Change> pending_;
     std::unique_ptr<StoreBackend> backend_;
     int failedCommits_ = 0;
+    bool lastCommitFailed_ = false;
+    // The file the store could not use, and why, when it runs on memory in
+    // its place; the keys this run changed there, all lost at its end.
+    std::string fallbackFrom_;
+    std::string fallbackWhy_;
+    std::map<std::string, bool> memoryOnlyKeys_;
+    void noteMemoryOnly(const std::map<std::string, StoreBackend::Change>& changes);
+    void recreateIfGone();
+    std::string lastProblem_;
 };
 
 }  // namespace eng

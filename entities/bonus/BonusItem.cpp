@@ -255,6 +255,14 @@ void BonusItem::pause() {
     sparkles_->pause();
 }
 
+void BonusItem::showWholeWhilePaused() {
+    if (state_ != StateAppearing) return;
+    sprite_->setScale(targetScale_);
+    setShadowPos();
+    shadow_->setScale(
+        scaleValue(sprite_->getScale(), 1.f, 5.f, shadowBaseScale_, 6.f * shadowBaseScale_, true));
+}
+
 void BonusItem::resume() {
     sprite_->resume();
     shadow_->resume();

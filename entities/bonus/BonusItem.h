@@ -53,6 +53,10 @@ public:
     float distanceToHero(eng::Vec2 heroPosition) const;
     void pause();
     void resume();
+    // Under the opening overlay the items are shown as they will lie, not at
+    // the nothing their appearing grows from; their appearing carries on
+    // from there once the game runs.
+    void showWholeWhilePaused();
 
     void appearJump();
     void appearBounce();

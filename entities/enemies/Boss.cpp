@@ -12,6 +12,7 @@
 #include "engine/render/ProgramState.h"
 #include "engine/scene/ParticleSystem.h"
 #include "engine/scene/Sprite.h"
+#include "entities/enemies/HitReaction.h"
 
 namespace {
 
@@ -200,14 +201,11 @@ void Boss::die() {
 
 void Boss::hitBounce() {
     if (modus_ != BossOpen) return;
-    core_->runAction(
-        eng::Sequence::create(eng::ScaleTo::create(0.05f, 1, 0.5f), eng::ScaleTo::create(0.1f, 1, 1.2f),
-                              eng::EaseElasticOut::create(eng::ScaleTo::create(0.5f, 1, 1), 0.3f)));
+    HitReaction::hitBounce(core_);
 }
 
 void Boss::changeToWhite() {
-    whiteOn_ = true;
-    ShaderEffect::setInt(shaderState_, "isWhite", 1);
+    HitReaction::changeToWhite(whiteOn_, shaderState_);
 }
 
 void Boss::changeBackFromWhite() {

@@ -10,6 +10,7 @@
 #include "engine/base/Random.h"
 #include "engine/render/ProgramState.h"
 #include "engine/scene/Sprite.h"
+#include "entities/enemies/HitReaction.h"
 
 namespace {
 
@@ -200,14 +201,11 @@ void Flock::isHit(HitSource source) {
 }
 
 void Flock::hitBounce() {
-    sprite_->runAction(
-        eng::Sequence::create(eng::ScaleTo::create(0.05f, 1.f, 0.5f), eng::ScaleTo::create(0.1f, 1.f, 1.2f),
-                              eng::EaseElasticOut::create(eng::ScaleTo::create(0.5f, 1.f, 1.f), 0.3f)));
+    HitReaction::hitBounce(sprite_);
 }
 
 void Flock::changeToWhite() {
-    whiteOn_ = true;
-    ShaderEffect::setInt(shaderState_, "isWhite", 1);
+    HitReaction::changeToWhite(whiteOn_, shaderState_);
 }
 
 void Flock::changeBackFromWhite() {

@@ -32,6 +32,13 @@ constexpr FrameSet kFrameSets[] = {
     {"Hero_TwoHandsDown", 2, 48, "HeroGlow.png"},
 };
 
+// A finger far off any screen (a damaged script, a driver gone wrong) can
+// arrive as a number that is not finite; a hero standing on it would take
+// every sprite drawn from its place with it.
+bool finite(eng::Vec2 p) {
+    return std::isfinite(p.x) && std::isfinite(p.y);
+}
+
 }  // namespace
 
 Hero::Hero(eng::Node* gameLayer, bool autoMode) : layer_(gameLayer), autoMode_(autoMode) {
@@ -118,6 +125,7 @@ void Hero::keepOnScreen() {
     const float W = visibleSize_.width;
     const float H = visibleSize_.height;
     eng::Vec2 p = body_->getPosition();
+    if (!finite(p)) p = {visibleOrigin_.x + 0.5f * W, visibleOrigin_.y + 0.3f * H};
     if (p.x <= 0.5f * w) p.x = 0.5f * w;
     // The right bound is the full width: the body may stand half off screen.
     if (p.x >= W) p.x = W;
@@ -287,21 +295,24 @@ void Hero::setFmodShootParameter() {
 }
 
 void Hero::touchMove(eng::Vec2 p, float fingerDistance) {
-    if (movingToFinger_) return;
+    if (movingToFinger_ || !finite(p)) return;
     body_->setPosition(p.x, p.y + fingerDistance);
 }
 
 void Hero::moveToFinger(eng::Vec2 p, float fingerDistance) {
+    if (!finite(p)) return;
     movingToFinger_ = true;
     body_->runAction(eng::Sequence::create(eng::MoveTo::create(0.1f, eng::Vec2(p.x, p.y + fingerDistance)),
                                            eng::CallFunc::create([this] { setMovingToFingerFalse(); })));
 }
 
 void Hero::setTouchOffset(eng::Vec2 p) {
+    if (!finite(p)) return;
     touchOffset_ = p - body_->getPosition();
 }
 
 void Hero::touchMoveOffset(eng::Vec2 p) {
+    if (!finite(p)) return;
     body_->setPosition(p - touchOffset_);
 }
 
@@ -325,6 +336,9 @@ void Hero::turnOffShader() {
 }
 
 void Hero::pause() {
+    // The flash is a tenth of a second; held by the paused body's actions it
+    // would keep the hero white for the whole pause.
+    if (whiteOn_) turnOffShader();
     body_->pause();
     if (dust_) dust_->pause();
     shadow_->pause();

@@ -36,7 +36,9 @@ constexpr float kEarly = 0.002f;
 
 class DesktopLoop {
 public:
-    explicit DesktopLoop(const Options& options) : options_(withReplaysKept(options)), driver_(options_) {}
+    DesktopLoop(const Options& options, NamedFiles files)
+        : options_(withReplaysKept(options)),
+          driver_(std::make_unique<FrameDriver>(options_, std::move(files))) {}
     DesktopLoop(const DesktopLoop&) = delete;
     DesktopLoop& operator=(const DesktopLoop&) = delete;
 
@@ -50,31 +52,28 @@ public:
         std::string error;
         if (!window_.open(config, error)) return noGl(error);
 
-        auto* director = eng::Director::getInstance();
-        auto view = std::make_unique<eng::View>();
-        view->setTitle(config.title);
-        view_ = view.get();
-        director->setView(std::move(view));
-        updateFrameSize();
-        auto renderer = std::make_unique<eng::Gles2Renderer>();
-        if (!renderer->init(error)) return noGl(error);
-        renderer_ = renderer.get();
-        director->setRenderer(std::move(renderer));
-
-        if (!driver_.start(error)) {
-            std::fprintf(stderr, "quillop: %s\n", error.c_str());
-            return 2;
-        }
-        input_ = std::make_unique<SdlInput>(SdlInput::Hooks{pixelScaleX_, pixelScaleY_, options_.mouseFollow,
-                                                            window_.isOffscreen(), !driver_.isReplaying()});
+        if (int code = startDriver(config.title)) return code;
         // In a real window a script plays through the window's events, as
         // hands would; offscreen there is no window to send them to.
-        if (!window_.isOffscreen() && !driver_.isReplaying()) {
-            if (std::optional<InputScript> script = driver_.takeInputScript())
+        if (!window_.isOffscreen() && !driver_->isReplaying()) {
+            if (std::optional<InputScript> script = driver_->takeInputScript())
                 scripted_ = std::make_unique<ScriptedSdlEvents>(std::move(*script));
         }
-        loop();
-        int code = driver_.finish();
+        while (true) {
+            loop();
+            if (!leaveReplay_) break;
+            // The watcher stopped the replay: the window goes on with the
+            // player's own game, on its home screen.
+            leaveReplay_ = false;
+            driver_->finish();
+            driver_.reset();
+            options_.replayPath.clear();
+            options_.watch.clear();
+            options_ = withReplaysKept(options_);
+            driver_ = std::make_unique<FrameDriver>(options_);
+            if (int code = startDriver(GlWindow::Config{}.title)) return code;
+        }
+        int code = driver_->finish();
         if (!saveScreenshot()) code = code ? code : 1;
         return code;
     }
@@ -84,6 +83,29 @@ private:
     static Options withReplaysKept(Options options) {
         options.keepReplays = !options.offscreen && options.replayPath.empty();
         return options;
+    }
+
+    // A view and a renderer for the driver's director, then its start.
+    // Returns the exit code of a failure, 0 when the game runs.
+    int startDriver(const std::string& title) {
+        auto* director = eng::Director::getInstance();
+        auto view = std::make_unique<eng::View>();
+        view->setTitle(title);
+        view_ = view.get();
+        director->setView(std::move(view));
+        updateFrameSize();
+        std::string error;
+        auto renderer = std::make_unique<eng::Gles2Renderer>();
+        if (!renderer->init(error)) return noGl(error);
+        renderer_ = renderer.get();
+        director->setRenderer(std::move(renderer));
+        if (!driver_->start(error)) {
+            std::fprintf(stderr, "quillop: %s\n", error.c_str());
+            return 2;
+        }
+        input_ = std::make_unique<SdlInput>(SdlInput::Hooks{pixelScaleX_, pixelScaleY_, options_.mouseFollow,
+                                                            window_.isOffscreen(), !driver_->isReplaying()});
+        return 0;
     }
 
     int noGl(const std::string& why) {
@@ -107,8 +129,8 @@ private:
     // False when the window asked to close.
     bool pumpEvents() {
         auto* director = eng::Director::getInstance();
-        if (scripted_) scripted_->push(driver_.frameIndex(), *view_, pixelScaleX_, pixelScaleY_, driver_);
-        input_->setPlayerInput(!driver_.isReplaying() && !driver_.isWatching());
+        if (scripted_) scripted_->push(driver_->frameIndex(), *view_, pixelScaleX_, pixelScaleY_, *driver_);
+        input_->setPlayerInput(!driver_->isReplaying() && !driver_->isWatching());
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             // A fast mouse sends hundreds of moves a second, more than one a
@@ -131,11 +153,20 @@ private:
                     break;
                 case SdlInput::Result::EnterBackground:
                     input_->cancelTouches(*director->getEventDispatcher());
-                    driver_.enterBackground();
+                    driver_->enterBackground();
                     break;
                 case SdlInput::Result::EnterForeground:
-                    driver_.enterForeground();
+                    driver_->enterForeground();
                     break;
+                case SdlInput::Result::LeaveReplay:
+                    // A board game watched from the world page goes back to
+                    // that page; a replay of the command line to home.
+                    if (driver_->isWatching()) {
+                        driver_->endWatching();
+                        break;
+                    }
+                    leaveReplay_ = true;
+                    return false;
                 case SdlInput::Result::None:
                     break;
             }
@@ -154,7 +185,7 @@ private:
         Uint64 freq = SDL_GetPerformanceFrequency();
         Uint64 last = SDL_GetPerformanceCounter();
         float owed = eng::kFrameInterval;
-        while (!driver_.finished()) {
+        while (!driver_->finished()) {
             if (!pumpEvents()) break;
             Uint64 now = SDL_GetPerformanceCounter();
             float dt = std::min(kMaxFrame, static_cast<float>(now - last) / static_cast<float>(freq));
@@ -163,7 +194,7 @@ private:
                 // but the frame still counts and a script's events still
                 // arrive (a scripted "foreground" must be able to wake it).
                 // A window waits at the application's slow interval.
-                driver_.frame(0.f);
+                driver_->frame(0.f);
                 if (!window_.isOffscreen()) SDL_Delay(static_cast<Uint32>(frameInterval() * 1000.f));
                 last = SDL_GetPerformanceCounter();
                 owed = eng::kFrameInterval;
@@ -174,7 +205,7 @@ private:
                 // No display to keep time with: step as fast as we can, like
                 // headless runs.
                 runFrame(eng::kFrameInterval, dt, true);
-                if (driver_.finished()) captureIfAsked();
+                if (driver_->finished()) captureIfAsked();
                 window_.swap();
                 continue;
             }
@@ -184,7 +215,7 @@ private:
             // last of them once.
             owed += dt;
             int steps = 0;
-            while (owed >= eng::kFrameInterval - kEarly && !driver_.finished()) {
+            while (owed >= eng::kFrameInterval - kEarly && !driver_->finished()) {
                 owed -= eng::kFrameInterval;
                 const bool draw = owed < eng::kFrameInterval - kEarly;
                 runFrame(eng::kFrameInterval, dt, draw);
@@ -196,7 +227,7 @@ private:
                 SDL_Delay(static_cast<Uint32>(std::max(0.f, eng::kFrameInterval - kEarly - owed) * 1000.f));
                 continue;
             }
-            if (driver_.finished()) captureIfAsked();
+            if (driver_->finished()) captureIfAsked();
             window_.swap();
             pace(now, freq);
         }
@@ -207,7 +238,7 @@ private:
     void runFrame(float dt, float realDt, bool draw) {
         auto* director = eng::Director::getInstance();
         uint64_t before = renderer_->getFramesBegun();
-        driver_.frame(dt, draw);
+        driver_->frame(dt, draw);
         if (!draw) return;
         // The director draws inside its frame unless the loop stopped there.
         if (renderer_->getFramesBegun() == before && director->isAnimating()) director->drawScene();
@@ -262,7 +293,8 @@ private:
     // Declared before the driver so the GL context outlives the director
     // (and its renderer) that the driver tears down.
     GlWindow window_;
-    FrameDriver driver_;
+    std::unique_ptr<FrameDriver> driver_;
+    bool leaveReplay_ = false;
     eng::View* view_ = nullptr;
     eng::Gles2Renderer* renderer_ = nullptr;
     std::unique_ptr<SdlInput> input_;
@@ -277,7 +309,7 @@ private:
 
 }  // namespace
 
-int runDesktop(const Options& options) {
+int runDesktop(const Options& options, NamedFiles files) {
     // A software GL driver keeps textures and sheet bands in blocks of
     // megabytes. By default glibc raises its mmap threshold past the first
     // such block freed, so later ones land in the heap, where what is freed
@@ -288,7 +320,7 @@ int runDesktop(const Options& options) {
 #endif
     // The loop owns the window; the driver's teardown (director, store) runs
     // while the GL context still exists.
-    auto loop = std::make_unique<DesktopLoop>(options);
+    auto loop = std::make_unique<DesktopLoop>(options, std::move(files));
     return loop->run();
 }
 

@@ -1,5 +1,7 @@
 #include "platform/desktop/SdlAudioOutput.h"
 
+#include <dlfcn.h>
+
 #include <cstring>
 #include <memory>
 
@@ -12,7 +14,31 @@ SdlAudioOutput::~SdlAudioOutput() {
     close();
 }
 
+namespace {
+
+// The sound library behind SDL's ALSA driver prints its own lines for every
+// step of a failed probe (eight on a machine without a sound card); the game
+// says what it means in one line of its own. The library is loaded here
+// first only to hand it a quiet error handler; SDL's later load of it finds
+// the same copy. Where it is missing there is nothing to quiet.
+void ignoreSoundLibraryError(const char*, int, const char*, int, const char*, ...) {}
+
+void quietSoundLibrary() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+    if (!alsa) return;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"));
+    if (set) set(&ignoreSoundLibraryError);
+}
+
+}  // namespace
+
 bool SdlAudioOutput::open(RenderFn render, void* user, std::string& error) {
+    quietSoundLibrary();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         error = std::string("no sound device (SDL audio: ") + SDL_GetError() + ")";
         return false;

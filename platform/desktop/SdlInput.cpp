@@ -149,7 +149,17 @@ SdlInput::Result SdlInput::handle(const SDL_Event& e, const eng::View& view, eng
              e.window.event != SDL_WINDOWEVENT_FOCUS_LOST && e.window.event != SDL_WINDOWEVENT_MINIMIZED &&
              e.window.event != SDL_WINDOWEVENT_RESTORED && e.window.event != SDL_WINDOWEVENT_MAXIMIZED) ||
             (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11);
-        if (!window) return Result::None;
+        if (window) {
+            // handled below
+        } else if ((e.type == SDL_KEYDOWN && !e.key.repeat &&
+                    (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_p)) ||
+                   e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_FINGERDOWN) {
+            // The keys and the pause button that pause a game stop watching
+            // one, as a touch ends the demo.
+            return Result::LeaveReplay;
+        } else {
+            return Result::None;
+        }
     }
     switch (e.type) {
         case SDL_CONTROLLERDEVICEADDED:

@@ -30,7 +30,17 @@ public:
         // False while a replay plays: the player's hands must not join in.
         bool playerInput = true;
     };
-    enum class Result { None, Quit, ToggleFullscreen, Resized, EnterBackground, EnterForeground };
+    // LeaveReplay: the watcher of a replay asked to stop watching (Escape, P,
+    // a click or a touch, the pause button among them).
+    enum class Result {
+        None,
+        Quit,
+        ToggleFullscreen,
+        Resized,
+        EnterBackground,
+        EnterForeground,
+        LeaveReplay
+    };
 
     explicit SdlInput(Hooks hooks) : hooks_(hooks) {}
     void setPlayerInput(bool on) { hooks_.playerInput = on; }

@@ -12,21 +12,24 @@
 #include "platform/headless/FrameDriver.h"
 #include "platform/headless/InputScript.h"
 #include "platform/headless/Options.h"
+#include "platform/headless/OutputPaths.h"
 #include "platform/headless/Replay.h"
 #include "platform/headless/UrlOpener.h"
 
 namespace {
 
 // What the command line names must be usable before a window opens, so a
-// mistake is reported as such (exit 2) on any machine.
-bool checkNamedFiles(const platform::Options& options, std::string& error) {
-    if (!options.inputPath.empty() && !platform::InputScript::load(options.inputPath, error)) return false;
-    if (!options.replayPath.empty() && !platform::Replay::load(options.replayPath, error)) return false;
+// mistake is reported as such (exit 2) on any machine; what is read here is
+// what the run plays, each file read once.
+std::optional<platform::NamedFiles> checkNamedFiles(const platform::Options& options, std::string& error) {
+    if (!platform::checkOutputPaths(options, error)) return std::nullopt;
+    std::optional<platform::NamedFiles> files = platform::readNamedFiles(options, error);
+    if (!files) return std::nullopt;
     if (!options.assetDir.empty() && !std::filesystem::is_directory(options.assetDir)) {
         error = "asset folder " + options.assetDir + " not found";
-        return false;
+        return std::nullopt;
     }
-    return true;
+    return files;
 }
 
 // --watch: the game is fetched before anything starts, then played as a
@@ -82,19 +85,16 @@ int run(platform::Options& options) {
             return 2;
         }
     }
-    if (!checkNamedFiles(options, error)) {
+    std::optional<platform::NamedFiles> files = checkNamedFiles(options, error);
+    if (!options.watch.empty()) std::filesystem::remove(options.replayPath);
+    if (!files) {
         std::fprintf(stderr, "quillop: %s\n", error.c_str());
         return 2;
     }
-    int code = 0;
-    if (options.headless) {
-        code = platform::runHeadless(options);
-    } else {
-        platform::installDesktopUrlOpener();
-        code = platform::runDesktop(options);
-    }
-    if (!options.watch.empty()) std::filesystem::remove(options.replayPath);
-    return code;
+    if (options.headless) return platform::runHeadless(options, std::move(*files));
+    // A replay plays someone's taps again; it opens nothing on this machine.
+    platform::installDesktopUrlOpener(!options.replayPath.empty());
+    return platform::runDesktop(options, std::move(*files));
 }
 
 }  // namespace

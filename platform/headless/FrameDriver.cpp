@@ -1,5 +1,6 @@
 #include "platform/headless/FrameDriver.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -8,6 +9,7 @@
 #include <ctime>
 #include <filesystem>
 #include <random>
+#include <variant>
 
 #include "app/GameApplicationFactory.h"
 #include "app/SceneSelect.h"
@@ -25,6 +27,7 @@
 #include "engine/store/KeyValueStore.h"
 #include "menu/MenuBox.h"
 #include "menu/MenuBox_HighScoreList.h"
+#include "platform/headless/OutputPaths.h"
 #include "platform/headless/StateDump.h"
 #include "scenes/front/HomeScene.h"
 #include "scenes/game/DevKeys.h"
@@ -90,12 +93,6 @@ std::string defaultAssetDir() {
     return fs::is_directory(beside, ec) ? beside.string() : installed.string();
 }
 
-bool parentFolderExists(const std::string& path) {
-    std::error_code ec;
-    fs::path parent = fs::path(path).parent_path();
-    return parent.empty() || fs::is_directory(parent, ec);
-}
-
 }  // namespace
 
 void installStopSignalHandlers() {
@@ -116,7 +113,20 @@ void clearStopRequest() {
     gStopRequested = 0;
 }
 
-FrameDriver::FrameDriver(const Options& options) : options_(options) {}
+std::optional<NamedFiles> readNamedFiles(const Options& options, std::string& error) {
+    NamedFiles files;
+    if (!options.replayPath.empty()) {
+        files.replay = Replay::load(options.replayPath, error);
+        if (!files.replay) return std::nullopt;
+    } else if (!options.inputPath.empty()) {
+        files.input = InputScript::load(options.inputPath, error);
+        if (!files.input) return std::nullopt;
+    }
+    return files;
+}
+
+FrameDriver::FrameDriver(const Options& options, NamedFiles files)
+    : options_(options), files_(std::move(files)) {}
 
 FrameDriver::~FrameDriver() {
     if (!started_) return;
@@ -136,7 +146,9 @@ FrameDriver::~FrameDriver() {
 }
 
 bool FrameDriver::startReplay(std::string& error) {
-    std::optional<Replay> replay = Replay::load(options_.replayPath, error);
+    std::optional<Replay> replay = std::move(files_.replay);
+    files_.replay.reset();
+    if (!replay) replay = Replay::load(options_.replayPath, error);
     if (!replay) return false;
     input_ = std::move(replay->script());
     replayStart_ = replay->start();
@@ -149,6 +161,37 @@ bool FrameDriver::startReplay(std::string& error) {
     options_.demo = replayStart_->demo;
     if (!options_.frames) options_.frames = replayStart_->frames;
     return true;
+}
+
+bool FrameDriver::startResume(std::string& error) {
+    std::optional<Replay> replay = Replay::load(options_.resumePath, error);
+    if (!replay) return false;
+    input_ = std::move(replay->script());
+    replayStart_ = replay->start();
+    resumeFrames_ = replayStart_->frames;
+    options_.seed = replayStart_->seed;
+    options_.dev = replayStart_->dev;
+    options_.scene = replayStart_->scene;
+    options_.demo = replayStart_->demo;
+    return true;
+}
+
+bool FrameDriver::catchUp(uint64_t most) {
+    auto* director = eng::Director::getInstance();
+    // As the window ran them: a stopped director's frames count with no time.
+    for (uint64_t n = 0; n < most && frame_ < resumeFrames_ && !finished(); ++n)
+        frame(director->isAnimating() ? eng::kFrameInterval : 0.f, false);
+    if (frame_ < resumeFrames_ && !finished()) return false;
+    if (input_ && frame_ == resumeFrames_) input_->deliver(frame_);
+    if (!replaying_) WorldBoard::get().setSuspended(false);
+    return true;
+}
+
+std::string FrameDriver::replaySoFar() const {
+    // A board game is kept as its own replay, which starts at the game with
+    // the ticket's seed; the run's would start the game on the run's seed.
+    if (boardRecorder_) return boardRecorder_->text(frame_ - boardStart_);
+    return recorder_ ? recorder_->text(frame_) : std::string();
 }
 
 void FrameDriver::startRecording() {
@@ -176,7 +219,8 @@ bool FrameDriver::startWorldBoard(std::string& error) {
             return false;
         }
     }
-    board.setSuspended(replaying_);
+    // A kept game catching up takes no ticket: its game was seeded already.
+    board.setSuspended(replaying_ || resumeFrames_ > 0);
     board.setGameStartObserver([this](uint32_t seed) { startBoardGame(seed); });
     // Where --watch could not be fetched before the start (the page), the
     // game is fetched now and played when it comes.
@@ -296,10 +340,17 @@ std::optional<InputScript> FrameDriver::takeInputScript() {
 }
 
 bool FrameDriver::start(std::string& error) {
+    // Before anything is read or opened: a run that would overwrite the
+    // store, or write where it cannot, is refused while nothing is lost.
+    if (!checkOutputPaths(options_, error)) return false;
     if (!options_.replayPath.empty()) {
         if (!startReplay(error)) return false;
+    } else if (!options_.resumePath.empty()) {
+        if (!startResume(error)) return false;
     } else if (!options_.inputPath.empty()) {
-        input_ = InputScript::load(options_.inputPath, error);
+        input_ = std::move(files_.input);
+        files_.input.reset();
+        if (!input_) input_ = InputScript::load(options_.inputPath, error);
         if (!input_) return false;
     }
     const std::string assetDir = options_.assetDir.empty() ? defaultAssetDir() : options_.assetDir;
@@ -307,13 +358,6 @@ bool FrameDriver::start(std::string& error) {
     if (!fs::is_directory(assetDir, ec)) {
         error = "asset folder " + assetDir + " not found";
         return false;
-    }
-    for (const std::string* path :
-         {&options_.dumpPath, &options_.screenshotPath, &options_.audioOutPath, &options_.recordPath}) {
-        if (!path->empty() && !parentFolderExists(*path)) {
-            error = "cannot write " + *path + ": its folder does not exist";
-            return false;
-        }
     }
     if (!options_.tracePath.empty()) {
         traceBuffer_.resize(size_t{1} << 18);
@@ -336,6 +380,22 @@ bool FrameDriver::start(std::string& error) {
     eng::KeyValueStore::openFile(storePath);
     if (replayStart_) {
         auto* store = eng::KeyValueStore::getInstance();
+        // A resumed session runs on the player's own store, which has moved
+        // on since it started: it goes back to what the session began with,
+        // and the session's frames bring it to where it was again.
+        if (resumeFrames_) {
+            std::vector<std::string> extra;
+            for (const auto& entry : store->entries()) {
+                const std::string& key = entry.first;
+                // Text values (the world board's name, key, tickets and
+                // waiting sends) are no replay's: they stay as they are.
+                if (std::holds_alternative<std::string>(entry.second)) continue;
+                const bool kept = std::any_of(replayStart_->store.begin(), replayStart_->store.end(),
+                                              [&key](const auto& start) { return start.first == key; });
+                if (!kept) extra.push_back(key);
+            }
+            for (const std::string& key : extra) store->deleteValueForKey(key);
+        }
         for (const auto& [key, value] : replayStart_->store) {
             store->setValue(key, value);
         }
@@ -386,6 +446,7 @@ bool FrameDriver::start(std::string& error) {
     // The developer keys reach the play scene only when asked for.
     setDevKeysEnabled(options_.dev);
 
+    if (options_.keepReplays && replayFolder().empty()) options_.keepReplays = false;
     if (!replaying_ && (options_.keepReplays || !options_.recordPath.empty())) startRecording();
     if (!startWorldBoard(error)) return false;
     director->getEventDispatcher()->setInputObserver([this](const eng::DispatchedInput& in) {
@@ -474,14 +535,24 @@ void FrameDriver::keepGame() {
     if (!keepPending_) return;
     keepPending_ = false;
     std::string error;
-    const std::string folder =
-        (fs::path(eng::KeyValueStore::defaultStorePath()).parent_path() / "replays").string();
+    const std::string folder = replayFolder();
+    if (folder.empty()) return;
     constexpr int kKeptGames = 20;
     const bool board = gameWasBoard_ && !boardReplay_.empty();
     if ((board ? keepReplayText(boardReplay_, folder, gameScore_, kKeptGames, error)
                : keepReplay(*recorder_, frame_, folder, gameScore_, kKeptGames, error))
             .empty())
         std::fprintf(stderr, "quillop: %s\n", error.c_str());
+}
+
+std::string FrameDriver::replayFolder() const {
+    // Beside the store the games were played on: a run on a store of its
+    // own (a test, a second profile) keeps its replays there, not among the
+    // player's, and a run on memory keeps none.
+    const std::string store =
+        options_.storePath.empty() ? eng::KeyValueStore::defaultStorePath() : options_.storePath;
+    if (store.empty() || store == ":memory:") return "";
+    return (fs::path(store).parent_path() / "replays").string();
 }
 
 bool FrameDriver::finished() const {
@@ -601,9 +672,9 @@ int FrameDriver::finish() {
     return exitCode_;
 }
 
-int runHeadless(const Options& options) {
+int runHeadless(const Options& options, NamedFiles files) {
     installStopSignalHandlers();
-    FrameDriver driver(options);
+    FrameDriver driver(options, std::move(files));
     std::string error;
     if (!driver.start(error)) {
         std::fprintf(stderr, "quillop: %s\n", error.c_str());

@@ -23,9 +23,20 @@
 
 namespace platform {
 
+// The files the command line names, each read once before anything starts:
+// a pipe (--replay <(...)) can be read only once, and what main() checked
+// is what is played.
+struct NamedFiles {
+    std::optional<InputScript> input;
+    std::optional<Replay> replay;
+};
+// Reads --input or --replay; nullopt with one line in `error`.
+std::optional<NamedFiles> readNamedFiles(const Options& options, std::string& error);
+
 class FrameDriver {
 public:
-    explicit FrameDriver(const Options& options);
+    // Files not given are read from the paths the options name.
+    explicit FrameDriver(const Options& options, NamedFiles files = {});
     // Tears down the director, the application and the store (which flushes).
     ~FrameDriver();
     FrameDriver(const FrameDriver&) = delete;
@@ -58,17 +69,34 @@ public:
     // A world board entry playing in the middle of a run: the player's hands
     // stay out of it, and at its end the run is back home on the world list.
     bool isWatching() const { return watchEnd_.has_value(); }
+    // Stops watching a board game (its end, or the watcher's Escape): the
+    // player's records again, home on the world list.
+    void endWatching();
     uint64_t frameIndex() const { return frame_; }
     uint32_t seed() const { return seed_; }
     nlohmann::json dumpState() const;
+    // A run started with --resume: the frames the session had, run by
+    // catchUp() (0 for any other run).
+    uint64_t resumeFrames() const { return resumeFrames_; }
+    // Runs up to `most` of the resumed session's frames undrawn and, once
+    // they are all run, the input of its last one (the page hidden, as a
+    // rule), so that the game stands where it stood when the session was
+    // kept, on the same frame. True when it is there.
+    bool catchUp(uint64_t most);
+    // This run so far as a replay ("" when it is not recorded).
+    std::string replaySoFar() const;
+    // The dump's "game" object while the game scene runs, else nullopt.
+    std::optional<nlohmann::json> gameState() const;
 
 private:
     nlohmann::json traceLine(uint64_t frame) const;
-    std::optional<nlohmann::json> gameState() const;
     bool startReplay(std::string& error);
+    bool startResume(std::string& error);
     void startRecording();
     void noteGameEnd();
     void keepGame();
+    // Where kept replays go; "" when none are kept.
+    std::string replayFolder() const;
     // The world board's side of a run: the switch and address from the
     // command line, the replay of each game that goes to the board.
     bool startWorldBoard(std::string& error);
@@ -76,9 +104,9 @@ private:
     void noteBoardGameEnd(bool finishing);
     void tickWorldBoard();
     void startWatching(const std::string& text);
-    void endWatching();
 
     Options options_;
+    NamedFiles files_;
     std::optional<InputScript> input_;
     std::optional<ReplayStart> replayStart_;
     std::unique_ptr<ReplayRecorder> recorder_;
@@ -98,6 +126,7 @@ private:
     std::optional<InputScript> inputBeforeWatching_;
     std::map<std::string, eng::StoreValue> storeBeforeWatching_;
     bool replaying_ = false;
+    uint64_t resumeFrames_ = 0;
     // The game being played, for naming its replay when it ends.
     bool inGame_ = false;
     bool gameIsDemo_ = false;
@@ -119,7 +148,7 @@ private:
 };
 
 // The loop of --headless. Returns the exit code.
-int runHeadless(const Options& options);
+int runHeadless(const Options& options, NamedFiles files = {});
 
 // SIGINT and SIGTERM end the run cleanly at the next frame.
 void installStopSignalHandlers();

@@ -4,9 +4,9 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <set>
 #include <sstream>
@@ -14,6 +14,7 @@
 #include "engine/Application.h"
 #include "engine/Director.h"
 #include "engine/base/ParseReal.h"
+#include "platform/headless/TextLines.h"
 
 namespace platform {
 
@@ -50,49 +51,56 @@ bool isPlaced(InputEvent::Kind k) {
     return isFinger(k) || k == InputEvent::Kind::Tap || k == InputEvent::Kind::MouseMoved;
 }
 
-bool parseCoordinate(const std::string& token, float& out) {
+enum class Coordinate { Good, NotANumber, OutOfRange };
+
+// Finite as a double is not enough: 1e39 becomes an infinite float, and a
+// hero placed there leaves NaN wherever it goes; 3e38 stays finite but
+// overflows whatever turns a distance into whole points. No finger is a
+// million points off a 169 x 300 screen.
+constexpr double kFarthestCoordinate = 1e6;
+
+Coordinate parseCoordinate(const std::string& token, float& out) {
     const char* begin = token.data();
     const char* end = begin + token.size();
     if (begin != end && *begin == '+') ++begin;
     double value = 0;
     auto [stop, ec] = eng::parseReal(begin, end, value);
-    if (ec != std::errc() || stop != end || !std::isfinite(value)) return false;
+    if (ec == std::errc::result_out_of_range && stop == end) return Coordinate::OutOfRange;
+    if (ec != std::errc() || stop != end || !std::isfinite(value)) return Coordinate::NotANumber;
+    if (std::fabs(value) > kFarthestCoordinate) return Coordinate::OutOfRange;
     out = static_cast<float>(value);
-    return true;
-}
-
-// What a message quotes from the script goes to a terminal: bytes that are
-// not printable text are shown as \xNN, never sent raw.
-std::string printable(const std::string& text) {
-    static const char kHex[] = "0123456789abcdef";
-    std::string out;
-    for (char c : text) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b >= 0x20 && b < 0x7f) {
-            out += c;
-        } else {
-            out += "\\x";
-            out += kHex[b >> 4];
-            out += kHex[b & 15];
-        }
-    }
-    return out;
+    return Coordinate::Good;
 }
 
 }  // namespace
 
 std::optional<InputScript> InputScript::parse(const std::string& text, const std::string& fileName,
                                               std::string& error) {
+    // A reader is also a library call (the board plays strangers' files
+    // through it): whatever happens inside, the caller gets a line, not a throw.
+    try {
+        return parseLines(text, fileName, error);
+    } catch (const std::exception& e) {
+        error = fileName + ": cannot read the script: " + e.what();
+        return std::nullopt;
+    }
+}
+
+std::optional<InputScript> InputScript::parseLines(const std::string& text, const std::string& fileName,
+                                                   std::string& error) {
     InputScript script;
-    std::istringstream lines(text);
-    std::string line;
+    TextLines lines(text);
+    std::string_view view;
     int lineNumber = 0;
     auto fail = [&](int at, const std::string& message) {
-        error = fileName + ":" + std::to_string(at) + ": " + printable(message);
+        error = fileName + ":" + std::to_string(at) + ": " + TextLines::printable(message);
         return std::nullopt;
     };
-    while (std::getline(lines, line)) {
-        ++lineNumber;
+    while (lines.next(view)) {
+        lineNumber = lines.number();
+        if (lines.tooLong())
+            return fail(lineNumber, "line longer than " + std::to_string(TextLines::kMaxLine) + " bytes");
+        std::string line(view);
         if (size_t hash = line.find('#'); hash != std::string::npos) line.resize(hash);
         std::istringstream fields(line);
         std::vector<std::string> tokens;
@@ -122,11 +130,15 @@ std::optional<InputScript> InputScript::parse(const std::string& text, const std
         if (isPlaced(event.kind)) {
             expected = 4;
             if (tokens.size() < 4) return fail(lineNumber, name + " needs x and y");
-            if (!parseCoordinate(tokens[2], event.location.x)) {
-                return fail(lineNumber, "'" + tokens[2] + "' is not a number");
-            }
-            if (!parseCoordinate(tokens[3], event.location.y)) {
-                return fail(lineNumber, "'" + tokens[3] + "' is not a number");
+            float* axes[] = {&event.location.x, &event.location.y};
+            for (size_t i = 0; i < 2; ++i) {
+                const std::string& token = tokens[2 + i];
+                const Coordinate c = parseCoordinate(token, *axes[i]);
+                if (c == Coordinate::NotANumber) return fail(lineNumber, "'" + token + "' is not a number");
+                if (c == Coordinate::OutOfRange)
+                    return fail(lineNumber, "'" + token +
+                                                "' is out of range for a coordinate (at most 1000000 points "
+                                                "either way)");
             }
             if (isFinger(event.kind) && tokens.size() > 4) {
                 expected = 5;
@@ -180,18 +192,46 @@ std::optional<std::string> InputScript::readText(const std::string& path, std::s
         error = "cannot read input file " + path + ": it is a folder";
         return std::nullopt;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    // Read once, in pieces, and only so far: a pipe (--input <(...)) can be
+    // read only once, and /dev/zero never ends.
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
         error = "cannot read input file " + path + ": " + std::strerror(errno);
         return std::nullopt;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
-        error = "cannot read input file " + path;
+    std::string text;
+    bool tooLarge = false, failed = false;
+    int readErrno = 0;
+    try {
+        std::vector<char> chunk(size_t{1} << 16);
+        for (;;) {
+            const size_t n = std::fread(chunk.data(), 1, chunk.size(), file);
+            if (text.size() + n > kMaxFileBytes) {
+                tooLarge = true;
+                break;
+            }
+            text.append(chunk.data(), n);
+            if (n < chunk.size()) {
+                failed = std::ferror(file) != 0;
+                readErrno = errno;
+                break;
+            }
+        }
+    } catch (const std::exception&) {
+        failed = true;
+        readErrno = ENOMEM;
+    }
+    std::fclose(file);
+    if (tooLarge) {
+        error = "cannot read input file " + path + ": larger than " + std::to_string(kMaxFileBytes >> 20) +
+                " MB, more than any game needs";
         return std::nullopt;
     }
-    return text.str();
+    if (failed) {
+        error = "cannot read input file " + path + ": " + std::strerror(readErrno);
+        return std::nullopt;
+    }
+    return text;
 }
 
 std::optional<InputScript> InputScript::load(const std::string& path, std::string& error) {

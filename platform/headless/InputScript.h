@@ -49,8 +49,10 @@ public:
     static std::optional<InputScript> parse(const std::string& text, const std::string& fileName,
                                             std::string& error);
     static std::optional<InputScript> load(const std::string& path, std::string& error);
-    // The whole file as text, or nullopt with one line in `error`.
+    // The whole file as text, read once (a pipe works), or nullopt with one
+    // line in `error`. A file past kMaxFileBytes is refused, not read on.
     static std::optional<std::string> readText(const std::string& path, std::string& error);
+    static constexpr size_t kMaxFileBytes = size_t{32} << 20;
 
     const std::vector<InputEvent>& events() const { return events_; }
     // Hands every event of `frame` to the engine: touches to the director's
@@ -63,6 +65,9 @@ public:
     }
 
 private:
+    static std::optional<InputScript> parseLines(const std::string& text, const std::string& fileName,
+                                                 std::string& error);
+
     std::vector<InputEvent> events_;
     std::function<void(bool background)> lifecycle_;
     size_t next_ = 0;

@@ -36,14 +36,14 @@ bool parseSize(std::string_view text, int& width, int& height) {
            parseWhole(text.substr(x + 1), height, kLargest) && width > 0 && height > 0;
 }
 
+}  // namespace
+
 bool isSceneName(const std::string& name) {
     for (const char* known : {"home", "game", "intro", "gameover", "endgame"}) {
         if (name == known) return true;
     }
     return false;
 }
-
-}  // namespace
 
 std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
     Options o;
@@ -179,6 +179,16 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
         error = "options --reduce-motion and --no-reduce-motion contradict each other";
         return std::nullopt;
     }
+    if (o.headless && o.offscreen) {
+        error =
+            "options --headless and --offscreen contradict each other (--offscreen draws, --headless does "
+            "not)";
+        return std::nullopt;
+    }
+    if (o.headless && !o.screenshotPath.empty()) {
+        error = "option --screenshot: a headless run draws nothing; use --offscreen to save a picture";
+        return std::nullopt;
+    }
     if (!o.replayPath.empty() &&
         (!o.inputPath.empty() || !o.recordPath.empty() || !o.scene.empty() || o.demo)) {
         error =
@@ -215,9 +225,11 @@ std::string usageText() {
            "  --audio-out FILE    also write the mixed audio to a WAV file\n"
            "  --record FILE       also write this run's replay to FILE\n"
            "  --replay FILE       play a recorded game again (in the window, or with\n"
-           "                      --headless for --dump and --trace)\n"
+           "                      --headless for --dump and --trace); in the window\n"
+           "                      Escape, P or a click leaves it for the home screen\n"
            "  --reduce-motion     no screen shakes, fewer and fainter flashes; kept for later\n"
-           "                      runs until --no-reduce-motion\n"
+           "                      runs until --no-reduce-motion (the settings panel's\n"
+           "                      \"Reduce motion\" switch is the same choice)\n"
            "  --board URL         the world board's address (http:// or https://); kept for\n"
            "                      later runs\n"
            "  --board-name NAME   turn \"World scores\" on, with NAME as the player's name\n"

@@ -17,8 +17,12 @@ struct Options {
     std::string tracePath;
     std::string screenshotPath;
     std::string audioOutPath;
-    std::string recordPath;    // write this run's replay here
-    std::string replayPath;    // play a recorded game again
+    std::string recordPath;  // write this run's replay here
+    std::string replayPath;  // play a recorded game again
+    // Go on from a recorded session (the web's game kept when its tab was
+    // killed): its frames run undrawn on the player's own store, set back to
+    // what the session started from, and play goes on live after them.
+    std::string resumePath;
     std::string watch;         // a world board entry's id or replay address
     std::string boardAddress;  // --board, normalised to ".../api/v1/"
     std::string boardName;     // --board-name
@@ -44,6 +48,8 @@ struct Options {
 // naming the problem.
 std::optional<Options> parseOptions(int argc, char** argv, std::string& error);
 std::string usageText();
+// One of the names --scene takes (a replay's header names them too).
+bool isSceneName(const std::string& name);
 // "quillop <version>".
 std::string versionText();
 

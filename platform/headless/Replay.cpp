@@ -11,6 +11,8 @@
 #include <sstream>
 
 #include "engine/base/ParseReal.h"
+#include "platform/headless/Options.h"
+#include "platform/headless/TextLines.h"
 
 #ifndef QUILLOP_VERSION
 #define QUILLOP_VERSION "unknown"
@@ -80,6 +82,19 @@ std::optional<eng::StoreValue> storeValue(const std::string& type, const std::st
     return std::nullopt;
 }
 
+// A key the game never wrote (a store edited by hand) may hold a line break,
+// which would end the header in the middle and damage every replay recorded
+// after it; such a key, or one a reader would not get back as it is (a
+// leading space, a control byte), is no key the game reads, so the replay
+// leaves it out.
+bool keyReadsBack(const std::string& key) {
+    if (key.empty() || key.front() == ' ' || key.size() > 256) return false;
+    return std::none_of(key.begin(), key.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b < 0x20 || b == 0x7f;
+    });
+}
+
 std::string inputLine(uint64_t frame, const eng::DispatchedInput& in) {
     using Kind = eng::DispatchedInput::Kind;
     std::string at = number(in.location.x) + " " + number(in.location.y);
@@ -129,9 +144,10 @@ std::string ReplayRecorder::text(uint64_t frames) const {
     // Text values (the world board's name, key and waiting sends) never
     // reach the game, so a replay leaves them out: a game sent to the board
     // must not carry the player's key.
-    for (const auto& [key, value] : start_.store)
-        if (!std::holds_alternative<std::string>(value))
-            head += std::string("# store ") + storeType(value) + " " + storeText(value) + " " + key + "\n";
+    for (const auto& [key, value] : start_.store) {
+        if (std::holds_alternative<std::string>(value) || !keyReadsBack(key)) continue;
+        head += std::string("# store ") + storeType(value) + " " + storeText(value) + " " + key + "\n";
+    }
     return head + kCheckPrefix + hex(checksum(head + events_)) + "\n" + events_;
 }
 
@@ -148,26 +164,48 @@ bool ReplayRecorder::write(const std::string& path, uint64_t frames, std::string
 
 std::optional<Replay> Replay::parse(const std::string& text, const std::string& fileName,
                                     std::string& error) {
+    // Replays come from strangers (and the board plays them unattended):
+    // whatever is inside, the caller gets one line, never a throw.
+    try {
+        return parseText(text, fileName, error);
+    } catch (const std::exception& e) {
+        error = fileName + ": cannot read the replay: " + e.what();
+        return std::nullopt;
+    }
+}
+
+std::optional<Replay> Replay::parseText(const std::string& text, const std::string& fileName,
+                                        std::string& error) {
     auto fail = [&](const std::string& message) {
-        error = fileName + ": " + message;
+        error = fileName + ": " + TextLines::printable(message);
         return std::nullopt;
     };
-    std::istringstream lines(text);
-    std::string line, rest;
+    TextLines lines(text);
+    std::string_view view;
+    std::string rest;
     std::optional<std::string> check;
     bool seed = false, frames = false;
     Replay replay;
-    int number = 0;
     bool inHeader = true;
-    while (std::getline(lines, line)) {
-        ++number;
+    while (lines.next(view)) {
+        const int number = lines.number();
+        auto damaged = [&](const std::string& what) {
+            return fail("line " + std::to_string(number) + ": damaged replay: " + what);
+        };
+        if (lines.tooLong()) return damaged("longer than " + std::to_string(TextLines::kMaxLine) + " bytes");
+        const std::string line(view);
         const bool header = inHeader && line.rfind("#", 0) == 0;
         if (!header) inHeader = false;
         if (number == 1) {
-            if (line.rfind("# quillop replay", 0) != 0)
+            constexpr std::string_view kFormatName = "# quillop replay";
+            if (line.rfind(kFormatName, 0) != 0)
                 return fail("not a replay (no '# quillop replay' line first)");
-            if (line != kFormatLine)
-                return fail("replay format '" + line.substr(17) + "' is not the one this quillop reads (1)");
+            if (line != kFormatLine) {
+                std::string format = line.substr(kFormatName.size());
+                format.erase(0, format.find_first_not_of(' '));
+                if (format.empty()) return damaged("the format number is missing");
+                return fail("replay format '" + format + "' is not the one this quillop reads (1)");
+            }
             rest += line + "\n";
             continue;
         }
@@ -180,9 +218,6 @@ std::optional<Replay> Replay::parse(const std::string& text, const std::string& 
         std::istringstream fields(line.substr(1));
         std::string name, value;
         fields >> name >> value;
-        auto damaged = [&](const std::string& what) {
-            return fail("line " + std::to_string(number) + ": damaged replay: " + what);
-        };
         if (name == "version") {
             replay.start_.version = value;
         } else if (name == "seed") {
@@ -190,12 +225,16 @@ std::optional<Replay> Replay::parse(const std::string& text, const std::string& 
             seed = true;
         } else if (name == "frames") {
             if (!whole(value, replay.start_.frames)) return damaged("'" + value + "' is not a frame count");
+            if (replay.start_.frames > kMaxFrames)
+                return damaged(value + " frames is longer than any game (24 hours is " +
+                               std::to_string(kMaxFrames) + ")");
             frames = true;
         } else if (name == "dev") {
             if (value != "on" && value != "off") return damaged("dev is '" + value + "', not on or off");
             replay.start_.dev = value == "on";
         } else if (name == "scene") {
             if (value.empty()) return damaged("no scene named");
+            if (!isSceneName(value)) return damaged("unknown scene '" + value + "'");
             replay.start_.scene = value;
         } else if (name == "demo") {
             if (value != "on") return damaged("demo is '" + value + "', not on");
@@ -223,10 +262,37 @@ std::optional<Replay> Replay::parse(const std::string& text, const std::string& 
     return replay;
 }
 
+std::string Replay::resign(const std::string& text) {
+    TextLines lines(text, text.size());
+    std::string_view view;
+    std::string rest, events;
+    bool inHeader = true;
+    while (lines.next(view)) {
+        const std::string line(view);
+        if (inHeader && line.rfind("#", 0) != 0) inHeader = false;
+        if (inHeader && line.rfind(kCheckPrefix, 0) == 0) continue;
+        (inHeader ? rest : events) += line + "\n";
+    }
+    return rest + kCheckPrefix + hex(checksum(rest + events)) + "\n" + events;
+}
+
 std::optional<Replay> Replay::load(const std::string& path, std::string& error) {
+    std::error_code ec;
+    if (!fs::exists(path, ec) && !ec) {
+        error = "no such replay: " + path;
+        return std::nullopt;
+    }
     std::optional<std::string> text = InputScript::readText(path, error);
     if (!text) return std::nullopt;
-    return parse(*text, path, error);
+    // A replay that went through a Windows editor or mail keeps its lines,
+    // and its check was made over them, not over their endings.
+    std::string lines;
+    lines.reserve(text->size());
+    for (size_t i = 0; i < text->size(); ++i) {
+        if ((*text)[i] == '\r' && i + 1 < text->size() && (*text)[i + 1] == '\n') continue;
+        lines += (*text)[i];
+    }
+    return parse(lines, path, error);
 }
 
 std::string keepReplayText(const std::string& text, const std::string& folder, int64_t score, int keep,

@@ -43,11 +43,20 @@ public:
     static std::optional<Replay> parse(const std::string& text, const std::string& fileName,
                                        std::string& error);
     static std::optional<Replay> load(const std::string& path, std::string& error);
+    // The text with its check line made to match what it holds (for tools
+    // and fuzzing that change a replay on purpose).
+    static std::string resign(const std::string& text);
+    // 24 hours at 60 frames a second: a replay claiming more is damaged,
+    // and would otherwise run for as long as it says.
+    static constexpr uint64_t kMaxFrames = uint64_t{24} * 60 * 60 * 60;
 
     const ReplayStart& start() const { return start_; }
     InputScript& script() { return *script_; }
 
 private:
+    static std::optional<Replay> parseText(const std::string& text, const std::string& fileName,
+                                           std::string& error);
+
     ReplayStart start_;
     std::optional<InputScript> script_;
 };

@@ -3,8 +3,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <memory>
+
 #include "engine/base/Log.h"
 #include "engine/base/OpenUrl.h"
+#include "platform/headless/UrlGate.h"
 
 namespace platform {
 
@@ -20,11 +24,19 @@ bool isOpenableUrl(const std::string& url) {
     return true;
 }
 
-void installDesktopUrlOpener() {
-    eng::setUrlOpener([](const std::string& url) {
+void installDesktopUrlOpener(bool replaying) {
+    auto gate = std::make_shared<UrlGate>(replaying);
+    eng::setUrlOpener([gate, replaying](const std::string& url) {
         if (!isOpenableUrl(url)) {
             eng::logTagged(eng::LogLevel::Warning, "url",
                            "not opening \"%s\": only https: and mailto: addresses", url.c_str());
+            return false;
+        }
+        const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now().time_since_epoch());
+        if (!gate->allow(now.count())) {
+            eng::logTagged(eng::LogLevel::Info, "url", "not opening \"%s\": %s", url.c_str(),
+                           replaying ? "a replay opens no links" : "a link opened less than a second ago");
             return false;
         }
         // Two forks: the opener runs detached and the game reaps the

@@ -8,7 +8,7 @@ namespace platform {
 bool isOpenableUrl(const std::string& url);
 
 // Installs the desktop opener: xdg-open, started directly (no shell), not
-// waited for.
-void installDesktopUrlOpener();
+// waited for; at most once a second, and never while a replay plays.
+void installDesktopUrlOpener(bool replaying = false);
 
 }  // namespace platform

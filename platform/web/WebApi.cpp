@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/FrameInterval.h"
+#include "engine/render/ImageFile.h"
 #include "platform/headless/FrameDriver.h"
 #include "platform/headless/Options.h"
 #include "platform/web/WebRunner.h"
@@ -92,6 +93,19 @@ EMSCRIPTEN_KEEPALIVE void quillop_page_hidden() {
 
 EMSCRIPTEN_KEEPALIVE void quillop_page_shown() {
     platform::webPageShown();
+}
+
+EMSCRIPTEN_KEEPALIVE void quillop_set_turned(int turned) {
+    platform::webSetTurned(turned != 0);
+}
+
+EMSCRIPTEN_KEEPALIVE int quillop_back() {
+    return platform::webBack() ? 1 : 0;
+}
+
+// The page has written more of a sheet's pixels into its raw file.
+EMSCRIPTEN_KEEPALIVE void quillop_image_changed(const char* path) {
+    eng::ImageFile::fileChanged(path);
 }
 
 }  // extern "C"

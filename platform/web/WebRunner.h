@@ -19,5 +19,9 @@ std::string webDumpState();
 // page was not hidden before, and the store committed); pageshow: back.
 void webPageHidden();
 void webPageShown();
+// The phone on its side (true) or upright again.
+void webSetTurned(bool turned);
+// Android's Back: true when it opened the game's pause menu.
+bool webBack();
 
 }  // namespace platform

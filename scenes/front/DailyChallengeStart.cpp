@@ -8,7 +8,7 @@
 DailyChallengeStart::DailyChallengeStart(eng::Node* layer, eng::Vec2 centre) {
     back_ = eng::DrawNode::create();
     layer->addChild(back_, 2);
-    label_ = eng::Label::createWithTTF("Daily challenge  >", "Fonts/Jellee-Roman.otf", 6);
+    label_ = eng::Label::createWithTTF("Daily challenge  >", "Fonts/Jellee-Roman.ttf", 6);
     label_->setColor({0, 0, 0});
     label_->setPosition(centre.x, centre.y);
     layer->addChild(label_, 3);

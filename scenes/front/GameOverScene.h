@@ -16,6 +16,7 @@ class Touch;
 
 class MenuBox;
 class MenuButtons;
+class StoreNotice;
 
 // Shown when a game ends: the score, the high-score list with the new score
 // entered and highlighted, and the statistics of the game.
@@ -57,4 +58,5 @@ private:
     std::vector<unsigned> highScoreList_;
     std::unique_ptr<MenuButtons> buttons_;
     std::unique_ptr<MenuBox> menuBox_;
+    std::unique_ptr<StoreNotice> storeNotice_;
 };

@@ -20,10 +20,11 @@
 #include "menu/DefaultKey.h"
 #include "menu/MenuBox.h"
 #include "menu/MenuButtons.h"
+#include "menu/StoreNotice.h"
 #include "scenes/front/DailyChallengeStart.h"
 
 namespace {
-constexpr const char* kFont = "Fonts/Jellee-Roman.otf";
+constexpr const char* kFont = "Fonts/Jellee-Roman.ttf";
 constexpr float kDemoAfterSeconds = 20.f;
 }  // namespace
 
@@ -198,6 +199,9 @@ bool HomeScene::init() {
     version->setOpacity(50);
     layer_->addChild(version, 1);
 
+    // Under the best score: trouble with the records, when there is any.
+    storeNotice_ = std::make_unique<StoreNotice>(layer_, eng::Vec2{ox + 0.5f * W, oy + 0.66f * H}, 2);
+
     scheduleUpdate();
     return true;
 }
@@ -215,6 +219,7 @@ void HomeScene::update(float) {
                               visibleOrigin_.y + 0.635f * visibleSize_.height});
     }
     if (!menuBox_->isOpen()) autoModeTiming();
+    storeNotice_->refresh();
     FMODAudioEngine::update();
 }
 

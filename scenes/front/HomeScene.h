@@ -16,6 +16,7 @@ class Event;
 class DailyChallengeStart;
 class MenuBox;
 class MenuButtons;
+class StoreNotice;
 
 // The first scene and the one every return home leads to: best score, play
 // and settings, the story/infinity switch with the start-level slider, and
@@ -75,6 +76,7 @@ private:
     FrameTimer idleTime_;
     std::unique_ptr<MenuButtons> buttons_;
     std::unique_ptr<MenuBox> menuBox_;
+    std::unique_ptr<StoreNotice> storeNotice_;
     eng::Sprite* sliderBall_ = nullptr;
     eng::Sprite* sliderBar_ = nullptr;
     eng::Sprite* sliderFill_ = nullptr;

@@ -1,6 +1,7 @@
 #include "scenes/front/IntroScene.h"
 
 #include "common/SceneExits.h"
+#include "common/TouchBox.h"
 #include "engine/Director.h"
 #include "engine/action/Actions.h"
 #include "engine/input/EventDispatcher.h"
@@ -31,7 +32,7 @@ bool IntroScene::init() {
     listener->setSwallowTouches(true);
     listener->onTouchBegan = [](eng::Touch*, eng::Event*) { return true; };
     listener->onTouchEnded = [this](eng::Touch* touch, eng::Event*) {
-        if (nextLabel_->getBoundingBox().containsPoint(touch->getLocation())) {
+        if (touchesControl(nextLabel_, touch->getLocation())) {
             eng::Director::getInstance()->replaceScene(makeGameScene());
         }
     };
@@ -42,7 +43,7 @@ bool IntroScene::init() {
     picture->setPosition(origin.x + 0.5f * W, origin.y + 0.5f * H);
     layer_->addChild(picture, 0);
 
-    nextLabel_ = eng::Label::createWithTTF("Next", "Fonts/Jellee-Roman.otf", 10);
+    nextLabel_ = eng::Label::createWithTTF("Next", "Fonts/Jellee-Roman.ttf", 10);
     nextLabel_->setPosition(origin.x + 0.5f * W, origin.y + 0.1f * H);
     layer_->addChild(nextLabel_, 1);
     nextLabel_->runAction(eng::RepeatForever::create(

@@ -60,7 +60,7 @@ bool GameScene::init() {
     autoMode_ = eng::KeyValueStore::getInstance()->getBoolForKey("isItAutoMode");
     hero_ = std::make_unique<Hero>(gameLayer_, autoMode_);
     background_ = std::make_unique<Background>(gameLayer_, spawner_->getStage());
-    reduceMotion_ = eng::KeyValueStore::getInstance()->getBoolForKey(kReduceMotionKey);
+    reduceMotion_ = reduceMotionIsOn();
     background_->setReduceMotion(reduceMotion_);
     hud_ = std::make_unique<Hud>(hudLayer_, spawner_->getLevel());
     addChild(hudLayer_, 0);
@@ -91,6 +91,7 @@ bool GameScene::init() {
     if (!autoMode_) {
         hud_->pauseGame(heroPosition(), heroSize(), false);
         pauseGame();
+        for (auto& item : bonusItems_) item.showWholeWhilePaused();
     }
 
     // Labels before the first frame.
@@ -106,7 +107,7 @@ bool GameScene::init() {
     if (autoMode_) {
         FMODAudioEngine::setFXvolume(0);
         FMODAudioEngine::setMusicVolume(0);
-        auto* label = eng::Label::createWithTTF("Touch screen", "Fonts/Jellee-Roman.otf", 10);
+        auto* label = eng::Label::createWithTTF("Touch screen", "Fonts/Jellee-Roman.ttf", 10);
         label->setPosition(ox + 0.5f * W, oy + 0.15f * H);
         gameLayer_->addChild(label, 37);
         label->runAction(eng::RepeatForever::create(eng::Blink::create(5, 2)));

@@ -2,6 +2,7 @@
 // state that the next per-frame step reads.
 #include "audio/FMODAudioEngine.h"
 #include "common/SceneExits.h"
+#include "common/TouchBox.h"
 #include "engine/Director.h"
 #include "engine/base/Random.h"
 #include "engine/input/EventDispatcher.h"
@@ -60,7 +61,7 @@ bool GameScene::onTouchBegan(eng::Touch* touch, eng::Event*) {
     const eng::Vec2 p = touch->getLocation();
     keyboardFinger_.letGo();
     if (autoMode_) autoModeGoBackToHomeScene();
-    const bool onPauseButton = inside(hud_->getPauseButton(), p);
+    const bool onPauseButton = touchesControl(hud_->getPauseButton(), p);
     if (!hud_->heroIsDead() && onPauseButton && !hud_->isGamePaused()) {
         hud_->pauseGame(heroPosition(), heroSize(), false);
         pauseGame();

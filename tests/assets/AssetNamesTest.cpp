@@ -61,12 +61,12 @@ TEST(AssetNames, ScannerFindsNamesAndSkipsSuffixesAndComments) {
         auto dir = "Images/";
         const char q = '"';
         emitter = ParticleSystem::create("Particles/Poff.plist");
-        label("Fonts/Jellee-Roman.otf", "Touch screen");
+        label("Fonts/Jellee-Roman.ttf", "Touch screen");
     )";
     std::vector<std::string> names;
     for (const auto& lit : assettest::assetLiterals(code, "x.cpp")) names.push_back(lit.name);
     EXPECT_EQ(names, (std::vector<std::string>{"Hero_Idle1.png", "SpriteSheets/spriteSheet-0.plist",
-                                               "Particles/Poff.plist", "Fonts/Jellee-Roman.otf"}));
+                                               "Particles/Poff.plist", "Fonts/Jellee-Roman.ttf"}));
 }
 
 }  // namespace

@@ -208,6 +208,7 @@ TEST_P(BoardStoreTest, RanksAndNeighbours) {
     } cases[] = {
         {"C", 5, 2, "BA", "EDFG", {2, 1}, {2, 5, 6, 7}},
         {"E", 2, 2, "CB", "DF", {2, 2}, {5, 6}},
+        {"E", 1, 2, "C", "D", {2}, {5}},  // the highest shown is not the first of its tie
         {"A", 5, 1, "", "BCEDF", {}, {2, 2, 2, 5, 6}},
         {"G", 1, 7, "F", "", {6}, {}},
     };
@@ -228,7 +229,6 @@ TEST_P(BoardStoreTest, RanksAndNeighbours) {
 }
 
 TEST_P(BoardStoreTest, ReopeningKeepsEverythingAndMigratesOnce) {
-    if (GetParam() != "sqlite") GTEST_SKIP() << "a file to reopen";
     const int64_t ada = player("Ada");
     const std::string id = accept(ada, "n1", 42);
     const int version = store_->schemaVersion();
@@ -262,7 +262,7 @@ TEST(BoardStorePlans, EveryBoardQueryIsIndexDriven) {
     board::SqliteBoardStore store(":memory:");
     sqlite3* db = store.handleForTesting();
     for (const char* sql : {board::sqlq::kTop, board::sqlq::kMine, board::sqlq::kAbove, board::sqlq::kBelow,
-                            board::sqlq::kPlace, board::sqlq::kHigher, board::sqlq::kNextJob}) {
+                            board::sqlq::kPlace, board::sqlq::kTiesAhead, board::sqlq::kNextJob}) {
         board::SqliteStatement plan(db, (std::string("EXPLAIN QUERY PLAN ") + sql).c_str());
         std::string details;
         bool fullScan = false;

@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+#ifdef QUILLOP_BOARD_WITH_POSTGRES
+#include "tests/board/PgTestDatabase.h"
+#endif
+
 namespace boardtest {
 
 inline std::vector<std::string> storeBackends() {
@@ -43,7 +47,12 @@ inline std::string freshStoreUrl(const std::string& backend) {
     static std::atomic<int> counter{0};
     const int n = ++counter;
     if (backend == "postgresql") {
+#ifdef QUILLOP_BOARD_WITH_POSTGRES
+        return freshPgDatabase(std::getenv("QUILLOP_BOARD_TEST_PG"));
+#else
+        // openBoardStore says this build has no PostgreSQL.
         return std::getenv("QUILLOP_BOARD_TEST_PG");
+#endif
     }
     return (scratchFolder() / ("board-" + std::to_string(n) + ".sqlite")).string();
 }

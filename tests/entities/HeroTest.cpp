@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -331,6 +332,26 @@ TEST_F(HeroTest, KeepOnScreenBounds) {
     }
 }
 
+TEST_F(HeroTest, AFingerThatIsNotFiniteLeavesTheHeroWhereItStands) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const eng::Vec2 fingers[] = {{inf, inf}, {nan, 100.f}, {80.f, -inf}};
+    for (const eng::Vec2 finger : fingers) {
+        hero = std::make_unique<Hero>(layer_, false);
+        const eng::Vec2 start = hero->getSprite()->getPosition();
+        hero->setTouchOffset(finger);
+        hero->touchMoveOffset(finger);
+        hero->touchMove(finger, 0.f);
+        hero->moveToFinger(finger, 0.f);
+        for (int i = 0; i < 30; ++i) hero->update();
+        EXPECT_EQ(hero->getSprite()->getPosition(), start) << finger.x << " " << finger.y;
+        // A sane finger still moves it afterwards.
+        hero->touchMove(eng::Vec2(60.f, 120.f), 0.f);
+        hero->update();
+        EXPECT_FLOAT_EQ(hero->getSprite()->getPositionX(), 60.f);
+    }
+}
+
 TEST_F(HeroTest, TheBodyLeansAgainstItsMotion) {
     hero->touchMove(eng::Vec2(84.5f + 20.f, 90.f), 0.f);
     hero->update();  // dx = 20 * 0.6664 = 13.3: fully leaned
@@ -401,6 +422,19 @@ TEST_F(HeroTest, GumPickupFlashesWhiteForTwoScaleSteps) {
     EXPECT_EQ(hero->getShaderState()->getUniformInt("isWhite"), 0);
     step(40);
     EXPECT_EQ(hero->getGlow()->getOpacity(), 0);
+    EXPECT_NEAR(hero->getSprite()->getScale(), 1.f, 1e-3f);
+}
+
+TEST_F(HeroTest, APauseInTheGumFlashEndsTheFlash) {
+    hero->gumPickupBounce();
+    step(2);
+    hero->pause();
+    step(60);
+    EXPECT_FALSE(hero->isWhiteOn());
+    EXPECT_EQ(hero->getShaderState()->getUniformInt("isWhite"), 0);
+    hero->resume();
+    step(30);
+    EXPECT_EQ(hero->getShaderState()->getUniformInt("isWhite"), 0);
     EXPECT_NEAR(hero->getSprite()->getScale(), 1.f, 1e-3f);
 }
 

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "common/StoredKeys.h"
 #include "engine/base/OpenUrl.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Sprite.h"
+#include "engine/store/KeyValueStore.h"
 #include "menu/MenuBox.h"
 #include "menu/MenuBox_About.h"
 #include "menu/MenuBox_Goals.h"
@@ -121,6 +125,48 @@ TEST_F(FrontEndTest, ADamagedHighScoreEntryReadsAsZero) {
     EXPECT_EQ(highScoreText(HomeScene::createScene()), "High Score: 000.000.000");
 }
 
+// A store whose saves fail for as long as the test says.
+class FailingBackend : public eng::StoreBackend {
+public:
+    std::map<std::string, eng::StoreValue> load() override { return {}; }
+    bool transact(const std::function<std::vector<Change>(const Reader&)>&, std::string& problem) override {
+        problem = "database or disk is full";
+        return false;
+    }
+    std::string describe() const override { return "failing"; }
+};
+
+// The line the player sees where the scores are shown; "" when there is none.
+std::string storeNoticeIn(eng::Node* node) {
+    for (eng::Node* child : node->getChildren()) {
+        auto* label = dynamic_cast<eng::Label*>(child);
+        if (label && label->isVisible() && label->getString().rfind("Scores ", 0) == 0)
+            return label->getString();
+        if (std::string found = storeNoticeIn(child); !found.empty()) return found;
+    }
+    return "";
+}
+
+TEST_F(FrontEndTest, HomeAndGameOverSayInOneLineWhenScoresCannotBeSaved) {
+    store()->setIntegerForKey("score", 7000);
+    store()->flush();
+    EXPECT_EQ(storeNoticeIn(GameOverScene::create()), "") << "nothing while saving works";
+    EXPECT_EQ(storeNoticeIn(HomeScene::create()), "");
+
+    eng::KeyValueStore::setBackend(std::make_unique<FailingBackend>());
+    store()->setIntegerForKey("score", 7000);
+    EXPECT_EQ(storeNoticeIn(GameOverScene::create()), "Scores not saved yet: the game keeps trying");
+    EXPECT_EQ(storeNoticeIn(HomeScene::create()), "Scores not saved yet: the game keeps trying");
+
+    // A store that could not be opened at all: a folder where a file must be.
+    std::filesystem::path blocked = std::filesystem::path(::testing::TempDir()) / "quillop-notice-blocker";
+    std::ofstream(blocked).put('x');
+    eng::KeyValueStore::openFile((blocked / "store.sqlite").string());
+    EXPECT_EQ(storeNoticeIn(HomeScene::create()), "Scores can't be saved: kept until you quit");
+    std::filesystem::remove(blocked);
+    eng::KeyValueStore::setBackend(eng::makeMemoryStoreBackend());
+}
+
 TEST_F(FrontEndTest, EqualOlderEntriesAreHighlightedToo) {
     writeList(kDefaults);
     store()->setIntegerForKey("score", 5000);
@@ -167,6 +213,20 @@ TEST_F(FrontEndTest, AbortDistanceCancelsAPress) {
     EXPECT_FALSE(buttons.getTouchHasBegun(MenuButtons::ButtonSettings));
     buttons.pressMoved(start);
     EXPECT_EQ(buttons.pressEnded(start), 0u) << "returning onto the button does not revive the press";
+}
+
+// A finger reported far off any screen (or not as a number) cancels the
+// press like any long move, without overflowing the whole-point distance.
+TEST_F(FrontEndTest, AFarOrBrokenMoveCancelsAPressWithoutOverflow) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const eng::Vec2 far :
+         {eng::Vec2(3.4e38f, -3.4e38f), eng::Vec2(-1e12f, 0.f), eng::Vec2(nan, 1e30f)}) {
+        MenuButtons buttons(layer_, MenuButtons::VariantHome);
+        const eng::Vec2 start = buttons.getButton(MenuButtons::ButtonSettings)->getPosition();
+        buttons.pressBegan(start);
+        buttons.pressMoved(far);
+        EXPECT_FALSE(buttons.getTouchHasBegun(MenuButtons::ButtonSettings)) << far.x << " " << far.y;
+    }
 }
 
 TEST_F(FrontEndTest, FreshStoreHomeShowsDefaultsAndTheStartLevelMapping) {
@@ -223,6 +283,38 @@ TEST_F(FrontEndTest, SettingsDefaultsAndTheTwoStepReset) {
     }
     EXPECT_EQ(store()->getIntegerForKey("startLevel"), 1);
     EXPECT_EQ(store()->getIntegerForKey("highScoreList0"), 1000000);
+}
+
+// The switch stores the player's word either way, so it outlasts what the
+// system prefers (the browser's reduced-motion setting) in both directions.
+TEST_F(FrontEndTest, ReduceMotionSwitchStoresThePlayersWordOverTheSystems) {
+    auto toggle = [](MenuBox_Settings* settings) {
+        const eng::Vec2 at = settings->getSwitch(5)->getPosition() - eng::Vec2{2, 0};
+        settings->checkIfSwitchIsPressed(at);
+        settings->setSwitchButtonState(at);
+    };
+    struct Case {
+        const char* name;
+        bool systemPrefers;
+    };
+    for (const Case& c :
+         {Case{"no system preference", false}, Case{"the system prefers less motion", true}}) {
+        store()->deleteValueForKey(kReduceMotionKey);
+        setSystemPrefersReducedMotion(c.systemPrefers);
+        {
+            MenuBox box(layer_);
+            EXPECT_EQ(box.getSettings()->reduceMotionOn(), c.systemPrefers) << c.name;
+            EXPECT_EQ(reduceMotionIsOn(), c.systemPrefers) << c.name;
+            toggle(box.getSettings());
+            EXPECT_EQ(box.getSettings()->reduceMotionOn(), !c.systemPrefers) << c.name;
+            EXPECT_TRUE(store()->hasKey(kReduceMotionKey)) << c.name;
+            EXPECT_FALSE(store()->hasPendingWrites()) << c.name;
+        }
+        MenuBox later(layer_);
+        EXPECT_EQ(later.getSettings()->reduceMotionOn(), !c.systemPrefers) << c.name << ": kept";
+        EXPECT_EQ(reduceMotionIsOn(), !c.systemPrefers) << c.name;
+    }
+    setSystemPrefersReducedMotion(false);
 }
 
 TEST_F(FrontEndTest, AboutLinksOpenOnlyOnTheirRows) {

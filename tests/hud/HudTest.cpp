@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/DottedNumber.h"
+#include "common/TouchBox.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Sprite.h"
 #include "hud/Bar.h"
@@ -12,6 +13,24 @@
 #include "hud/PointsToAdd.h"
 #include "hud/Popup.h"
 #include "support/HeadlessFixture.h"
+
+TEST(TouchBox, SmallControlsGrowInsideTheScreen) {
+    const eng::Rect screen{0, 0, 169, 300};
+    struct Case {
+        const char* what;
+        eng::Rect drawn, grown;
+    } cases[] = {
+        {"in the open: round its middle", {50, 50, 10, 10}, {43.375f, 43.375f, 23.25f, 23.25f}},
+        {"in the top-right corner: inward", {152, 283, 17, 17}, {145.75f, 276.75f, 23.25f, 23.25f}},
+        {"at the left edge: only the short way moves", {0, 100, 30, 12}, {0, 94.375f, 30, 23.25f}},
+        {"large enough: as drawn", {10, 10, 40, 30}, {10, 10, 40, 30}},
+    };
+    for (const auto& c : cases) {
+        const eng::Rect got = grownTouchBox(c.drawn, screen);
+        EXPECT_TRUE(got.equals(c.grown)) << c.what << ": " << got.origin.x << "," << got.origin.y << " "
+                                         << got.size.width << "x" << got.size.height;
+    }
+}
 
 TEST(DottedNumber, VariableAndFixedForms) {
     struct Case {
@@ -138,7 +157,7 @@ TEST_F(HudTest, StatisticsAreClearedAtStartAndSavedInOrder) {
     EXPECT_FALSE(store()->hasPendingWrites());
 }
 
-TEST_F(HudTest, GameDurationExcludesPausesAndAPauseDuringAPauseRestartsIt) {
+TEST_F(HudTest, GameDurationExcludesPausesEvenAPauseDuringAPause) {
     Hud hud(layer_, 1);
     advanceClock(10000);
     hud.pauseGame({80, 60}, {20, 20}, false);
@@ -147,8 +166,32 @@ TEST_F(HudTest, GameDurationExcludesPausesAndAPauseDuringAPauseRestartsIt) {
     advanceClock(3000);
     hud.resumeGame();
     advanceClock(1000);
-    // Only the 3 s since the second pause count as paused.
-    EXPECT_EQ(hud.gameDuration(), 10000 + 5000 + 1000);
+    EXPECT_EQ(hud.gameDuration(), 10000 + 1000);
+}
+
+// The button sits 1.5 hero heights under the hero, pushed in only as far as
+// it takes to show it whole.
+TEST_F(HudTest, TheTouchButtonIsWhollyOnScreenWhereverTheHeroIs) {
+    Hud hud(layer_, 1);
+    const eng::Size button = hud.getTouchButton()->getContentSize();
+    const float halfW = button.width / 2, halfH = button.height / 2;
+    struct Case {
+        const char* where;
+        eng::Vec2 hero;
+        eng::Vec2 expected;
+    };
+    const Case cases[] = {
+        {"middle", {80, 90}, {80, 90 - 1.5f * 20}},
+        {"bottom left", {2, 10}, {halfW, halfH}},
+        {"bottom right", {167, 10}, {169 - halfW, halfH}},
+        {"right edge, high", {168, 200}, {169 - halfW, 200 - 1.5f * 20}},
+    };
+    for (const Case& c : cases) {
+        hud.pauseGame(c.hero, {20, 20}, false);
+        EXPECT_FLOAT_EQ(hud.getTouchButton()->getPositionX(), c.expected.x) << c.where;
+        EXPECT_FLOAT_EQ(hud.getTouchButton()->getPositionY(), c.expected.y) << c.where;
+        hud.resumeGame();
+    }
 }
 
 TEST_F(HudTest, QuietPauseShowsNothingYetFreezesTheRing) {

@@ -27,6 +27,7 @@ TEST_F(BinaryTest, ProblemsEndWithOneLineAndExitCodeTwo) {
     struct Case {
         std::vector<std::string> args;
         std::string mentions;
+        std::string mode = "--headless";  // a screenshot needs a drawn run
     };
     const Case cases[] = {
         {{"--no-such-option"}, "--no-such-option"},
@@ -49,6 +50,80 @@ TEST_F(BinaryTest, ProblemsEndWithOneLineAndExitCodeTwo) {
             EXPECT_TRUE(ch == '\n' || (ch >= 0x20 && ch < 0x7f))
                 << "a raw byte " << int(ch) << " in the message";
     }
+}
+
+// An output named over the store, over a file the run reads or over another
+// output would destroy it; refused before anything is opened, so the file
+// is as it was.
+TEST_F(BinaryTest, AnOutputThatWouldOverwriteAKeptFileIsRefusedBeforeTheRun) {
+    const std::string store = write("store.sqlite", "records");
+    const std::string script = write("in.txt", "0 tap 1 2\n");
+    std::filesystem::create_directory(path("sub"));
+    const std::string storeByAnotherName = path("sub/../store.sqlite");
+    struct Case {
+        std::vector<std::string> args;
+        std::string mentions;
+        std::string mode = "--headless";  // a screenshot needs a drawn run
+    };
+    const Case cases[] = {
+        {{"--dump", store}, "--dump " + store + " is the store file"},
+        {{"--trace", storeByAnotherName}, "is the store file"},
+        {{"--record", store}, "is the store file"},
+        {{"--audio-out", store}, "is the store file"},
+        {{"--screenshot", store}, "is the store file", "--offscreen"},
+        {{"--input", script, "--dump", script}, "is the --input file"},
+        {{"--trace", path("t"), "--dump", path("t")}, "--trace and --dump both name " + path("t")},
+        {{"--dump", path("nowhere/d.json")},
+         "cannot write --dump " + path("nowhere/d.json") + ": its folder does not exist"},
+        {{"--trace", path("sub")}, "cannot write --trace " + path("sub") + ": it is a folder"},
+        // Unwritable even for root: refused at the start, not after the run.
+        {{"--frames", "100000000", "--trace", "/proc/quillop-trace.jsonl"},
+         "cannot write --trace /proc/quillop-trace.jsonl: its folder cannot be written"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {c.mode, "--frames", "5", "--store", store};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Result r = runQuillop(args);
+        EXPECT_EQ(r.exitCode, 2) << r.output;
+        EXPECT_EQ(lineCount(r.output), 1u) << r.output;
+        EXPECT_NE(r.output.find(c.mentions), std::string::npos) << r.output;
+        EXPECT_EQ(read(store), "records");
+        EXPECT_EQ(read(script), "0 tap 1 2\n");
+    }
+    // Two outputs to a device are no loss.
+    Result r = runQuillop({"--headless", "--frames", "5", "--store", ":memory:", "--trace", "/dev/null",
+                           "--dump", "/dev/null"});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+}
+
+TEST_F(BinaryTest, EndlessOrHugeFilesAreRefusedAndAPipedReplayPlays) {
+    for (const char* option : {"--replay", "--input"}) {
+        for (const char* endless : {"/dev/zero", "/dev/urandom"}) {
+            Result r = runQuillop({"--headless", option, endless, "--store", ":memory:"});
+            EXPECT_EQ(r.exitCode, 2) << r.output;
+            EXPECT_EQ(lineCount(r.output), 1u) << r.output;
+            EXPECT_NE(r.output.find("larger than 32 MB"), std::string::npos) << r.output;
+        }
+    }
+    // Recorded, then played from a pipe: read once, and played, not refused.
+    const std::string replay = path("r.replay");
+    const std::string script = write("in.txt", "30 tap 109.85 30\n90 tap 84.5 30\n");
+    Result recording = runQuillop({"--headless", "--frames", "200", "--store", ":memory:", "--input", script,
+                                   "--record", replay, "--dump", path("a.json")});
+    ASSERT_EQ(recording.exitCode, 0) << recording.output;
+    Result piped =
+        runProgram(QUILLOP_BINARY, {"--headless", "--replay", "/dev/stdin", "--dump", path("b.json")},
+                   "cat " + shellQuoted(replay) + " | ");
+    ASSERT_EQ(piped.exitCode, 0) << piped.output;
+    EXPECT_EQ(nlohmann::json::parse(read(path("a.json")))["labels"],
+              nlohmann::json::parse(read(path("b.json")))["labels"]);
+    Result pipedScript = runProgram(QUILLOP_BINARY,
+                                    {"--headless", "--frames", "200", "--store", ":memory:", "--input",
+                                     "/dev/stdin", "--dump", path("c.json")},
+                                    "cat " + shellQuoted(script) + " | ");
+    ASSERT_EQ(pipedScript.exitCode, 0) << pipedScript.output;
+    EXPECT_EQ(nlohmann::json::parse(read(path("c.json")))["scene"],
+              nlohmann::json::parse(read(path("a.json")))["scene"]);
 }
 
 TEST_F(BinaryTest, HelpAndVersion) {

@@ -217,9 +217,9 @@ TEST_F(FrameDriverTest, StartUpProblemsAreNamed) {
         {[&](platform::Options& o) { o.inputPath = write("bad.txt", "0 tap 1 2\n1 wave 3 4\n"); },
          path("bad.txt") + ":2: unknown event 'wave'"},
         {[](platform::Options& o) { o.tracePath = "/nonexistent/t.jsonl"; },
-         "cannot write trace file /nonexistent/t.jsonl"},
+         "cannot write --trace /nonexistent/t.jsonl: its folder does not exist"},
         {[](platform::Options& o) { o.dumpPath = "/nonexistent/d.json"; },
-         "cannot write /nonexistent/d.json"},
+         "cannot write --dump /nonexistent/d.json: its folder does not exist"},
     };
     for (const auto& c : cases) {
         platform::Options o = headless(1);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "platform/headless/InputScript.h"
 
@@ -95,6 +96,16 @@ TEST(InputScriptTest, MalformedLinesAreReportedWithFileAndLine) {
         {"1 tap 5 12px", "in.txt:1: '12px' is not a number"},
         {"1 tap nan 5", "in.txt:1: 'nan' is not a number"},
         {"1 tap 5 inf", "in.txt:1: 'inf' is not a number"},
+        // Past what a float holds, or finite but far past any screen.
+        {"1 tap 1e39 5",
+         "in.txt:1: '1e39' is out of range for a coordinate (at most 1000000 points either way)"},
+        {"1 touch-began 5 -3.4e38",
+         "in.txt:1: '-3.4e38' is out of range for a coordinate (at most 1000000 points either way)"},
+        {"1 tap 5 1e400",
+         "in.txt:1: '1e400' is out of range for a coordinate (at most 1000000 points either way)"},
+        {"1 mouse-moved 1000000.5 5",
+         "in.txt:1: '1000000.5' is out of range for a coordinate (at most 1000000 points either way)"},
+        {"0 tap 1 2\n1 tap " + std::string(5000, '7') + " 2", "in.txt:2: line longer than 4096 bytes"},
         {"1 tap 1 2 3", "in.txt:1: unexpected '3' after tap"},
         {"1 mouse-moved 1 2 3", "in.txt:1: unexpected '3' after mouse-moved"},
         {"1 touch-began 1 2 x", "in.txt:1: 'x' is not a touch number from 0 to 99"},
@@ -125,6 +136,40 @@ TEST(InputScriptTest, MalformedLinesAreReportedWithFileAndLine) {
         EXPECT_FALSE(script) << c.text;
         EXPECT_EQ(error, c.error) << c.text;
     }
+}
+
+TEST(InputScriptTest, ACoordinateFarOffTheScreenButWithinTheBoundIsTaken) {
+    std::string error;
+    auto script = platform::InputScript::parse("1 tap -1000000 1e6\n", "in.txt", error);
+    ASSERT_TRUE(script) << error;
+    EXPECT_EQ(script->events()[0].location, eng::Vec2(-1e6f, 1e6f));
+}
+
+TEST(InputScriptTest, ALineEndingInCarriageReturnReadsAsItsLine) {
+    std::string error;
+    auto script = platform::InputScript::parse("# saved elsewhere\r\n0 tap 1 2\r\n3 key-pressed A\r\n\r\n",
+                                               "in.txt", error);
+    ASSERT_TRUE(script) << error;
+    ASSERT_EQ(script->events().size(), 2u);
+    EXPECT_EQ(script->events()[0].location, eng::Vec2(1.f, 2.f));
+    EXPECT_EQ(script->events()[1].key, eng::KeyCode::A);
+}
+
+TEST(InputScriptTest, AFileIsReadOnceAndOnlySoFar) {
+    std::string error;
+    // Endless: refused at the size limit instead of read until memory runs out.
+    EXPECT_FALSE(platform::InputScript::readText("/dev/zero", error));
+    EXPECT_EQ(error, "cannot read input file /dev/zero: larger than 32 MB, more than any game needs");
+    // A pipe gives its text once; it is read once.
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const std::string text = "0 tap 1 2\n";
+    ASSERT_EQ(write(fds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(fds[1]);
+    auto script = platform::InputScript::load("/dev/fd/" + std::to_string(fds[0]), error);
+    close(fds[0]);
+    ASSERT_TRUE(script) << error;
+    EXPECT_EQ(script->events().size(), 1u);
 }
 
 TEST(InputScriptTest, AnUnreadableFileIsNamed) {

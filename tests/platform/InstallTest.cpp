@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "tests/engine/store/TempFolderTest.h"
 #include "tests/support/RunQuillop.h"
@@ -37,8 +38,10 @@ TEST_F(InstallTest, TheInstalledTreeHasItsDesktopFilesAndRunsFromItsPrefixWherev
 
     const fs::path share = prefix / "share";
     for (const fs::path& file :
-         {prefix / "bin/quillop", share / "applications/quillop.desktop",
-          share / "metainfo/org.quillop.Quillop.metainfo.xml", share / "man/man6/quillop.6",
+         {prefix / "games/quillop", share / "applications/quillop.desktop",
+          share / "metainfo/org.quillop.Quillop.metainfo.xml", share / "man/man6/quillop.6.gz",
+          share / "doc/quillop/changelog.gz", share / "doc/quillop/copyright",
+          share / "quillop/assets/Fonts/Jellee-Roman.ttf",
           share / "quillop/assets/SpriteSheets/spriteSheet-0.plist",
           share / "icons/hicolor/scalable/apps/quillop.svg"}) {
         EXPECT_TRUE(fs::is_regular_file(file)) << file;
@@ -63,7 +66,7 @@ TEST_F(InstallTest, TheInstalledTreeHasItsDesktopFilesAndRunsFromItsPrefixWherev
     fs::create_directories(moved.parent_path());
     fs::rename(prefix, moved);
     RunResult run =
-        runProgram((moved / "bin/quillop").string(),
+        runProgram((moved / "games/quillop").string(),
                    {"--headless", "--frames", "30", "--store", ":memory:", "--dump", path("d.json")},
                    "env -u XDG_DATA_HOME HOME=" + shellQuoted(dir_.string()) + " ");
     ASSERT_EQ(run.exitCode, 0) << run.output;
@@ -72,11 +75,31 @@ TEST_F(InstallTest, TheInstalledTreeHasItsDesktopFilesAndRunsFromItsPrefixWherev
     EXPECT_FALSE(dump["labels"].empty());
     // And they are its own assets, not the build's.
     fs::remove_all(moved / "share/quillop/assets");
-    RunResult lost = runProgram((moved / "bin/quillop").string(), {"--headless", "--frames", "1"});
+    RunResult lost = runProgram((moved / "games/quillop").string(), {"--headless", "--frames", "1"});
     EXPECT_EQ(lost.exitCode, 2);
     EXPECT_NE(lost.output.find("asset folder " + (moved / "share/quillop/assets").string() + " not found"),
               std::string::npos)
         << lost.output;
+}
+
+// The Debian package as the distribution's checker sees it: no error and no
+// warning, pedantic ones included.
+TEST_F(InstallTest, ThePackagePassesLintian) {
+    if (std::system("command -v lintian >/dev/null 2>&1 && command -v cpack >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no lintian or cpack here";
+    RunResult pack = runProgram(
+        "cpack", {"--config", std::string(QUILLOP_BUILD_DIR) + "/CPackConfig.cmake", "-B", path("packages")});
+    ASSERT_EQ(pack.exitCode, 0) << pack.output;
+    std::string deb;
+    for (const auto& e : fs::directory_iterator(path("packages")))
+        if (e.path().extension() == ".deb") deb = e.path().string();
+    ASSERT_FALSE(deb.empty()) << pack.output;
+    RunResult check = runProgram("lintian", {"--pedantic", "--no-tag-display-limit", deb});
+    std::istringstream lines(check.output);
+    std::string complaints;
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("E: ", 0) == 0 || line.rfind("W: ", 0) == 0) complaints += line + "\n";
+    EXPECT_EQ(complaints, "");
 }
 
 }  // namespace

@@ -94,6 +94,10 @@ TEST(OptionsTest, BadCommandLinesNameTheProblem) {
          "option --size: '99999x800' is not WIDTHxHEIGHT in pixels (for example 450x800)"},
         {{"--scene", "shop"}, "option --scene: unknown scene 'shop' (home, game, intro, gameover, endgame)"},
         {{"--headless=yes"}, "option --headless takes no value"},
+        {{"--headless", "--offscreen"},
+         "options --headless and --offscreen contradict each other (--offscreen draws, --headless does not)"},
+        {{"--headless", "--screenshot", "s.png"},
+         "option --screenshot: a headless run draws nothing; use --offscreen to save a picture"},
     };
     for (const auto& c : cases) {
         std::string error;

@@ -118,12 +118,50 @@ TEST(ReplayFile, DamageOrAnotherVersionIsRefusedWithOneLineSayingWhat) {
         {replaced("# check ", "# checked "), "r.replay: damaged replay: its check line is missing"},
         {recorded("0.0.1"),
          std::string("r.replay: recorded by quillop 0.0.1, and this is quillop ") + QUILLOP_VERSION},
+        {"# quillop replay\n", "r.replay: line 1: damaged replay: the format number is missing"},
+        // What reaches the terminal is shown, not sent raw.
+        {"# quillop replay \x1b]0;owned\x07\n",
+         "r.replay: replay format '\\x1b]0;owned\\x07' is not the one this quillop reads (1)"},
+        {Replay::resign(replaced("# seed 4000000000", "# seed \x1b[2J")),
+         "r.replay: line 3: damaged replay: '\\x1b[2J' is not a seed"},
+        // Signed as it should be, but it would run for ever.
+        {Replay::resign(replaced("# frames 600", "# frames 18446744073709551615")),
+         "r.replay: line 4: damaged replay: 18446744073709551615 frames is longer than any game (24 hours is "
+         "5184000)"},
+        {Replay::resign(replaced("# dev on", "# dev on\n# scene \x1b[31mgame")),
+         "r.replay: line 6: damaged replay: unknown scene '\\x1b[31mgame'"},
+        {Replay::resign(replaced("# dev on", "# dev " + std::string(5000, 'o'))),
+         "r.replay: line 5: damaged replay: longer than 4096 bytes"},
     };
     for (const auto& c : cases) {
         std::string error;
         EXPECT_FALSE(Replay::parse(c.text, "r.replay", error)) << c.text;
         EXPECT_EQ(error, c.error);
     }
+}
+
+TEST(ReplayFile, AReplaySavedWithCarriageReturnsReadsAsRecorded) {
+    std::string crlf;
+    for (char c : recorded()) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    std::string error;
+    std::optional<Replay> replay = Replay::parse(crlf, "r.replay", error);
+    ASSERT_TRUE(replay) << error;
+    EXPECT_EQ(replay->start().seed, 4000000000u);
+    EXPECT_EQ(replay->script().events().size(), 10u);
+}
+
+TEST(ReplayFile, AStoredKeyThatWouldBreakTheHeaderIsLeftOut) {
+    ReplayStart start = someStart();
+    start.store.emplace_back("evil\n0 tap 1 2", eng::StoreValue{true});
+    start.store.emplace_back(" padded", eng::StoreValue{true});
+    start.store.emplace_back("bell\x07", eng::StoreValue{true});
+    ReplayRecorder recorder(start);
+    std::string error;
+    std::optional<Replay> replay = Replay::parse(recorder.text(60), "r.replay", error);
+    ASSERT_TRUE(replay) << error;
+    ASSERT_EQ(replay->start().store.size(), 3u);  // the three of someStart()
+    EXPECT_EQ(replay->start().store.back().first, "slider_ball_posX_2");
+    EXPECT_TRUE(replay->script().events().empty());
 }
 
 using ReplayKeeping = TempFolderTest;
@@ -147,18 +185,32 @@ TEST_F(ReplayKeeping, TheLastTwentyGamesAreKeptAndTheOldestDropped) {
     EXPECT_TRUE(fs::exists(path("notes.txt")));
 }
 
+// Replays are kept beside the store the game was played on; a run on
+// memory keeps none, and nothing goes to the player's own data folder.
 TEST_F(ReplayKeeping, AWindowKeepsEachPlayersGameRunningOnPastItsEndButNotTheDemo) {
     const char* before = std::getenv("XDG_DATA_HOME");
     const std::string saved = before ? before : "";
-    setenv("XDG_DATA_HOME", dir_.c_str(), 1);
-    for (bool demo : {false, true}) {
-        SCOPED_TRACE(demo ? "demo" : "player");
+    setenv("XDG_DATA_HOME", (dir_ / "home").c_str(), 1);
+    struct Case {
+        const char* what;
+        bool demo;
+        std::string store;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"a player's game", false, (dir_ / "profile" / "store.sqlite").string(), true},
+        {"the demo", true, (dir_ / "profile" / "store.sqlite").string(), false},
+        {"a game on memory", false, ":memory:", false},
+    };
+    const fs::path folder = dir_ / "profile" / "replays";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         platform::Options o;
         o.headless = true;
-        o.storePath = ":memory:";
+        o.storePath = c.store;
         o.assetDir = QUILLOP_ASSET_DIR;
         o.scene = "game";
-        o.demo = demo;
+        o.demo = c.demo;
         o.keepReplays = true;
         platform::FrameDriver driver(o);
         std::string error;
@@ -166,7 +218,6 @@ TEST_F(ReplayKeeping, AWindowKeepsEachPlayersGameRunningOnPastItsEndButNotTheDem
         for (int i = 0; i < 30; ++i) driver.frame(eng::kFrameInterval);
         eng::Director::getInstance()->replaceScene(makeHomeScene());  // the game is left
         for (int i = 0; i < 179; ++i) driver.frame(eng::kFrameInterval);
-        const fs::path folder = dir_ / "quillop" / "replays";
         EXPECT_FALSE(fs::exists(folder) && !fs::is_empty(folder));
         for (int i = 0; i < 10; ++i) driver.frame(eng::kFrameInterval);
         // Written while the window still runs, not only when it closes.
@@ -174,7 +225,8 @@ TEST_F(ReplayKeeping, AWindowKeepsEachPlayersGameRunningOnPastItsEndButNotTheDem
         if (fs::exists(folder))
             for (const auto& e : fs::directory_iterator(folder)) kept.push_back(e.path());
         EXPECT_EQ(driver.finish(), 0);
-        if (demo) {
+        EXPECT_FALSE(fs::exists(dir_ / "home" / "quillop" / "replays")) << "kept among the player's own";
+        if (!c.kept) {
             EXPECT_TRUE(kept.empty());
             continue;
         }
@@ -231,6 +283,21 @@ TEST_F(ReplayRun, AHeadlessRecordingReplaysToTheSameDumpWithoutTouchingTheStore)
     // The replay ran on a store of its own: neither the default one nor the recording's was written.
     EXPECT_FALSE(fs::exists(path("data/quillop/store.sqlite")));
     EXPECT_EQ(read(path("mine.sqlite")), before);
+
+    // The same replay after an editor or a mail gave it Windows line endings
+    // plays the same game.
+    std::string crlf;
+    for (char ch : read(path("game.replay"))) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    write("crlf.replay", crlf);
+    RunResult c = quillop({"--headless", "--replay", path("crlf.replay"), "--dump", path("crlf.json")});
+    ASSERT_EQ(c.exitCode, 0) << c.output;
+    EXPECT_EQ(dump(path("crlf.json")), recordedDump);
+}
+
+TEST_F(ReplayRun, AMissingReplayIsNoSuchReplay) {
+    RunResult r = quillop({"--headless", "--replay", path("gone.replay")});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.output, "quillop: no such replay: " + path("gone.replay") + "\n");
 }
 
 TEST_F(ReplayRun, AnEditedReplayIsRefusedWithOneLine) {
@@ -251,7 +318,7 @@ TEST_F(ReplayRun, AWindowGameUnderXvfbReplaysHeadlessToTheSameDump) {
     // A real window on a virtual display: the script's events go in as the
     // window's own mouse and key events, as a player's would.
     RunResult window =
-        quillop({"--mute", "--store", ":memory:", "--scene", "game", "--frames", "240", "--input",
+        quillop({"--mute", "--store", path("mine.sqlite"), "--scene", "game", "--frames", "240", "--input",
                  playScript(), "--record", path("window.replay"), "--dump", path("window.json")},
                 "timeout 120 xvfb-run -a ");
     if (window.output.find("no usable OpenGL ES") != std::string::npos) GTEST_SKIP() << window.output;
@@ -266,9 +333,10 @@ TEST_F(ReplayRun, AWindowGameUnderXvfbReplaysHeadlessToTheSameDump) {
     played["render"].erase("run");
     replayed["render"].erase("run");
     EXPECT_EQ(played, replayed);
-    // The window kept the game among the player's replays too.
+    // The window kept the game among the replays beside its store too.
+    EXPECT_FALSE(fs::exists(path("data/quillop/replays")));
     std::vector<fs::path> kept;
-    for (const auto& e : fs::directory_iterator(path("data/quillop/replays"))) kept.push_back(e.path());
+    for (const auto& e : fs::directory_iterator(path("replays"))) kept.push_back(e.path());
     ASSERT_EQ(kept.size(), 1u);
     std::string error;
     EXPECT_TRUE(Replay::load(kept[0].string(), error)) << error;

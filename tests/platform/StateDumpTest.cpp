@@ -38,18 +38,18 @@ TEST(StateDumpTest, LabelsAreListedInTreeOrderInSceneCoordinates) {
     layer->setScale(2.f);
     scene->addChild(layer, 5);
 
-    auto* scaled = eng::Label::createWithTTF("Score", "Fonts/Jellee-Roman.otf", 10.f);
+    auto* scaled = eng::Label::createWithTTF("Score", "Fonts/Jellee-Roman.ttf", 10.f);
     scaled->setPosition(5.f, 6.f);
     scaled->setTextColor({200, 100, 50, 255});
     scaled->setColor({128, 255, 255});
     scaled->setOpacity(128);
     layer->addChild(scaled);
 
-    auto* cornered = eng::Label::createWithTTF("Corner", "Fonts/Jellee-Roman.otf", 8.f);
+    auto* cornered = eng::Label::createWithTTF("Corner", "Fonts/Jellee-Roman.ttf", 8.f);
     cornered->setAnchorPoint({0.f, 0.f});
     scene->addChild(cornered, -1);  // drawn first, so listed first
 
-    auto hidden = eng::Label::createWithTTF("Hidden", "Fonts/Jellee-Roman.otf", 8.f);
+    auto hidden = eng::Label::createWithTTF("Hidden", "Fonts/Jellee-Roman.ttf", 8.f);
     auto* hiddenParent = eng::Node::create();
     hiddenParent->setVisible(false);
     hiddenParent->addChild(hidden);
@@ -86,7 +86,7 @@ TEST(StateDumpTest, LabelsAreListedInTreeOrderInSceneCoordinates) {
 
 TEST(StateDumpTest, RotationGivesTheAxisAlignedBox) {
     eng::RefPtr<eng::Scene> scene(eng::Scene::create());
-    auto* label = eng::Label::createWithTTF("Turned", "Fonts/Jellee-Roman.otf", 10.f);
+    auto* label = eng::Label::createWithTTF("Turned", "Fonts/Jellee-Roman.ttf", 10.f);
     label->setPosition(50.f, 60.f);
     label->setRotation(90.f);
     scene->addChild(label);

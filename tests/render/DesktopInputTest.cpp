@@ -171,6 +171,31 @@ TEST_F(DesktopInput, KeysReachTheListenersButF11StaysWithTheWindow) {
     EXPECT_EQ(got, (std::vector<std::string>{"down ESCAPE", "up ESCAPE", "down P"}));
 }
 
+// While a replay plays the player's hands never reach the game; the keys
+// and the click that would pause a game stop watching instead, and the
+// window keeps its own events.
+TEST_F(DesktopInput, AReplayIsLeftByEscapePOrAClickAndTheGameHearsNone) {
+    using R = SdlInput::Result;
+    SdlInput in({1.f, 1.f, false, false, false});
+    struct Case {
+        const char* what;
+        SDL_Event event;
+        R expected;
+    };
+    const Case cases[] = {
+        {"Escape", key(SDL_KEYDOWN, SDLK_ESCAPE), R::LeaveReplay},
+        {"P", key(SDL_KEYDOWN, SDLK_p), R::LeaveReplay},
+        {"a held Escape repeating", key(SDL_KEYDOWN, SDLK_ESCAPE, true), R::None},
+        {"a click (the pause button)", button(SDL_MOUSEBUTTONDOWN, 780, 20), R::LeaveReplay},
+        {"another key", key(SDL_KEYDOWN, SDLK_LEFT), R::None},
+        {"a mouse move", motion(400, 400), R::None},
+        {"F11", key(SDL_KEYDOWN, SDLK_F11), R::ToggleFullscreen},
+        {"closing", window(SDL_WINDOWEVENT_CLOSE), R::Quit},
+    };
+    for (const Case& c : cases) EXPECT_EQ(send(in, c.event), c.expected) << c.what;
+    EXPECT_TRUE(seen_.empty()) << "the replayed game heard the watcher";
+}
+
 TEST_F(DesktopInput, FocusAndMinimisingSwitchBackgroundAndForeground) {
     using R = SdlInput::Result;
     struct Step {

@@ -79,6 +79,46 @@ TEST_F(DesktopRun, OffscreenScreenshotShowsTheSceneInsideItsLetterbox) {
     EXPECT_GT(picture, 2000);  // most of the design area has something drawn
 }
 
+// The twenty gums every game starts with lie right of the middle, around
+// (0.65 W, 0.45 H), while the opening overlay holds the game still: they are
+// drawn whole there, not left at the nothing their appearing grows from.
+TEST_F(DesktopRun, TheOpeningGumsAreDrawnUnderTheOpeningOverlay) {
+    fs::path shot = dir_ / "opening.png", dumped = dir_ / "opening.json";
+    Outcome r = run("--offscreen --scene game --frames 60 --seed 1 --screenshot '" + shot.string() +
+                    "' --dump '" + dumped.string() + "'");
+    if (noGl(r)) GTEST_SKIP() << "no OpenGL ES here: " << r.stderrText;
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    ASSERT_EQ(dump(dumped)["game"]["paused"], true);
+    eng::Texture2D* png = eng::Texture2D::createFromFile(shot.string());
+    ASSERT_NE(png, nullptr);
+    const int w = png->getPixelsWide(), h = png->getPixelsHigh();
+    ASSERT_EQ(w, 450);
+    const auto& px = png->getPixels();
+    // Rows run from the top; the gums are pink on a green field.
+    int pink = 0;
+    for (int y = h * 45 / 100; y < h * 65 / 100; ++y) {
+        for (int x = w * 55 / 100; x < w * 78 / 100; ++x) {
+            const uint8_t* p = &px[(static_cast<size_t>(y) * w + x) * 4];
+            pink += p[0] > 150 && p[1] < 110 && p[2] > 90;
+        }
+    }
+    EXPECT_GT(pink, 600) << "the opening gums are not drawn";
+}
+
+// Without a sound card (most machines that run these tests) the game says so
+// in one line of its own; the sound library's own lines about each step of
+// its probe stay out of the player's console.
+TEST_F(DesktopRun, NoSoundDeviceIsOneLineOfOurs) {
+    Outcome r = run("--offscreen --frames 5");
+    if (noGl(r)) GTEST_SKIP() << "no OpenGL ES here: " << r.stderrText;
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_EQ(r.stderrText.find("ALSA lib"), std::string::npos) << r.stderrText;
+    size_t audioLines = 0;
+    std::istringstream lines(r.stderrText);
+    for (std::string line; std::getline(lines, line);) audioLines += line.find("audio") != std::string::npos;
+    EXPECT_LE(audioLines, 1u) << r.stderrText;
+}
+
 TEST_F(DesktopRun, OffscreenAndHeadlessCountTheSameDrawCalls) {
     // With a spell in the background on the way: the stopped loop must keep
     // counting frames and take the scripted foreground, or the run never ends.

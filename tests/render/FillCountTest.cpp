@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "engine/Director.h"
@@ -198,6 +199,39 @@ TEST(FillCount, WhatLaterOpaqueInteriorsHideIsNotCounted) {
         EXPECT_LE(null.getLastFrameStats().fill * kScreen, c.fillMax + 1e-3);
         EXPECT_EQ(null.getLastFrameStats().drawCalls, c.drawCalls);
         EXPECT_EQ(null.getLastFrameStats().sprites, c.steps.size());
+    }
+}
+
+// A box from a position gone bad (NaN, or a float overflowed to infinity)
+// must neither be made into grid rows nor hide what is on screen.
+TEST(FillCount, ACoverThatIsNotANumberOrFarOffScreenHidesNothing) {
+    using eng::Rect;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* what;
+        Rect cover;
+    } cases[] = {
+        {"not a number", Rect(nan, nan, 20, 20)},
+        {"a NaN height", Rect(10, 10, 20, nan)},
+        {"from infinity", Rect(inf, inf, 20, 20)},
+        {"far right, to infinity", Rect(1e30f, 0, inf, 300)},
+        {"far right", Rect(1e30f, 0, 1e30f, 300)},
+        {"far above", Rect(0, 1e30f, 169, 1e30f)},
+        {"far left and below", Rect(-1e30f, -1e30f, 1e10f, 1e10f)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        eng::NullRenderer null;
+        null.setCountFill(true);
+        null.beginFrame(designView());
+        auto q = quadAt({50, 50}, 20, 10);
+        null.drawQuads(nullptr, nullptr, {}, q.data(), 1);
+        null.markCovered(c.cover);
+        auto v = corners(c.cover);
+        null.drawQuads(nullptr, nullptr, {}, v.data(), 1);
+        null.endFrame();
+        EXPECT_GE(null.getLastFrameStats().fill * kScreen, 200.0 - 1e-3);
     }
 }
 

@@ -23,7 +23,7 @@ using eng::Color3B;
 using eng::Node;
 using eng::Sprite;
 
-constexpr const char* kFont = "Fonts/Jellee-Roman.otf";
+constexpr const char* kFont = "Fonts/Jellee-Roman.ttf";
 
 class SceneDrawing : public RenderFixture {
 protected:

@@ -11,6 +11,7 @@
 
 #include "FrontFixture.h"
 #include "common/HitSource.h"
+#include "common/TouchBox.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Layer.h"
@@ -186,6 +187,27 @@ TEST_F(PauseAndDeath, EveryWayIntoAndOutOfAPause) {
         const nlohmann::json state = dump()["game"];
         EXPECT_EQ(state["paused"], step.expected.paused);
     }
+}
+
+// The pause button is drawn smaller than a fingertip: it answers a touch in
+// the box grown inward from its corner, and a touch past that box steers.
+TEST_F(PauseAndDeath, ThePauseButtonAnswersAFingertipBesideIt) {
+    start("game");
+    ASSERT_NE(game(), nullptr);
+    resume();
+    frame(10);
+    ASSERT_FALSE(hud()->isGamePaused());
+    const eng::Rect drawn = hud()->getPauseButton()->getBoundingBox();
+    ASSERT_LT(drawn.size.width, kMinTouchPoints) << "a button a finger could miss";
+    // Just left of and below the drawn button, still inside the grown box.
+    tap({drawn.getMaxX() - kMinTouchPoints + 1, drawn.getMaxY() - kMinTouchPoints + 1});
+    frame(5);
+    EXPECT_TRUE(hud()->isGamePaused());
+    resume();
+    frame(5);
+    tap({drawn.getMaxX() - kMinTouchPoints - 2, drawn.getMidY()});
+    frame(5);
+    EXPECT_FALSE(hud()->isGamePaused()) << "past the grown box the touch is the game's";
 }
 
 // Everything the game layer shows, node by node: where it is, how it is
@@ -404,17 +426,17 @@ TEST_F(PauseAndDeath, PlayTimeLeavesThePausesOut) {
     runTo(3);
     resume();  // paused since set-up: 0 .. 50 ms
     runTo(300);
-    act("key-pressed P");  // a quiet pause from 5000 ms ...
+    act("key-pressed P");  // a pause from 5000 ms ...
     runTo(600);
-    // ... is forgotten when the app leaves the foreground: a pause during a
-    // pause measures from its own start.
+    // ... goes on through the app leaving the foreground: a pause during a
+    // pause is still the first one.
     act("background");
     runTo(603);
     act("foreground");
     runTo(900);
     EXPECT_TRUE(hud()->isGamePaused());
     resume();
-    const int64_t paused = clockAt(3) + (clockAt(900) - clockAt(600));
+    const int64_t paused = clockAt(3) + (clockAt(900) - clockAt(300));
     EXPECT_EQ(hud()->getTotalPaused(), paused);
 
     frame(60);

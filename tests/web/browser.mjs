@@ -54,3 +54,19 @@ export const phone = {
   hasTouch: true,
   isMobile: true,
 };
+
+// The built site served as a static host serves it, and one browser for a
+// test file: { url, browser, close() }.
+export async function serveSite(site) {
+  const { startServer } = await import('../../scripts/serve-web.mjs');
+  const started = await startServer({ root: site });
+  const browser = await launchBrowser();
+  return {
+    url: started.url,
+    browser,
+    close: async () => {
+      await browser.close();
+      started.server.close();
+    },
+  };
+}

@@ -197,3 +197,24 @@ export async function openGame(page, url) {
   await page.goto(url);
   await page.waitForFunction(() => window.quillop && window.quillop.ready, null, { polling: 50, timeout: 30000 });
 }
+
+// Screenshots decoded by the browser itself (no image library in the
+// tests): `measure(contexts, arg)` runs in the page with a 2D context
+// holding each picture, and what it returns comes back.
+export function inPictures(page, pngs, measure, arg) {
+  return page.evaluate(async ({ images, source, extra }) => {
+    const contexts = [];
+    for (const b64 of images) {
+      const img = new Image();
+      img.src = 'data:image/png;base64,' + b64;
+      await img.decode();
+      const c = document.createElement('canvas');
+      c.width = img.width;
+      c.height = img.height;
+      const g = c.getContext('2d');
+      g.drawImage(img, 0, 0);
+      contexts.push(g);
+    }
+    return (0, eval)('(' + source + ')')(contexts, extra);
+  }, { images: pngs.map((png) => png.toString('base64')), source: measure.toString(), extra: arg });
+}

@@ -5,41 +5,32 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { cpSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { dirname, join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { join } from 'node:path';
 import { startServer } from '../../scripts/serve-web.mjs';
-import { launchBrowser, phone } from './browser.mjs';
+import { phone } from './browser.mjs';
+import { useSite } from './site.mjs';
 import {
-  Finger, canonical, dump, hashText, label, listenToAudio, openGame, setHidden, waitFor, waitFrames, waitScene,
+  Finger, canonical, dump, hashText, inPictures, label, listenToAudio, openGame, setHidden, waitFor, waitFrames,
+  waitScene,
 } from './game.mjs';
 
-const repo = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
-const site = process.env.QUILLOP_WEB_SITE || join(repo, 'build-web/site');
-const native = process.env.QUILLOP_NATIVE || join(repo, 'build/quillop');
+let browser;
+let siteUrl;
+const shared = useSite('quillop-web-', (ready) => {
+  browser = ready.browser;
+  siteUrl = ready.url;
+});
+const { repo, site, native, work } = shared;
 // Where the screenshots go when someone wants to look at them.
 const shots = process.env.QUILLOP_WEB_SHOTS || '';
-const work = mkdtempSync(join(tmpdir(), 'quillop-web-'));
 
-let browser;
-let server;
-let siteUrl;
-
-before(async () => {
-  assert.ok(existsSync(join(site, 'index.html')), `no web build in ${site}: run scripts/build-web first`);
-  assert.ok(existsSync(native), `no native build at ${native}: build the dev preset first`);
-  const started = await startServer({ root: site });
-  server = started.server;
-  siteUrl = started.url;
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-  server?.close();
-  rmSync(work, { recursive: true, force: true });
-});
+function writeInput(name, text) {
+  const file = join(work, name + '.input');
+  writeFileSync(file, text);
+  return file;
+}
 
 function runNative(args) {
   const result = spawnSync(native, ['--headless', '--store', ':memory:', ...args],
@@ -54,35 +45,43 @@ async function shot(page, name) {
   return png;
 }
 
-// Mean colour of a rectangle of each picture, in cells, decoded by the
-// browser itself (no image library in the tests).
+// Mean colour of a rectangle of each picture, in cells.
 async function cellColours(page, pngs, rect, cells) {
-  return page.evaluate(async ({ images, r, n }) => {
-    const out = [];
-    for (const b64 of images) {
-      const img = new Image();
-      img.src = 'data:image/png;base64,' + b64;
-      await img.decode();
-      const c = document.createElement('canvas');
-      c.width = img.width;
-      c.height = img.height;
-      const g = c.getContext('2d');
-      g.drawImage(img, 0, 0);
-      const means = [];
-      for (let j = 0; j < n; ++j) {
-        for (let i = 0; i < n; ++i) {
-          const x = Math.round(r.x + (i * r.w) / n);
-          const y = Math.round(r.y + (j * r.h) / n);
-          const d = g.getImageData(x, y, Math.max(1, Math.round(r.w / n)), Math.max(1, Math.round(r.h / n))).data;
-          const m = [0, 0, 0];
-          for (let k = 0; k < d.length; k += 4) for (let ch = 0; ch < 3; ++ch) m[ch] += d[k + ch];
-          means.push(m.map((v) => v / (d.length / 4)));
-        }
+  return inPictures(page, pngs, (contexts, { r, n }) => contexts.map((g) => {
+    const means = [];
+    for (let j = 0; j < n; ++j) {
+      for (let i = 0; i < n; ++i) {
+        const x = Math.round(r.x + (i * r.w) / n);
+        const y = Math.round(r.y + (j * r.h) / n);
+        const d = g.getImageData(x, y, Math.max(1, Math.round(r.w / n)), Math.max(1, Math.round(r.h / n))).data;
+        const m = [0, 0, 0];
+        for (let k = 0; k < d.length; k += 4) for (let ch = 0; ch < 3; ++ch) m[ch] += d[k + ch];
+        means.push(m.map((v) => v / (d.length / 4)));
       }
-      out.push(means);
     }
-    return out;
-  }, { images: pngs.map((p) => p.toString('base64')), r: rect, n: cells });
+    return means;
+  }), { r: rect, n: cells });
+}
+
+// The browser's picture against the native build's of the same moment,
+// cell by cell in the rectangles named (design points: centre and size).
+async function matchesNative(page, name, nativeArgs, places) {
+  const browserShot = await shot(page, name);
+  const { viewport, deviceScaleFactor } = phone;
+  const size = `${viewport.width * deviceScaleFactor}x${viewport.height * deviceScaleFactor}`;
+  const nativeFile = join(work, name + '-native.png');
+  const result = spawnSync(native, ['--offscreen', '--size', size, '--store', ':memory:', '--mute',
+                                    '--screenshot', nativeFile, ...nativeArgs], { encoding: 'utf8' });
+  assert.equal(result.status, 0, `native offscreen run failed: ${result.stderr}`);
+  const nativeShot = readFileSync(nativeFile);
+  const s = (viewport.width * deviceScaleFactor) / 169;
+  const top = (viewport.height * deviceScaleFactor - 300 * s) / 2;
+  for (const [what, [x, y, w, h]] of Object.entries(places)) {
+    const rect = { x: (x - w / 2) * s, y: top + (300 - y - h / 2) * s, w: w * s, h: h * s };
+    const [ours, theirs] = await cellColours(page, [browserShot, nativeShot], rect, 4);
+    const worst = Math.max(...ours.map((c, i) => Math.max(...c.map((v, ch) => Math.abs(v - theirs[i][ch])))));
+    assert.ok(worst < 40, `${name}, ${what}: browser and native pictures differ by up to ${worst.toFixed(0)} of 255`);
+  }
 }
 
 describe('a story game in a phone browser, by touch', () => {
@@ -105,32 +104,13 @@ describe('a story game in a phone browser, by touch', () => {
   });
 
   test('the home scene is drawn where the native build draws it', async () => {
-    await waitFor(page, () => window.quillop.dump().frame >= 120);
-    const browserShot = await shot(page, 'home');
-    const { viewport, deviceScaleFactor } = phone;
-    const size = `${viewport.width * deviceScaleFactor}x${viewport.height * deviceScaleFactor}`;
-    const nativeFile = join(work, 'home-native.png');
-    const result = spawnSync(native, ['--offscreen', '--frames', '120', '--size', size, '--store', ':memory:',
-                                      '--mute', '--screenshot', nativeFile], { encoding: 'utf8' });
-    assert.equal(result.status, 0, `native offscreen run failed: ${result.stderr}`);
-    const nativeShot = readFileSync(nativeFile);
-
-    // The play and settings buttons, the high-score plate and the middle of
-    // the picture, in device pixels of both screenshots.
-    const s = (viewport.width * deviceScaleFactor) / 169;
-    const top = (viewport.height * deviceScaleFactor - 300 * s) / 2;
-    const at = (x, y, w, h) => ({ x: (x - w / 2) * s, y: top + (300 - y - h / 2) * s, w: w * s, h: h * s });
-    const places = {
-      'play button': at(0.65 * 169, 0.1 * 300, 24, 24),
-      'settings button': at(0.35 * 169, 0.1 * 300, 24, 24),
-      'high score': at(84.5, 210, 80, 10),
-      middle: at(84.5, 150, 60, 60),
-    };
-    for (const [name, rect] of Object.entries(places)) {
-      const [ours, theirs] = await cellColours(page, [browserShot, nativeShot], rect, 4);
-      const worst = Math.max(...ours.map((c, i) => Math.max(...c.map((v, ch) => Math.abs(v - theirs[i][ch])))));
-      assert.ok(worst < 40, `${name}: browser and native pictures differ by up to ${worst.toFixed(0)} of 255`);
-    }
+    await waitFor(page, () => window.quillop.dump().frame >= 120 && window.quillopSheets.home);
+    await matchesNative(page, 'home', ['--frames', '120'], {
+      'play button': [0.65 * 169, 0.1 * 300, 24, 24],
+      'settings button': [0.35 * 169, 0.1 * 300, 24, 24],
+      'high score': [84.5, 210, 80, 10],
+      middle: [84.5, 150, 60, 60],
+    });
   });
 
   test('the sound waits for the first touch, and then runs', async () => {
@@ -147,7 +127,17 @@ describe('a story game in a phone browser, by touch', () => {
 
   test('a settings change survives a reload', async () => {
     await finger.tap(0.35 * 169, 0.1 * 300);
+    // The panel as the native build draws it once it has opened: its
+    // slider balls and switches are small palette PNGs.
+    await waitFrames(page, 90);
     let state = await dump(page);
+    const ball = (key, text) => [state.store[key], label(state, text).y, 9, 9];
+    await matchesNative(page, 'settings', ['--frames', '120', '--input', writeInput('settings', '10 tap 59.15 30\n')], {
+      'sound ball': ball('slider_ball_posX_1', 'Sound FX'),
+      'finger distance ball': ball('slider_ball_posX_2', 'Finger distance'),
+      'offset switch': [131, label(state, 'Use offset controls').y, 20, 9],
+      'close button': [145.5, 269, 10, 10],
+    });
     const music = label(state, 'Music');
     assert.ok(music && music.visible, 'the settings panel opens');
     const before = state.store.slider_ball_posX_1;
@@ -241,7 +231,15 @@ describe('a story game in a phone browser, by touch', () => {
   test('left alone, the hero is hit until it dies, and the game-over scene follows', { timeout: 180000 }, async () => {
     await waitFor(page, () => window.quillop.dump().game?.heroDead === true, null, 120000);
     await waitScene(page, 'GameOverScene', 30000);
-    await shot(page, 'gameover');
+    await waitFrames(page, 120);
+    // The buttons and the corner pictures; the figures are this game's own.
+    await matchesNative(page, 'gameover', ['--frames', '120', '--scene', 'gameover'], {
+      'settings button': [40, 58, 24, 24],
+      'play button': [84.5, 58, 24, 24],
+      'home button': [130, 58, 24, 24],
+      'little hero': [15, 14, 16, 16],
+      logo: [136, 11, 40, 10],
+    });
     assert.deepEqual(pageErrors, []);
   });
 
@@ -256,6 +254,26 @@ describe('a story game in a phone browser, by touch', () => {
     assert.ok(kept.includes('score') && kept.includes('highScoreList9'), `stored keys: ${kept.join(', ')}`);
     for (const key of kept) assert.deepEqual(after[key], store[key], key);
   });
+});
+
+// The demo with seed 1 goes up a level on frame 617; at 640 its confetti (a
+// palette PNG) and the popup are on the screen. The page stops where the
+// native run stops, so both show the same frame.
+test('a level-up in the demo is drawn as the native build draws it', { timeout: 120000 }, async () => {
+  const context = await browser.newContext(phone);
+  try {
+    const page = await context.newPage();
+    await openGame(page, siteUrl + '?demo&seed=1&frames=640');
+    await waitFor(page, () => window.quillop.dump().frame >= 640 && window.quillopSheets.game, null, 60000);
+    await page.waitForTimeout(300);
+    await matchesNative(page, 'levelup', ['--demo', '--seed', '1', '--frames', '640'], {
+      confetti: [84.5, 282, 100, 14],
+      'level popup': [84.5, 270, 40, 10],
+      hero: [20.5, 122, 16, 16],
+    });
+  } finally {
+    await context.close();
+  }
 });
 
 describe('the browser plays the same game as the native build, frame by frame', () => {
@@ -442,11 +460,17 @@ describe('the page on its own', () => {
     { name: 'the wasm is missing', file: 'quillop.wasm', route: (r) => r.fulfill({ status: 404, body: '' }), says: 'quillop.wasm' },
     { name: 'the script is missing', file: 'quillop.js', route: (r) => r.fulfill({ status: 404, body: '' }), says: 'quillop.js' },
     { name: 'the wasm is damaged', file: 'quillop.wasm', route: (r) => r.fulfill({ status: 200, body: 'not wasm' }), says: 'quillop.wasm' },
+    { name: 'the pictures are missing', file: 'sheets/*.webp', route: (r) => r.fulfill({ status: 404, body: '' }), says: '.webp' },
+    { name: 'a picture is damaged', file: 'sheets/*.webp', route: (r) => r.fulfill({ status: 200, body: 'not webp' }), says: '.webp' },
     { name: 'the address asks for a scene there is not', query: '?scene=nowhere', says: 'nowhere' },
+    { name: 'the address asks for no frames at all', query: '?frames=0', says: 'frames=0' },
+    { name: 'the address stops the game after a few frames', query: '?frames=30', says: 'stopped after 30 frames' },
     { name: 'there is no WebGL', init: noWebGL, says: 'WebGL' },
   ];
 
+  // Workers draw through OffscreenCanvas, which goes too.
   function noWebGL() {
+    delete window.OffscreenCanvas;
     const getContext = HTMLCanvasElement.prototype.getContext;
     HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
       return /webgl/i.test(kind) ? null : getContext.call(this, kind, ...rest);

@@ -8,6 +8,7 @@
 
 #include "Art.h"
 #include "Characters.h"
+#include "Props.h"
 
 namespace assetgen {
 
@@ -20,10 +21,16 @@ constexpr double kCanvas = 64;
 
 // Small icons lose the scenery: at 16 or 32 pixels the hills and clouds only
 // blur the hero's outline, so the hero alone fills the tile a little larger.
-void drawIcon(cairo_t* cr, int pixels) {
-    const bool small = pixels <= 32;
-    const double inset = small ? 1.0 : 2.5, radius = small ? 12 : 14;
-    roundedRect(cr, inset, inset, kCanvas - 2 * inset, kCanvas - 2 * inset, radius);
+// A maskable icon is the scene to its edges, without the tile's rim: the
+// launcher cuts its own shape from it, keeping at least the middle circle
+// four fifths across, so the hero stands a little smaller inside that.
+void drawIcon(cairo_t* cr, int pixels, bool maskable = false) {
+    const bool small = pixels <= 32 && !maskable;
+    const double inset = maskable ? 0.0 : small ? 1.0 : 2.5, radius = maskable ? 0.0 : small ? 12 : 14;
+    if (maskable)
+        cairo_rectangle(cr, 0, 0, kCanvas, kCanvas);
+    else
+        roundedRect(cr, inset, inset, kCanvas - 2 * inset, kCanvas - 2 * inset, radius);
     cairo_save(cr);
     cairo_clip_preserve(cr);
     cairo_pattern_t* sky = cairo_pattern_create_linear(0, inset, 0, kCanvas - inset);
@@ -70,8 +77,9 @@ void drawIcon(cairo_t* cr, int pixels) {
     pose.leftHandY = -6.2;
     pose.lookX = 0.2;
     pose.lookY = -0.3;
-    const double scale = small ? 2.3 : 1.95;
-    drawHero(cr, small ? 33 : 34, small ? 38 : 39, scale, pose);
+    const double scale = small ? 2.3 : maskable ? 1.5 : 1.95;
+    drawHero(cr, small ? 33 : 34, small ? 38 : maskable ? 36 : 39, scale, pose);
+    if (maskable) return;
 
     // The tile's rim, drawn last so the quills tuck under it.
     roundedRect(cr, inset, inset, kCanvas - 2 * inset, kCanvas - 2 * inset, radius);
@@ -95,6 +103,21 @@ bool makeFolder(const std::filesystem::path& folder, std::string& error) {
     return !ec;
 }
 
+bool writePng(int px, bool maskable, const std::string& file, std::string& error) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, px, px);
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, px / kCanvas, px / kCanvas);
+    drawIcon(cr, px, maskable);
+    cairo_destroy(cr);
+    bool ok = finish(surface, file, error);
+    if (ok && cairo_surface_write_to_png(surface, file.c_str()) != CAIRO_STATUS_SUCCESS) {
+        error = "assetgen: cannot write " + file;
+        ok = false;
+    }
+    cairo_surface_destroy(surface);
+    return ok;
+}
+
 }  // namespace
 
 const std::vector<int>& AppIcon::sizes() {
@@ -108,20 +131,9 @@ bool AppIcon::write(const std::string& dir, const std::string& name, std::string
         const std::string size = std::to_string(px) + "x" + std::to_string(px);
         const fs::path folder = fs::path(dir) / "hicolor" / size / "apps";
         if (!makeFolder(folder, error)) return false;
-        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, px, px);
-        cairo_t* cr = cairo_create(surface);
-        cairo_scale(cr, px / kCanvas, px / kCanvas);
-        drawIcon(cr, px);
-        cairo_destroy(cr);
-        const std::string file = (folder / (name + ".png")).string();
-        bool ok = finish(surface, file, error);
-        if (ok && cairo_surface_write_to_png(surface, file.c_str()) != CAIRO_STATUS_SUCCESS) {
-            error = "assetgen: cannot write " + file;
-            ok = false;
-        }
-        cairo_surface_destroy(surface);
-        if (!ok) return false;
+        if (!writePng(px, false, (folder / (name + ".png")).string(), error)) return false;
     }
+    if (!writePng(512, true, (fs::path(dir) / (name + "-maskable-512.png")).string(), error)) return false;
     const fs::path folder = fs::path(dir) / "hicolor" / "scalable" / "apps";
     if (!makeFolder(folder, error)) return false;
     const std::string file = (folder / (name + ".svg")).string();

@@ -13,7 +13,8 @@ public:
     static const std::vector<int>& sizes();
 
     // Writes DIR/hicolor/NxN/apps/NAME.png for every size and
-    // DIR/hicolor/scalable/apps/NAME.svg; false with `error` set on the first failure.
+    // DIR/hicolor/scalable/apps/NAME.svg, and the web manifest's maskable
+    // DIR/NAME-maskable-512.png (the scene to its edges); false with `error` set on the first failure.
     static bool write(const std::string& dir, const std::string& name, std::string& error);
 };
 

@@ -3,6 +3,7 @@
 
 #include "Catalog.h"
 #include "Characters.h"
+#include "Props.h"
 
 namespace assetgen {
 

@@ -1,5 +1,5 @@
 #pragma once
-// The recurring characters and props, drawn by parameters so that every frame
+// The recurring characters, drawn by parameters so that every frame
 // of an animation (and the menus' small copies) come from one drawing.
 #include <functional>
 
@@ -53,14 +53,8 @@ void drawBird(cairo_t* cr, BirdKind kind, double cx, double cy, double r, const 
 // hue turned by `degrees` (used where the game shifts the hue back on screen).
 void withHueTurn(cairo_t* cr, double w, double h, double degrees, const std::function<void(cairo_t*)>& fn);
 
-void drawGumBall(cairo_t* cr, double cx, double cy, double r, const art::Rgb& color, double lw);
-void drawHeart(cairo_t* cr, double cx, double cy, double size, const art::Rgb& color, double lw);
-// A gem in one of six cuts, in light neutral colours that take a tint well.
-void drawGem(cairo_t* cr, int cut, double cx, double cy, double size, double lw);
 // The little gun buddy that flies beside the hero.
 void drawHelper(cairo_t* cr, double cx, double cy, double scale, bool shooting);
-void drawWrappedGum(cairo_t* cr, double cx, double cy, double scale);
-void drawGumBomb(cairo_t* cr, double cx, double cy, double r, double lw);
 // A pointing hand, fingertip at (x, y - 9 s).
 void drawHand(cairo_t* cr, double x, double y, double s);
 void drawSnakeSegment(cairo_t* cr, double cx, double cy, double r, bool possessed);

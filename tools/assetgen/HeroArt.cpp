@@ -4,6 +4,7 @@
 
 #include "Catalog.h"
 #include "Characters.h"
+#include "Props.h"
 
 namespace assetgen {
 

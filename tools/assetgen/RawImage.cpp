@@ -5,18 +5,9 @@
 #include <fstream>
 #include <vector>
 
+#include "engine/base/LittleEndian.h"
+
 namespace assetgen {
-
-namespace {
-
-void putU32(unsigned char* p, uint32_t v) {
-    p[0] = static_cast<unsigned char>(v);
-    p[1] = static_cast<unsigned char>(v >> 8);
-    p[2] = static_cast<unsigned char>(v >> 16);
-    p[3] = static_cast<unsigned char>(v >> 24);
-}
-
-}  // namespace
 
 bool writeRawImage(cairo_surface_t* surface, const std::string& path) {
     cairo_surface_flush(surface);
@@ -26,9 +17,9 @@ bool writeRawImage(cairo_surface_t* surface, const std::string& path) {
     if (!data || w <= 0 || h <= 0) return false;
     std::vector<unsigned char> bytes(16 + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
     std::memcpy(bytes.data(), "QPMA", 4);
-    putU32(&bytes[4], 1);
-    putU32(&bytes[8], static_cast<uint32_t>(w));
-    putU32(&bytes[12], static_cast<uint32_t>(h));
+    eng::putLe32(&bytes[4], 1);
+    eng::putLe32(&bytes[8], static_cast<uint32_t>(w));
+    eng::putLe32(&bytes[12], static_cast<uint32_t>(h));
     unsigned char* out = bytes.data() + 16;
     for (int y = 0; y < h; ++y) {
         // ARGB32 is one native-endian word a pixel: A in the top byte.

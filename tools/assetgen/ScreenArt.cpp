@@ -5,6 +5,7 @@
 
 #include "Catalog.h"
 #include "Characters.h"
+#include "Props.h"
 
 namespace assetgen {
 

@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
         AssetWriter writer(out);
         ok = writer.writeSheets(registry.frames(), threads) && writer.writeImages(registry.frames()) &&
              writer.writeParticles(particles, registry.frames());
-        if (ok && !font.empty()) ok = writer.installFont(font, "Fonts/Jellee-Roman.otf");
+        if (ok && !font.empty()) ok = writer.installFont(font, "Fonts/Jellee-Roman.ttf");
         for (const auto& e : writer.errors()) std::fprintf(stderr, "%s\n", e.c_str());
         if (!ok) return 1;
         const double ms =

@@ -15,10 +15,11 @@ inline constexpr const char* kAbove = QUILLOP_ENTRY_COLUMNS
     "WHERE b.board = ? AND (b.score, b.tiebreak) > (?, ?) ORDER BY b.score ASC, b.tiebreak ASC LIMIT ?";
 inline constexpr const char* kBelow = QUILLOP_ENTRY_COLUMNS
     "WHERE b.board = ? AND (b.score, b.tiebreak) < (?, ?) ORDER BY b.score DESC, b.tiebreak DESC LIMIT ?";
-// Entries ahead in the order, and entries with a strictly higher score.
+// Entries ahead in the order; entries of one score ahead of one of them.
 inline constexpr const char* kPlace =
     "SELECT COUNT(*) FROM best WHERE board = ? AND (score, tiebreak) > (?, ?)";
-inline constexpr const char* kHigher = "SELECT COUNT(*) FROM best WHERE board = ? AND score > ?";
+inline constexpr const char* kTiesAhead =
+    "SELECT COUNT(*) FROM best WHERE board = ? AND score = ? AND tiebreak > ?";
 inline constexpr const char* kNextJob =
     "SELECT seq, id, mode, board, seed, challenge_day, issued_at, submitted_at, claimed_score, replay, "
     "attempts "

@@ -1,6 +1,7 @@
 #include "board/store/sqlite/SqliteBoardStore.h"
 
 #include "board/store/Migration.h"
+#include "board/store/StatusText.h"
 #include "board/store/sqlite/SqliteBoardQueries.h"
 #include "board/store/sqlite/SqliteStatement.h"
 
@@ -32,24 +33,6 @@ private:
     bool done_ = false;
 };
 
-const char* statusText(SubmissionState::Status status) {
-    switch (status) {
-        case SubmissionState::Status::Accepted:
-            return "accepted";
-        case SubmissionState::Status::Refused:
-            return "refused";
-        case SubmissionState::Status::Pending:
-            break;
-    }
-    return "pending";
-}
-
-SubmissionState::Status statusFrom(const std::string& text) {
-    if (text == "accepted") return SubmissionState::Status::Accepted;
-    if (text == "refused") return SubmissionState::Status::Refused;
-    return SubmissionState::Status::Pending;
-}
-
 Entry entryFrom(const SqliteStatement& row) {
     Entry e;
     e.score = row.integer(0);
@@ -60,6 +43,22 @@ Entry entryFrom(const SqliteStatement& row) {
     e.achievedAt = row.integer(6);
     return e;
 }
+
+// One snapshot for the several reads of a player's window, so a verdict
+// landing between them cannot shift the ranks.
+class ReadSnapshot {
+public:
+    explicit ReadSnapshot(sqlite3* db) : db_(db) {
+        if (sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw BoardStoreError(std::string("sqlite BEGIN: ") + sqlite3_errmsg(db_));
+    }
+    ~ReadSnapshot() { sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr); }
+    ReadSnapshot(const ReadSnapshot&) = delete;
+    ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+
+private:
+    sqlite3* db_;
+};
 
 }  // namespace
 
@@ -79,14 +78,22 @@ SqliteBoardStore::SqliteBoardStore(const std::string& path) {
         if (path != ":memory:") exec("PRAGMA journal_mode = WAL");
         exec("PRAGMA synchronous = FULL");
         migrate();
+        if (path != ":memory:" && !path.empty()) {
+            if (sqlite3_open_v2(path.c_str(), &readDb_, SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX,
+                                nullptr) != SQLITE_OK)
+                throw BoardStoreError("cannot open " + path + " for reading: " + sqlite3_errmsg(readDb_));
+            sqlite3_busy_timeout(readDb_, 5000);
+        }
     } catch (...) {
+        sqlite3_close(readDb_);
         sqlite3_close(db_);
-        db_ = nullptr;
+        readDb_ = db_ = nullptr;
         throw;
     }
 }
 
 SqliteBoardStore::~SqliteBoardStore() {
+    sqlite3_close(readDb_);
     sqlite3_close(db_);
 }
 
@@ -163,8 +170,9 @@ NameClaim SqliteBoardStore::claimName(const std::string& keyHash, const std::str
 }
 
 std::optional<int64_t> SqliteBoardStore::playerByName(const std::string& folded) {
-    std::lock_guard lock(mutex_);
-    SqliteStatement q(db_, "SELECT id FROM players WHERE folded_name = ?");
+    std::lock_guard lock(readMutex());
+    sqlite3* db = readDb();
+    SqliteStatement q(db, "SELECT id FROM players WHERE folded_name = ?");
     q.bind(folded);
     if (!q.step()) return std::nullopt;
     return q.integer(0);
@@ -194,9 +202,9 @@ AddOutcome SqliteBoardStore::addSubmission(const NewSubmission& s) {
 }
 
 std::optional<SubmissionState> SqliteBoardStore::submission(const std::string& id) {
-    std::lock_guard lock(mutex_);
-    SqliteStatement q(db_,
-                      "SELECT status, reason, score, level, stage, frames FROM submissions WHERE id = ?");
+    std::lock_guard lock(readMutex());
+    sqlite3* db = readDb();
+    SqliteStatement q(db, "SELECT status, reason, score, level, stage, frames FROM submissions WHERE id = ?");
     q.bind(id);
     if (!q.step()) return std::nullopt;
     SubmissionState state;
@@ -282,15 +290,17 @@ void SqliteBoardStore::releaseJob(const std::string& id, const std::string& work
 }
 
 int64_t SqliteBoardStore::queueLength() {
-    std::lock_guard lock(mutex_);
-    SqliteStatement q(db_, "SELECT COUNT(*) FROM submissions WHERE status = 'pending'");
+    std::lock_guard lock(readMutex());
+    sqlite3* db = readDb();
+    SqliteStatement q(db, "SELECT COUNT(*) FROM submissions WHERE status = 'pending'");
     q.step();
     return q.integer(0);
 }
 
 std::vector<Entry> SqliteBoardStore::top(const std::string& boardKey, int limit) {
-    std::lock_guard lock(mutex_);
-    SqliteStatement q(db_, sqlq::kTop);
+    std::lock_guard lock(readMutex());
+    sqlite3* db = readDb();
+    SqliteStatement q(db, sqlq::kTop);
     q.bind(boardKey).bind(int64_t{limit});
     std::vector<Entry> entries;
     while (q.step()) {
@@ -304,35 +314,43 @@ std::vector<Entry> SqliteBoardStore::top(const std::string& boardKey, int limit)
 
 std::optional<Standing> SqliteBoardStore::standing(const std::string& boardKey, int64_t playerId,
                                                    int around) {
-    std::lock_guard lock(mutex_);
-    SqliteStatement mine(db_, sqlq::kMine);
+    std::lock_guard lock(readMutex());
+    sqlite3* db = readDb();
+    ReadSnapshot snapshot(db);
+    SqliteStatement mine(db, sqlq::kMine);
     mine.bind(boardKey).bind(playerId);
     if (!mine.step()) return std::nullopt;
     Standing standing;
     standing.entry = entryFrom(mine);
     const int64_t score = standing.entry.score, tiebreak = mine.integer(1);
-    SqliteStatement above(db_, sqlq::kAbove);
+    SqliteStatement above(db, sqlq::kAbove);
     above.bind(boardKey).bind(score).bind(tiebreak).bind(int64_t{around});
-    while (above.step()) standing.above.push_back(entryFrom(above));
-    SqliteStatement below(db_, sqlq::kBelow);
+    int64_t frontTiebreak = tiebreak;  // of the highest entry shown
+    while (above.step()) {
+        standing.above.push_back(entryFrom(above));
+        frontTiebreak = above.integer(1);
+    }
+    SqliteStatement below(db, sqlq::kBelow);
     below.bind(boardKey).bind(score).bind(tiebreak).bind(int64_t{around});
     while (below.step()) standing.below.push_back(entryFrom(below));
 
-    // Two counts rank the whole window: the player's place in the order, and
-    // the rank of the highest entry shown; below it a run of equal scores
-    // shares the rank of its first, any other entry's rank is its place.
-    SqliteStatement place(db_, sqlq::kPlace);
+    // One count over the index ranks the whole window: the player's place in
+    // the order. The highest entry shown is that many places up, its rank
+    // lower by the equal scores ahead of it (a short count of ties); below
+    // it a run of equal scores shares the rank of its first, any other
+    // entry's rank is its place.
+    SqliteStatement place(db, sqlq::kPlace);
     place.bind(boardKey).bind(score).bind(tiebreak);
     place.step();
     std::vector<Entry*> window;
     for (auto it = standing.above.rbegin(); it != standing.above.rend(); ++it) window.push_back(&*it);
     window.push_back(&standing.entry);
     for (Entry& e : standing.below) window.push_back(&e);
-    SqliteStatement first(db_, sqlq::kHigher);
-    first.bind(boardKey).bind(window.front()->score);
-    first.step();
+    SqliteStatement ties(db, sqlq::kTiesAhead);
+    ties.bind(boardKey).bind(window.front()->score).bind(frontTiebreak);
+    ties.step();
     int64_t position = place.integer(0) + 1 - static_cast<int64_t>(standing.above.size());
-    window.front()->rank = first.integer(0) + 1;
+    window.front()->rank = position - ties.integer(0);
     for (size_t i = 1; i < window.size(); ++i) {
         ++position;
         window[i]->rank = window[i]->score == window[i - 1]->score ? window[i - 1]->rank : position;
@@ -341,8 +359,9 @@ std::optional<Standing> SqliteBoardStore::standing(const std::string& boardKey, 
 }
 
 std::optional<StoredReplay> SqliteBoardStore::replay(const std::string& id) {
-    std::lock_guard lock(mutex_);
-    SqliteStatement q(db_, "SELECT replay, version FROM submissions WHERE id = ? AND status = 'accepted'");
+    std::lock_guard lock(readMutex());
+    sqlite3* db = readDb();
+    SqliteStatement q(db, "SELECT replay, version FROM submissions WHERE id = ? AND status = 'accepted'");
     q.bind(id);
     if (!q.step()) return std::nullopt;
     return StoredReplay{q.text(0), q.text(1)};

@@ -44,9 +44,16 @@ public:
 private:
     void migrate();
     void exec(const char* sql);
+    // Reads go through a connection of their own where there is a file: a
+    // long rank count then holds up no verdict and no submission (WAL lets
+    // both run at once).
+    std::mutex& readMutex() { return readDb_ ? readMutex_ : mutex_; }
+    sqlite3* readDb() { return readDb_ ? readDb_ : db_; }
 
     std::mutex mutex_;
     sqlite3* db_ = nullptr;
+    std::mutex readMutex_;
+    sqlite3* readDb_ = nullptr;
 };
 
 }  // namespace board

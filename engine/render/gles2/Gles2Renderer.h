@@ -26,6 +26,13 @@ public:
     // the context cannot run them: the caller reports it and gives up.
     bool init(std::string& error);
 
+    // ---- A lost context ----
+    // The context this renderer drew in is gone (a browser took the GPU
+    // back): its names mean nothing now, so they are forgotten rather than
+    // deleted when the renderer goes. A new renderer on the restored context
+    // builds every program, texture and buffer again.
+    void abandonContext();
+
     // Reads the back buffer: call after endFrame and before presenting.
     bool readPixels(std::vector<uint8_t>& rgba, int& width, int& height) override;
 

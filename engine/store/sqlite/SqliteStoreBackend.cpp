@@ -1,6 +1,7 @@
 #include "engine/store/sqlite/SqliteStoreBackend.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -32,11 +33,37 @@ bool meansCorrupt(int rc) {
     }
 }
 
-// SQLite's words for a failed call, and the system's when it has them:
-// "unable to open database file" alone does not tell permissions from a
-// missing disk.
-std::string errorText(sqlite3* db, int rc) {
+// What stands in the way of writing `path` that the system can name: its
+// folder gone or closed to us, or the file closed to us; "" when nothing
+// does. SQLite's own errno is often that of a probe for a journal that was
+// never there ("No such file or directory" for a read-only folder).
+std::string locationTrouble(const std::string& path) {
+    fs::path parent = fs::path(path).parent_path();
+    if (parent.empty()) parent = ".";
+    std::error_code ec;
+    if (!fs::is_directory(parent, ec)) return "the folder " + parent.string() + " is gone";
+    if (::access(parent.c_str(), W_OK | X_OK) != 0)
+        return std::string(std::strerror(errno)) + " in the folder " + parent.string();
+    if (fs::exists(path, ec) && ::access(path.c_str(), R_OK | W_OK) != 0) return std::strerror(errno);
+    return "";
+}
+
+// SQLite's words for a failed call, and the real cause when the system can
+// name it: "unable to open database file" alone does not tell permissions
+// from a missing disk.
+std::string errorText(sqlite3* db, int rc, const std::string& path) {
     std::string text = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    switch (rc & 0xff) {
+        case SQLITE_CANTOPEN:
+        case SQLITE_READONLY:
+        case SQLITE_IOERR:
+        case SQLITE_PERM:
+            if (const std::string trouble = locationTrouble(path); !trouble.empty())
+                return text + " (" + trouble + ")";
+            break;
+        default:
+            break;
+    }
     const int err = db ? sqlite3_system_errno(db) : 0;
     if (err != 0) text += std::string(" (") + std::strerror(err) + ")";
     return text;
@@ -103,7 +130,7 @@ std::unique_ptr<SqliteStoreBackend> SqliteStoreBackend::open(const std::string& 
     if (!parent.empty()) {
         fs::create_directories(parent, ec);
         if (ec || !fs::is_directory(parent, ec)) {
-            problem = "cannot create folder " + parent.string();
+            problem = "cannot create folder " + parent.string() + (ec ? ": " + ec.message() : "");
             return nullptr;
         }
     }
@@ -163,7 +190,7 @@ SqliteStoreBackend::OpenResult SqliteStoreBackend::tryOpen(std::string& problem)
     int rc = sqlite3_open_v2(path_.c_str(), &db_,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     auto fail = [&](int code, const std::string& what) {
-        problem = what + ": " + errorText(db_, code);
+        problem = what + ": " + errorText(db_, code, path_);
         close();
         return meansCorrupt(code) ? OpenResult::Corrupt : OpenResult::Unwritable;
     };
@@ -446,7 +473,30 @@ std::optional<StoreValue> SqliteStoreBackend::readOne(const std::string& key) {
 }
 
 std::string SqliteStoreBackend::lastError(const char* what) const {
-    return std::string(what) + " " + path_ + ": " + errorText(db_, sqlite3_errcode(db_));
+    return std::string(what) + " " + path_ + ": " + errorText(db_, sqlite3_extended_errcode(db_), path_);
+}
+
+bool SqliteStoreBackend::recreateIfGone(std::string& problem) {
+    std::error_code ec;
+    if (fs::exists(path_, ec) || ec) return false;
+    const fs::path parent = fs::path(path_).parent_path();
+    if (!parent.empty()) {
+        fs::create_directories(parent, ec);
+        if (ec) {
+            problem = "cannot make the folder " + parent.string() + " again: " + ec.message();
+            return false;
+        }
+    }
+    close();
+    sharedUse_.reset();
+    committedTypes_.clear();
+    if (tryOpen(problem) != OpenResult::Ok) {
+        close();
+        return false;
+    }
+    bool othersPresent = false;
+    sharedUse_ = std::make_unique<SharedUseLock>(path_, othersPresent);
+    return true;
 }
 
 bool SqliteStoreBackend::runWithKey(sqlite3_stmt* s, const std::string& key) {

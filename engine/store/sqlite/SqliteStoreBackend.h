@@ -41,6 +41,7 @@ public:
     bool transact(const std::function<std::vector<Change>(const Reader& read)>& body,
                   std::string& problem) override;
     std::string describe() const override { return "sqlite:" + path_; }
+    bool recreateIfGone(std::string& problem) override;
     const std::string& path() const { return path_; }
 
 private:

@@ -6,8 +6,26 @@
 var pending = [];
 var started = false;
 
+// The sprite sheets are not in the package but come as tiles the page
+// fetches (sheets.json); a headless run draws nothing, so their raw files'
+// headers, which give the sheets' sizes, are all it needs of them.
+function sheetHeaders() {
+  var request = new XMLHttpRequest();
+  request.open('GET', 'sheets.json', false);
+  request.send();
+  if (request.status !== 200) return;
+  JSON.parse(request.responseText).sheets.forEach(function (sheet) {
+    // "QPMA", version 1, the size: little-endian, as every browser's arrays are.
+    var header = new Uint8Array(new Uint32Array([0x414d5051, 1, sheet.width, sheet.height]).buffer);
+    var path = '/assets/' + sheet.path;
+    Module.FS.mkdirTree(path.slice(0, path.lastIndexOf('/')));
+    Module.FS.writeFile(path, header);
+  });
+}
+
 self.Module = {
   noInitialRun: true,
+  preRun: [sheetHeaders],
   locateFile: function (path) { return path; },
   print: function (text) { console.log(text); },
   printErr: function (text) { console.warn(text); },

@@ -2,6 +2,8 @@
 // big files itself so the loading bar shows real progress, compiles the
 // program while the assets arrive, hands both to the emscripten module, and
 // turns every way the start can fail into a message instead of a blank page.
+// The sprite sheets come as WebP tiles (sheets.json): the home screen's
+// before the game is shown, the rest while the player is on it.
 'use strict';
 
 (function () {
@@ -22,6 +24,10 @@
   let started = false;
   let failed = false;
   let lastError = '';
+  // Set when the game has drawn its first frame, and when the home screen's
+  // tiles are in: the loading screen goes when both are.
+  let gameRunning = false;
+  let homeTilesIn = false;
 
   function showProblem(text) {
     if (failed) return;
@@ -41,17 +47,47 @@
   }
 
   function gameStarted() {
-    if (started || failed) return;
+    if (started || failed || !gameRunning || !homeTilesIn) return;
     started = true;
     setProgress(1);
     loading.classList.add('gone');
+    if (window.quillopPhone) window.quillopPhone.started();
     setTimeout(() => { loading.hidden = true; }, 400);
     canvas.focus();
   }
 
+  // The worker that decodes the sheets' tiles (quillop-images.js), made for
+  // the WebGL check, which it answers off the main thread. null where
+  // workers cannot draw (no OffscreenCanvas): the page does both itself.
+  let imageWorker = null;
+  const makeImageWorker = () => {
+    if (typeof OffscreenCanvas == 'undefined' || typeof Worker == 'undefined') return null;
+    const worker = new Worker('quillop-images.js');
+    const waiting = new Map();
+    let jobs = 0;
+    worker.onmessage = (event) => {
+      const job = waiting.get(event.data.id);
+      waiting.delete(event.data.id);
+      if (event.data.error) job.reject(new Error(event.data.error));
+      else job.resolve(event.data);
+    };
+    return {
+      ask(message, transfer) {
+        return new Promise((resolve, reject) => {
+          const id = ++jobs;
+          waiting.set(id, { resolve, reject });
+          worker.postMessage(Object.assign({ id }, message), transfer || []);
+        });
+      },
+    };
+  };
+
   // The probe's context is given back at once: browsers keep only a few
   // alive, and the game's own must not be the one they drop.
-  function hasWebGL() {
+  async function hasWebGL() {
+    if (!window.WebGLRenderingContext) return false;
+    imageWorker = makeImageWorker();
+    if (imageWorker) return (await imageWorker.ask({ probe: true })).webgl;
     try {
       const probe = document.createElement('canvas');
       const gl = window.WebGLRenderingContext &&
@@ -130,6 +166,14 @@
     return args;
   }
 
+  // The address can end the game (frames=N, for tests and recordings).
+  function gameStoppedText(frames) {
+    const asked = new URLSearchParams(location.search).get('frames');
+    if (asked === null) return 'The game has ended. Reload the page to play again.';
+    return 'The game stopped after ' + frames + ' frames, as the address asked (frames=' + asked + '). ' +
+           'Open the page without it to play.';
+  }
+
   function loadScript(name) {
     return new Promise((resolve, reject) => {
       const script = document.createElement('script');
@@ -139,6 +183,113 @@
       script.onerror = () => reject(new Error('Could not load ' + name + '. The game\'s files on this server are incomplete.'));
       document.body.appendChild(script);
     });
+  }
+
+  // The sheets' tiles: fetched in the order sheets.json gives, decoded off
+  // the main thread, written into the raw sheet files the game reads, and
+  // the game told, so what it drew transparent is drawn again.
+  // window.quillopSheets says how far they are (the tests and the bench
+  // wait on it).
+  function sheetLoader(manifest) {
+    const state = { home: false, game: false, all: false, tiles: 0, of: manifest.tiles.length };
+    window.quillopSheets = state;
+    const arrived = [];
+    let fsReady = false;
+    const rawPath = (sheet) => '/assets/' + manifest.sheets[sheet].path;
+
+    function decode(bytes, width, height) {
+      if (!imageWorker) {
+        const ready = window.quillopDecodeTile ? Promise.resolve() : loadScript('quillop-images.js');
+        return ready.then(() => window.quillopDecodeTile(bytes, width, height));
+      }
+      return imageWorker.ask({ bytes, width, height }, [bytes]).then((reply) => reply.pixels);
+    }
+
+    function write(tile, pixels) {
+      const FS = window.Module.FS;
+      const sheet = manifest.sheets[tile.sheet];
+      const row = tile.width * 4;
+      const at = (r) => 16 + ((tile.y + r) * sheet.width + tile.x) * 4;
+      // The file's bytes in memory, copied into row by row: a few hundred
+      // FS.write calls a tile cost a slow phone a tenth of a second.
+      const contents = FS.lookupPath(rawPath(tile.sheet)).node.contents;
+      if (contents instanceof Uint8Array && contents.length >= at(tile.height)) {
+        for (let r = 0; r < tile.height; ++r) contents.set(pixels.subarray(r * row, (r + 1) * row), at(r));
+      } else {
+        const stream = FS.open(rawPath(tile.sheet), 'r+');
+        try {
+          for (let r = 0; r < tile.height; ++r) FS.write(stream, pixels, r * row, row, at(r));
+        } finally {
+          FS.close(stream);
+        }
+      }
+      // The game reads (and uploads) a changed sheet anew, so it hears of
+      // one when a tier of its tiles is whole, not of every tile.
+      tile.written = true;
+      const whole = !manifest.tiles.some((t) => t.sheet === tile.sheet && t.tier <= tile.tier && !t.written);
+      if (whole && window.Module._quillop_image_changed && window.Module.calledRun) {
+        window.Module.ccall('quillop_image_changed', null, ['string'], [rawPath(tile.sheet)]);
+      }
+    }
+
+    function tileIn(tile, pixels) {
+      if (fsReady) write(tile, pixels);
+      else arrived.push([tile, pixels]);
+      state.tiles += 1;
+      const left = (tier) => manifest.tiles.some((t) => t.tier <= tier && !t.done);
+      tile.done = true;
+      state.home = !left(0);
+      state.game = !left(1);
+      state.all = !left(2);
+    }
+
+    function load(tile, onBytes) {
+      return fetchWithProgress(tile.file, onBytes)
+        .then((bytes) => decode(bytes, tile.width, tile.height).catch((e) => {
+          throw new Error('The copy of ' + tile.file + ' on this server is damaged (' + e.message + '). ' +
+                          'Reload, or put the game\'s files on the server again.');
+        }))
+        .then((pixels) => tileIn(tile, pixels));
+    }
+
+    return {
+      state,
+      home: manifest.tiles.filter((t) => t.tier === 0),
+      rest: manifest.tiles.filter((t) => t.tier !== 0),
+      load,
+      // Tiles after the first, a few at a time, so the earlier ones are
+      // whole first on a slow line.
+      loadAll(tiles, atOnce) {
+        let next = 0;
+        const one = () => (next < tiles.length ? load(tiles[next++], () => {}).then(one) : Promise.resolve());
+        return Promise.all(Array.from({ length: atOnce }, one));
+      },
+      // preRun: the raw files at their whole size (transparent until their
+      // tiles come), the tiles that came before the program.
+      makeFiles() {
+        const FS = window.Module.FS;
+        manifest.sheets.forEach((sheet, i) => {
+          // "QPMA", version 1, the size: little-endian, as every browser's arrays are.
+          const header = new Uint8Array(new Uint32Array([0x414d5051, 1, sheet.width, sheet.height]).buffer);
+          const path = rawPath(i);
+          FS.mkdirTree(path.slice(0, path.lastIndexOf('/')));
+          FS.writeFile(path, header);
+          FS.truncate(path, 16 + sheet.width * sheet.height * 4);
+        });
+        fsReady = true;
+        arrived.splice(0).forEach(([tile, pixels]) => write(tile, pixels));
+      },
+    };
+  }
+
+  async function readSheetList(list) {
+    if (list.version && !('sheets.json' in (list.files || {}))) return { sheets: [], tiles: [] };
+    const response = await fetch('sheets.json').catch(() => null);
+    if (!response || !response.ok) {
+      throw new Error('Could not load sheets.json' + (response ? ' (' + response.status + ')' : '') +
+                      '. The game\'s files on this server are incomplete.');
+    }
+    return response.json();
   }
 
   function registerServiceWorker(version) {
@@ -174,26 +325,41 @@
     canvas.addEventListener('contextmenu', (e) => e.preventDefault());
     setUpFullscreen();
 
+    // Nothing is fetched for a browser that cannot draw the game.
+    if (!(await hasWebGL())) {
+      showProblem('Quillop draws with WebGL, which this browser does not offer or has turned off. ' +
+                  'Turn on hardware acceleration in the browser\'s settings, or try another browser.');
+      return;
+    }
+
     const list = await readFileList();
     const sizes = list.files || {};
     const needsData = !list.version || dataFile in sizes;
+    let sheets;
+    try {
+      sheets = sheetLoader(await readSheetList(list));
+    } catch (e) {
+      showProblem(e.message);
+      return;
+    }
     const big = [wasmFile].concat(needsData ? [dataFile] : []);
-    const total = big.reduce((sum, name) => sum + (sizes[name] || 0), 0);
+    const total = big.concat(sheets.home.map((t) => t.file)).reduce((sum, name) => sum + (sizes[name] || 0), 0);
+    const count = big.length + sheets.home.length;
     let loaded = 0;
     let filesDone = 0;
     const progress = () => {
-      const fraction = total > 0 ? loaded / total : filesDone / big.length;
+      const fraction = total > 0 ? loaded / total : filesDone / count;
       setProgress(0.95 * Math.min(1, fraction),
                   total > 0 ? 'Loading… ' + (loaded / 1048576).toFixed(1) + ' of ' +
                               (total / 1048576).toFixed(1) + ' MB' : 'Loading…');
     };
     progress();
+    const counted = (n) => { loaded += n; progress(); };
 
-    // The downloads run while the WebGL check below makes its first context,
-    // which can take the better part of a second on a software renderer.
     const [wasmArrives, dataArrives] = big.map((name) =>
-      fetchWithProgress(name, (n) => { loaded += n; progress(); })
-        .then((buffer) => { filesDone += 1; progress(); return buffer; }));
+      fetchWithProgress(name, counted).then((buffer) => { filesDone += 1; progress(); return buffer; }));
+    const homeTiles = Promise.all(sheets.home.map((tile) =>
+      sheets.load(tile, counted).then(() => { filesDone += 1; progress(); })));
     // The compiler starts on the program while the assets still arrive. A
     // wrong file under the right name (an error page, a broken upload) gets
     // a message of ours rather than the compiler's.
@@ -205,15 +371,6 @@
       return WebAssembly.compile(wasm);
     });
     const data = dataArrives || Promise.resolve(null);
-    // Nobody waits on these if the check below fails first.
-    compiled.catch(() => {});
-    data.catch(() => {});
-
-    if (!hasWebGL()) {
-      showProblem('Quillop draws with WebGL, which this browser does not offer or has turned off. ' +
-                  'Turn on hardware acceleration in the browser\'s settings, or try another browser.');
-      return;
-    }
 
     let module, packed;
     try {
@@ -227,6 +384,7 @@
     window.Module = {
       canvas: canvas,
       arguments: argumentsFromQuery(),
+      preRun: [() => sheets.makeFiles()],
       instantiateWasm: (imports, receive) => {
         WebAssembly.instantiate(module, imports)
           .then((instance) => receive(instance, module))
@@ -241,16 +399,32 @@
       onExit: (code) => {
         if (code !== 0) showProblem(lastError || ('The game stopped (exit code ' + code + ').'));
       },
-      onGameStarted: gameStarted,
+      onGameStarted: () => { gameRunning = true; gameStarted(); },
+      onGameState: (state) => { if (window.quillopPhone) window.quillopPhone.gameState(state); },
+      onGameStopped: (frames) => showProblem(gameStoppedText(frames)),
     };
 
     const poll = setInterval(() => {
-      if (window.quillop && window.quillop.ready) gameStarted();
+      if (window.quillop && window.quillop.ready) {
+        gameRunning = true;
+        gameStarted();
+      }
       if (started || failed) clearInterval(poll);
     }, 100);
 
     try {
       await loadScript(scriptFile);
+      await homeTiles;
+    } catch (e) {
+      showProblem(e.message);
+      return;
+    }
+    homeTilesIn = true;
+    gameStarted();
+    // The rest of the pictures while the player looks at the home screen;
+    // the offline copy only once they are in, so it never competes with them.
+    try {
+      await sheets.loadAll(sheets.rest, 3);
     } catch (e) {
       showProblem(e.message);
       return;

@@ -203,4 +203,76 @@ TEST_F(ImageFileTest, APngWithoutAlphaIsKnownOpaqueFromItsHeader) {
     }
 }
 
+// A palette PNG's PLTE and tRNS lie between its IHDR and its pixels, far
+// past the first few bytes when the palette is full: optipng writes the
+// game's small artwork so, and it must read as the same picture.
+TEST_F(ImageFileTest, APalettePngReadsWithItsFullPaletteAndTransparency) {
+    auto chunk = [](const std::string& type, const std::string& data) {
+        std::string c;
+        for (int i = 3; i >= 0; --i) c.push_back(static_cast<char>(data.size() >> (8 * i)));
+        return c + type + data + std::string(4, '\0');
+    };
+    // 2 x 1 pixels, indices 250 and 3; entry i is (i, 255 - i, 7), and only
+    // entry 3 is less than opaque.
+    std::string palette, alpha(4, '\xff');
+    for (int i = 0; i < 256; ++i) palette += std::string{char(i), char(255 - i), char(7)};
+    alpha[3] = char(128);
+    const std::string rows = {0, char(250), char(3)};  // filter byte, then the row
+    uint32_t a = 1, b = 0;
+    for (unsigned char c : rows) {
+        a = (a + c) % 65521;
+        b = (b + a) % 65521;
+    }
+    const uint32_t adler = b << 16 | a;
+    std::string zlib = {0x78, 0x01, 0x01, char(rows.size()), 0, char(~rows.size()), char(0xff)};
+    zlib += rows;
+    for (int i = 3; i >= 0; --i) zlib.push_back(static_cast<char>(adler >> (8 * i)));
+    const std::string ihdr = {0, 0, 0, 2, 0, 0, 0, 1, 8, 3, 0, 0, 0};
+    write("Images/ball.png", "\x89PNG\r\n\x1a\n" + chunk("IHDR", ihdr) + chunk("PLTE", palette) +
+                                 chunk("tRNS", alpha) + chunk("IDAT", zlib) + chunk("IEND", ""));
+
+    eng::Texture2D* t = eng::TextureCache::getInstance()->addImage("Images/ball.png");
+    ASSERT_NE(t, eng::Texture2D::placeholder()) << "a palette PNG is no missing image";
+    EXPECT_EQ(t->getPixelsWide(), 2);
+    EXPECT_EQ(t->getPixelsHigh(), 1);
+    EXPECT_FALSE(t->isOpaque()) << "its tRNS gives it alpha";
+    const auto& px = t->getPixels();
+    ASSERT_EQ(px.size(), 8u);
+    // Entry 3 at half alpha comes premultiplied: (3, 252, 7) * 128 / 255.
+    EXPECT_EQ((std::vector<uint8_t>(px.begin(), px.end())),
+              (std::vector<uint8_t>{250, 5, 7, 255, 2, 126, 4, 128}));
+    EXPECT_EQ(logLinesWith("ball.png"), 0);
+}
+
+// The browser writes a sheet's rows into its raw file as they arrive, after
+// the game has made its textures: the texture and a frame cut from it read
+// them again, the backend (which goes by the version) uploads them anew,
+// and pixels of the game's own are left alone.
+TEST_F(ImageFileTest, TexturesReadTheirFileAgainWhenItChanges) {
+    write("Sheets/live.pma", rawImage(4, 2, 0, 0, 0, 0, 32));
+    eng::Texture2D* t = eng::TextureCache::getInstance()->addImage("Sheets/live.png");
+    ASSERT_NE(t, eng::Texture2D::placeholder());
+    eng::Texture2D* frame = eng::Texture2D::createFromRegion(*t, 1, 1, 2, 1);
+    ASSERT_TRUE(frame);
+    frame->retain();
+    EXPECT_EQ(first(t), (std::vector<uint8_t>{0, 0, 0, 0}));
+    EXPECT_EQ(first(frame), (std::vector<uint8_t>{0, 0, 0, 0}));
+    const uint32_t before = t->getVersion(), frameBefore = frame->getVersion();
+
+    write("Sheets/live.pma", rawImage(4, 2, 9, 8, 7, 255, 32));
+    EXPECT_EQ(first(t), (std::vector<uint8_t>{0, 0, 0, 0})) << "nothing changes until the page says so";
+    eng::ImageFile::fileChanged(path("Sheets/live.pma"));
+    EXPECT_NE(t->getVersion(), before);
+    EXPECT_NE(frame->getVersion(), frameBefore);
+    EXPECT_EQ(first(t), (std::vector<uint8_t>{9, 8, 7, 255}));
+    EXPECT_EQ(first(frame), (std::vector<uint8_t>{9, 8, 7, 255}));
+
+    // Once the pixels are the texture's own, the file has no say.
+    const uint32_t own = (t->mutablePixels()[0] = 1, t->getVersion());
+    eng::ImageFile::fileChanged(path("Sheets/live.pma"));
+    EXPECT_EQ(t->getVersion(), own);
+    EXPECT_EQ(t->getPixels()[0], 1);
+    frame->release();
+}
+
 }  // namespace

@@ -13,7 +13,7 @@ using eng::Rect;
 using eng::TextHAlignment;
 
 constexpr const char* kFontSource = "/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf";
-constexpr const char* kFont = "Fonts/Jellee-Roman.otf";
+constexpr const char* kFont = "Fonts/Jellee-Roman.ttf";
 
 class LabelTest : public mediatest::MediaTest {
 protected:

@@ -166,15 +166,26 @@ TEST_F(KeyValueStoreTest, AnUpdateMergesWithWhatAnotherWriterCommitted) {
     EXPECT_EQ(store()->getIntegerForKey("best"), 35);
 }
 
-TEST_F(KeyValueStoreTest, AFailingBackendKeepsTheWritesAndSaysSoOnceThenCounts) {
-    std::vector<std::string> warnings;
-    eng::setLogSink([&](eng::LogLevel level, const std::string& tag, const std::string& line) {
-        if (level == eng::LogLevel::Warning) warnings.push_back(tag + ": " + line);
-    });
+// The store on a shared memory backend whose saves fail while `failing` is
+// set, its warnings collected.
+struct FailableStore {
+    FailableStore() {
+        eng::setLogSink([this](eng::LogLevel level, const std::string& tag, const std::string& line) {
+            if (level == eng::LogLevel::Warning) warnings.push_back(tag + ": " + line);
+        });
+        auto backend = std::make_unique<SharedBackend>(shared);
+        failing = backend->failing_;
+        eng::KeyValueStore::setBackend(std::move(backend));
+    }
+    ~FailableStore() { eng::setLogSink(nullptr); }
     std::shared_ptr<eng::StoreBackend> shared = eng::makeMemoryStoreBackend();
-    auto backend = std::make_unique<SharedBackend>(shared);
-    std::shared_ptr<bool> failing = backend->failing_;
-    eng::KeyValueStore::setBackend(std::move(backend));
+    std::shared_ptr<bool> failing;
+    std::vector<std::string> warnings;
+};
+
+TEST_F(KeyValueStoreTest, AFailingBackendKeepsTheWritesAndSaysSoOnceThenCounts) {
+    FailableStore f;
+    auto& [shared, failing, warnings] = f;
     *failing = true;
 
     for (int i = 0; i < 30; ++i) {
@@ -186,6 +197,7 @@ TEST_F(KeyValueStoreTest, AFailingBackendKeepsTheWritesAndSaysSoOnceThenCounts) 
     }));
     EXPECT_EQ(store()->getIntegerForKey("score"), 129) << "the update is made on this run's values";
     EXPECT_TRUE(store()->hasPendingWrites());
+    EXPECT_EQ(store()->health(), eng::KeyValueStore::Health::Failing);
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_NE(warnings[0].find("disk is full"), std::string::npos) << warnings[0];
 
@@ -195,7 +207,37 @@ TEST_F(KeyValueStoreTest, AFailingBackendKeepsTheWritesAndSaysSoOnceThenCounts) 
     EXPECT_EQ(std::get<int32_t>(shared->load().at("score")), 129);
     ASSERT_EQ(warnings.size(), 2u);
     EXPECT_NE(warnings[1].find("31 saves"), std::string::npos) << warnings[1];
-    eng::setLogSink(nullptr);
+    EXPECT_NE(warnings[1].find("nothing is lost"), std::string::npos) << warnings[1];
+}
+
+// A score that could not be saved waits in memory and goes with the next
+// save that works; a run that ends before one does says, last, how many
+// records it lost and why.
+TEST_F(KeyValueStoreTest, UnsavedRecordsGoWithTheNextGoodSaveOrAreCountedAtTheEnd) {
+    FailableStore f;
+    auto& [shared, failing, warnings] = f;
+    EXPECT_EQ(store()->health(), eng::KeyValueStore::Health::Saving);
+
+    *failing = true;
+    store()->setIntegerForKey("highScoreList0", 5000);
+    store()->flush();
+    EXPECT_EQ(store()->health(), eng::KeyValueStore::Health::Failing);
+    *failing = false;
+    store()->setBoolForKey("offsetControlsOn", true);
+    store()->flush();
+    EXPECT_EQ(store()->health(), eng::KeyValueStore::Health::Saving);
+    EXPECT_EQ(std::get<int32_t>(shared->load().at("highScoreList0")), 5000) << "saved with the next save";
+
+    *failing = true;
+    store()->setIntegerForKey("highScoreList0", 7000);
+    store()->setIntegerForKey("score", 7000);
+    store()->flush();
+    eng::KeyValueStore::destroyInstance();
+    ASSERT_FALSE(warnings.empty());
+    EXPECT_NE(warnings.back().find("3 saves to shared failed"), std::string::npos) << warnings.back();
+    EXPECT_NE(warnings.back().find("disk is full"), std::string::npos) << warnings.back();
+    EXPECT_NE(warnings.back().find("2 unsaved records are lost"), std::string::npos) << warnings.back();
+    EXPECT_EQ(std::get<int32_t>(shared->load().at("highScoreList0")), 5000);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <random>
 
@@ -359,6 +360,83 @@ TEST_F(SqliteStoreTest, AStoreThatCannotBeOpenedIsLeftInPlace) {
         EXPECT_EQ(read(file), original) << "the file changed";
         EXPECT_TRUE(filesStartingWith("store.sqlite.corrupt-").empty()) << "the file was set aside";
         EXPECT_EQ(std::get<int32_t>(reopen(file).at("highScoreList0")), 1234);
+    }
+}
+
+// A player who cleans up their data folder while the game runs: the next
+// save makes the folder and the file again and writes every record there,
+// not only the ones changed since, and the saves after it work.
+TEST_F(SqliteStoreTest, AStoreFolderDeletedDuringPlayIsMadeAgainOnTheNextSave) {
+    const std::string folder = path("data/quillop");
+    const std::string file = folder + "/store.sqlite";
+    eng::KeyValueStore::openFile(file);
+    store()->setIntegerForKey("highScoreList0", 1234);
+    store()->setBoolForKey("offsetControlsOn", true);
+    store()->flush();
+    std::filesystem::remove_all(path("data"));
+
+    store()->setIntegerForKey("score", 99);
+    store()->flush();
+    EXPECT_EQ(store()->health(), eng::KeyValueStore::Health::Saving);
+    EXPECT_FALSE(store()->hasPendingWrites());
+    ASSERT_TRUE(std::filesystem::exists(file));
+    store()->setIntegerForKey("diamonds", 3);
+    store()->flush();
+    eng::KeyValueStore::destroyInstance();
+    const auto saved = reopen(file);
+    EXPECT_EQ(std::get<int32_t>(saved.at("highScoreList0")), 1234);
+    EXPECT_EQ(std::get<bool>(saved.at("offsetControlsOn")), true);
+    EXPECT_EQ(std::get<int32_t>(saved.at("score")), 99);
+    EXPECT_EQ(std::get<int32_t>(saved.at("diamonds")), 3);
+    ASSERT_EQ(warnings_.size(), 1u);
+    EXPECT_NE(warnings_[0].find("made it again"), std::string::npos) << warnings_[0];
+}
+
+// A folder closed to writing is named as such in the log, whether the store
+// is to be made there or was made before the folder closed; SQLite's own
+// errno here is that of a journal probe ("No such file or directory").
+TEST_F(SqliteStoreTest, AReadOnlyFolderIsPermissionDeniedInTheLog) {
+    struct Case {
+        const char* what;
+        bool fileMadeBefore;
+    };
+    const bool root = geteuid() == 0;
+    chmod(dir_.c_str(), 0777);
+    for (const Case& c : {Case{"no store yet", false}, Case{"a store made before", true}}) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = path(c.fileMadeBefore ? "before" : "fresh");
+        std::filesystem::create_directory(folder);
+        chmod(folder.c_str(), 0777);
+        // The run closes the folder itself, so it must own it.
+        if (root && chown(folder.c_str(), 65534, 65534) != 0) FAIL() << "cannot hand the folder over";
+        const std::string file = folder + "/store.sqlite";
+        pid_t child = fork();
+        if (child == 0) {
+            // Root writes anywhere: the run is someone else's.
+            if (root && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+            if (c.fileMadeBefore) {
+                eng::KeyValueStore::openFile(file);
+                if (store()->describeBackend() == "memory") _exit(4);
+                chmod(folder.c_str(), 0555);
+                store()->setIntegerForKey("highScoreList0", 1234);
+                store()->flush();
+                if (store()->health() != eng::KeyValueStore::Health::Failing) _exit(5);
+            } else {
+                chmod(folder.c_str(), 0555);
+                eng::KeyValueStore::openFile(file);
+                if (store()->health() != eng::KeyValueStore::Health::MemoryOnly) _exit(6);
+            }
+            if (warnings_.empty()) _exit(7);
+            const std::string& line = warnings_.back();
+            _exit(line.find("Permission denied") != std::string::npos &&
+                          line.find("No such file") == std::string::npos
+                      ? 0
+                      : 2);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        chmod(folder.c_str(), 0777);
     }
 }
 

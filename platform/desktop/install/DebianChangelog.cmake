@@ -1,0 +1,105 @@
+# Writes the Debian changelog of the package from the top CHANGELOG.md, so
+# the two never tell different stories:
+#   cmake -DIN=CHANGELOG.md -DOUT=changelog -DPACKAGE=quillop
+#         -DMAINTAINER="Name <mail>" [-DREVISION=1] -P DebianChangelog.cmake
+# Each "## <version> - <YYYY-MM-DD>" section becomes one entry, newest first
+# as in the source; "- " items become "  * " items and their indented
+# continuation lines follow them. Sections without a version and a date
+# ("## Unreleased") are not in any package yet and are left out. REVISION,
+# when given, is the Debian revision of every entry's version.
+cmake_minimum_required(VERSION 3.25)
+
+foreach(var IN ITEMS IN OUT PACKAGE MAINTAINER)
+  if(NOT DEFINED ${var} OR "${${var}}" STREQUAL "")
+    message(FATAL_ERROR "DebianChangelog.cmake: -D${var}=... is missing")
+  endif()
+endforeach()
+if(NOT EXISTS "${IN}")
+  message(FATAL_ERROR "DebianChangelog.cmake: no changelog at ${IN}")
+endif()
+
+# RFC 2822 date of a calendar day, at midnight UTC, as Debian wants it.
+function(debian_date year month day dd out)
+  # Sakamoto's weekday: 0 is Sunday.
+  set(offsets 0 3 2 5 0 3 5 1 4 6 2 4)
+  math(EXPR m "${month} - 1")
+  list(GET offsets ${m} offset)
+  set(y ${year})
+  if(month LESS 3)
+    math(EXPR y "${y} - 1")
+  endif()
+  math(EXPR weekday "(${y} + ${y} / 4 - ${y} / 100 + ${y} / 400 + ${offset} + ${day}) % 7")
+  set(weekdays Sun Mon Tue Wed Thu Fri Sat)
+  set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+  list(GET weekdays ${weekday} wd)
+  list(GET months ${m} mon)
+  set(${out} "${wd}, ${dd} ${mon} ${year} 00:00:00 +0000" PARENT_SCOPE)
+endfunction()
+
+# A list element per line: the text's own semicolons and square brackets are
+# held aside first, or CMake would take them for list separators and quoting.
+file(READ "${IN}" text)
+string(REPLACE ";" "@SEMICOLON@" text "${text}")
+string(REPLACE "[" "@OPEN@" text "${text}")
+string(REPLACE "]" "@CLOSE@" text "${text}")
+string(REPLACE "\r" "" text "${text}")
+string(REPLACE "\n" ";" lines "${text}")
+
+set(out "")
+set(entry "")
+set(footer "")
+set(in_entry FALSE)
+set(seen 0)
+set(line_no 0)
+foreach(line IN LISTS lines)
+  math(EXPR line_no "${line_no} + 1")
+  if(line MATCHES "^## ")
+    if(in_entry)
+      string(APPEND out "${entry}\n${footer}\n")
+    endif()
+    set(in_entry FALSE)
+    if(line MATCHES "^## ([0-9][0-9A-Za-z.+~]*) +- +([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9]) *$")
+      set(version "${CMAKE_MATCH_1}")
+      set(year "${CMAKE_MATCH_2}")
+      set(mm "${CMAKE_MATCH_3}")
+      set(dd "${CMAKE_MATCH_4}")
+      # Without their leading zeros for math(), which would take them for octal.
+      string(REGEX REPLACE "^0" "" month "${mm}")
+      string(REGEX REPLACE "^0" "" day "${dd}")
+      if(month LESS 1 OR month GREATER 12 OR day LESS 1 OR day GREATER 31)
+        message(FATAL_ERROR "${IN}:${line_no}: no such date: ${line}")
+      endif()
+      debian_date(${year} ${month} ${day} ${dd} date)
+      if(DEFINED REVISION AND NOT "${REVISION}" STREQUAL "")
+        string(APPEND version "-${REVISION}")
+      endif()
+      set(entry "${PACKAGE} (${version}) unstable; urgency=medium\n\n")
+      set(footer " -- ${MAINTAINER}  ${date}\n")
+      set(in_entry TRUE)
+      math(EXPR seen "${seen} + 1")
+    elseif(NOT line MATCHES "^## Unreleased *$")
+      message(FATAL_ERROR "${IN}:${line_no}: a section is \"## <version> - <YYYY-MM-DD>\" or \"## Unreleased\": ${line}")
+    endif()
+  elseif(in_entry)
+    if(line MATCHES "^- (.*)$")
+      string(APPEND entry "  * ${CMAKE_MATCH_1}\n")
+    elseif(line MATCHES "^  +[^ ]")
+      string(APPEND entry "  ${line}\n")
+    elseif(line STREQUAL "")
+      # Blank lines between items say nothing in a Debian entry.
+    else()
+      message(FATAL_ERROR "${IN}:${line_no}: inside a version, a line is an item (\"- \") or its indented continuation: ${line}")
+    endif()
+  endif()
+endforeach()
+if(in_entry)
+  string(APPEND out "${entry}\n${footer}")
+endif()
+if(seen EQUAL 0)
+  message(FATAL_ERROR "${IN}: no \"## <version> - <YYYY-MM-DD>\" section")
+endif()
+
+string(REPLACE "@SEMICOLON@" ";" out "${out}")
+string(REPLACE "@OPEN@" "[" out "${out}")
+string(REPLACE "@CLOSE@" "]" out "${out}")
+file(WRITE "${OUT}" "${out}")

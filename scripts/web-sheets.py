@@ -1,0 +1,119 @@
+#!/usr/bin/env python3
+"""Cuts the sprite sheets into tiles the page downloads as lossless WebP,
+the ones the home screen draws first.
+
+usage: web-sheets.py NATIVE_ASSETS SITE_DIR CACHE_DIR JOBS
+
+Each tile holds the sheet's premultiplied pixels as they stand in its raw
+form (SpriteSheets/*.pma), so what the browser decodes goes into the raw file
+unchanged and the game draws the native build's pictures to the bit. Tiles
+with no visible pixel are left out (the raw file starts as zeros). Writes
+SITE_DIR/sheets/*.webp and SITE_DIR/sheets.json: the raw files to make and
+the tiles in the order the page fetches them (by tier: 0 the home screen,
+1 the intro and the first minutes of a game, 2 the rest). cwebp's slowest,
+smallest setting takes a minute a sheet, so each tile is kept under its hash
+in CACHE_DIR.
+"""
+import hashlib
+import json
+import os
+import plistlib
+import re
+import shutil
+import struct
+import subprocess
+import sys
+from concurrent.futures import ThreadPoolExecutor
+
+# The asset tool lays the screen-sized pictures out 750 + 2 pixels apart, two
+# rows of them to a sheet: tiles of this size hold one half of one picture.
+TILE_WIDTH, TILE_HEIGHT = 752, 667
+# Frames by name, first match wins; anything else is tier 2.
+TIERS = [
+    (0, r"^Background_StartScreen"),
+    (1, r"^(IntroScreen|Background1|HelpOverlay|RedBorder|Heart|Hero|Helper|Shadow|Bullet|CrossAim|Bonus|Bubble"
+        r"|Flock|Projectile|Explosion|GumBubble|StarRing|collisionSprite)"),
+]
+
+
+def tier_of(name):
+    for tier, pattern in TIERS:
+        if re.match(pattern, name):
+            return tier
+    return 2
+
+
+def frame_box(entry):
+    """The sheet pixels a frame covers, x0, y0, x1, y1 (a rotated frame lies
+    on its side)."""
+    x, y, w, h = map(int, re.findall(r"-?\d+", entry["frame"]))
+    if entry.get("rotated"):
+        w, h = h, w
+    return x, y, x + w, y + h
+
+
+def encode(job):
+    pam, webp, cached = job
+    if not os.path.exists(cached):
+        subprocess.run(["cwebp", "-quiet", "-lossless", "-exact", "-z", "9", pam, "-o", cached + ".tmp"],
+                       check=True)
+        os.replace(cached + ".tmp", cached)
+    shutil.copyfile(cached, webp)
+    os.remove(pam)
+
+
+def main():
+    if len(sys.argv) != 5:
+        sys.exit("usage: web-sheets.py NATIVE_ASSETS SITE_DIR CACHE_DIR JOBS")
+    assets, site, cache, jobs = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+    out = os.path.join(site, "sheets")
+    os.makedirs(out, exist_ok=True)
+    os.makedirs(cache, exist_ok=True)
+    folder = os.path.join(assets, "SpriteSheets")
+    sheets, tiles, work = [], [], []
+    names = sorted(n for n in os.listdir(folder) if n.endswith(".pma"))
+    if not names:
+        sys.exit(f"web-sheets: no raw sheets (*.pma) in {folder}")
+    for name in names:
+        stem = name[:-4]
+        with open(os.path.join(folder, name), "rb") as f:
+            raw = f.read()
+        magic, version, width, height = struct.unpack("<4sIII", raw[:16])
+        if magic != b"QPMA" or version != 1 or len(raw) != 16 + width * height * 4:
+            sys.exit(f"web-sheets: {name} is not a whole raw image")
+        with open(os.path.join(folder, stem + ".plist"), "rb") as f:
+            frames = plistlib.load(f)["frames"]
+        covers = [(frame_box(e), tier_of(n)) for n, e in frames.items()]
+        sheets.append({"path": "SpriteSheets/" + name, "width": width, "height": height})
+        for y in range(0, height, TILE_HEIGHT):
+            for x in range(0, width, TILE_WIDTH):
+                w, h = min(TILE_WIDTH, width - x), min(TILE_HEIGHT, height - y)
+                pixels = b"".join(raw[16 + ((y + r) * width + x) * 4:16 + ((y + r) * width + x + w) * 4]
+                                  for r in range(h))
+                if not any(pixels[3::4]):
+                    continue
+                tiers = [t for (x0, y0, x1, y1), t in covers if x0 < x + w and x1 > x and y0 < y + h and y1 > y]
+                stem_at = f"{stem}-{x}-{y}"
+                pam = os.path.join(out, stem_at + ".pam")
+                with open(pam, "wb") as f:
+                    f.write(b"P7\nWIDTH %d\nHEIGHT %d\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n" % (w, h))
+                    f.write(pixels)
+                digest = hashlib.sha256(b"%d:" % w + pixels).hexdigest()
+                work.append((pam, os.path.join(out, stem_at + ".webp"), os.path.join(cache, digest + ".webp")))
+                tiles.append({"file": f"sheets/{stem_at}.webp", "sheet": len(sheets) - 1, "x": x, "y": y,
+                              "width": w, "height": h, "tier": min(tiers) if tiers else 2})
+    with ThreadPoolExecutor(max_workers=max(1, jobs)) as pool:
+        list(pool.map(encode, work))
+    for tile in tiles:
+        tile["bytes"] = os.path.getsize(os.path.join(site, tile["file"]))
+    tiles.sort(key=lambda t: (t["tier"], t["sheet"], t["y"], t["x"]))
+    with open(os.path.join(site, "sheets.json"), "w") as f:
+        json.dump({"sheets": sheets, "tiles": tiles}, f, indent=1)
+        f.write("\n")
+    by_tier = [sum(t["bytes"] for t in tiles if t["tier"] == n) / 1e6 for n in range(3)]
+    print(f"web-sheets: {len(tiles)} tiles, {sum(by_tier):.2f} MB: "
+          f"{by_tier[0]:.2f} MB for the home screen, {by_tier[1]:.2f} MB for the game's start")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,47 @@
+// How the verifier tells a child that ran out of its limits (the replay's
+// doing: refused) from one killed from outside (an operator, the OOM killer:
+// tried again). Stand-in children, shell scripts in place of the board's
+// binary, die each way at once.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "board/verify/Verifier.h"
+#include "tests/board/StoreTargets.h"
+
+namespace {
+
+std::string script(const std::string& name, const std::string& body) {
+    const std::filesystem::path path = boardtest::scratchFolder() / name;
+    std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+    chmod(path.c_str(), 0755);
+    return path.string();
+}
+
+TEST(VerifierSignals, ALimitRefusesAKillFromOutsideTriesAgain) {
+    struct Case {
+        const char* name;
+        const char* body;
+        bool theReplays;  // the outcome is the replay's doing (else: tried again)
+        bool overLimit;
+    } cases[] = {
+        {"killed-from-outside", "kill -9 $$", false, false},
+        {"past-its-cpu-seconds", "while :; do :; done", true, true},
+        {"crashed", "kill -11 $$", true, false},
+    };
+    for (const Case& c : cases) {
+        board::VerifierLimits limits;
+        limits.cpuSeconds = 1;
+        limits.wallSeconds = 20;
+        board::Verifier verifier(script(c.name, c.body), ".", boardtest::scratchFolder().string(), limits);
+        const board::ChildOutcome outcome = verifier.run("# quillop replay 1\n");
+        EXPECT_FALSE(outcome.ran) << c.name;
+        EXPECT_EQ(outcome.started, c.theReplays) << c.name << ": " << outcome.failure;
+        EXPECT_EQ(outcome.overLimit, c.overLimit) << c.name << ": " << outcome.failure;
+    }
+}
+
+}  // namespace
