@@ -253,6 +253,10 @@ void FrameDriver::startWatching(const std::string& text) {
     boardRecorder_.reset();
     inputBeforeWatching_ = std::move(input_);
     input_ = std::move(replay->script());
+    // Whoever played the game chose what it taps: no link of theirs opens
+    // on the watcher's machine.
+    openerBeforeWatching_ = eng::urlOpener();
+    eng::setUrlOpener([](const std::string&) { return false; });
     watchStart_ = frame_;
     watchEnd_ = frame_ + replay->start().frames;
     eng::setRandomSeed(replay->start().seed);
@@ -264,6 +268,8 @@ void FrameDriver::endWatching() {
     watchEnd_.reset();
     input_ = std::move(inputBeforeWatching_);
     inputBeforeWatching_.reset();
+    eng::setUrlOpener(std::move(openerBeforeWatching_));
+    openerBeforeWatching_ = nullptr;
     const std::string path =
         options_.storePath.empty() ? eng::KeyValueStore::defaultStorePath() : options_.storePath;
     if (path.empty() || path == ":memory:") {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/Application.h"
+#include "engine/base/OpenUrl.h"
 #include "platform/headless/InputScript.h"
 #include "platform/headless/Options.h"
 #include "platform/headless/Replay.h"
@@ -124,6 +125,7 @@ private:
     uint64_t watchStart_ = 0;
     std::optional<uint64_t> watchEnd_;
     std::optional<InputScript> inputBeforeWatching_;
+    eng::UrlOpener openerBeforeWatching_;
     std::map<std::string, eng::StoreValue> storeBeforeWatching_;
     bool replaying_ = false;
     uint64_t resumeFrames_ = 0;
