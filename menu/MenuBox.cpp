@@ -142,6 +142,7 @@ void MenuBox::touchEnded(eng::Vec2 p) {
         // The reset replaces the scene; nothing of this box is touched after it.
         settings_->resetGame(p);
     }
+    if (highScoreList_->isActive()) highScoreList_->touchEnded(p);
     if (about_->isActive()) {
         about_->openWeb(p);
         about_->openEmail(p);

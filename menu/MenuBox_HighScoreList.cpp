@@ -6,6 +6,7 @@
 #include "common/HighScoreList.h"
 #include "engine/scene/Label.h"
 #include "engine/store/KeyValueStore.h"
+#include "menu/MenuBox_WorldList.h"
 
 namespace {
 constexpr const char* kFont = "Fonts/Jellee-Roman.ttf";
@@ -27,6 +28,26 @@ MenuBox_HighScoreList::MenuBox_HighScoreList(eng::Node* layer, float headerHeigh
     formatLabels();
     setLabelPos(headerHeight);
     active_ = false;
+
+    // The page captions sit at the foot of the box, under the local list.
+    const float W = visibleSize_.width;
+    const float H = visibleSize_.height;
+    const float left = visibleOrigin_.x + 0.5f * W - 0.5f * boxSize_.width + 2 * margin_;
+    const float bottom = visibleOrigin_.y + 0.5f * H - 0.5f * boxSize_.height + 3 * margin_;
+    float x = left;
+    for (int page = 0; page < 2; ++page) {
+        auto* caption = eng::Label::createWithTTF(page ? "World" : "Local", kFont, 7);
+        caption->setAnchorPoint({0, 0});
+        caption->setPosition(x, bottom);
+        layer->addChild(caption, 36);
+        pages_[static_cast<size_t>(page)] = caption;
+        x += caption->getBoundingBox().size.width + 4 * margin_;
+    }
+    world_ = std::make_unique<MenuBox_WorldList>(
+        layer, left, visibleOrigin_.x + 0.5f * W + 0.5f * boxSize_.width - 2 * margin_,
+        rows_[0]->getPositionY());
+    // Answers of the board arrive between frames; the page follows them.
+    pages_[1]->schedule([this](float) { world_->refresh(); }, "worldList");
     if (!store->getBoolForKey("highScoreListIsFormattedFirstTime")) {
         // The mark goes into the same save as the default list.
         store->setBoolForKey("highScoreListIsFormattedFirstTime", true);
@@ -36,15 +57,43 @@ MenuBox_HighScoreList::MenuBox_HighScoreList(eng::Node* layer, float headerHeigh
     hide();
 }
 
+MenuBox_HighScoreList::~MenuBox_HighScoreList() = default;
+
 void MenuBox_HighScoreList::show() {
     active_ = true;
+    for (auto* page : pages_) page->setVisible(true);
+    showPage(worldPage_);
+}
+
+void MenuBox_HighScoreList::showPage(bool world) {
+    worldPage_ = world;
+    pages_[0]->setColor(world ? eng::Color3B{110, 110, 110} : eng::Color3B{255, 255, 255});
+    pages_[1]->setColor(world ? eng::Color3B{255, 255, 255} : eng::Color3B{110, 110, 110});
     for (int i = 0; i < 10; ++i)
-        rows_[static_cast<size_t>(i)]->setVisible(list_[static_cast<size_t>(i)] != 0);
+        rows_[static_cast<size_t>(i)]->setVisible(!world && list_[static_cast<size_t>(i)] != 0);
+    if (world) {
+        world_->show();
+    } else {
+        world_->hide();
+    }
+}
+
+void MenuBox_HighScoreList::touchEnded(eng::Vec2 p) {
+    if (!active_) return;
+    for (int page = 0; page < 2; ++page) {
+        if (pages_[static_cast<size_t>(page)]->getBoundingBox().containsPoint(p)) {
+            showPage(page == 1);
+            return;
+        }
+    }
+    world_->touchEnded(p);
 }
 
 void MenuBox_HighScoreList::hide() {
     active_ = false;
     for (auto* row : rows_) row->setVisible(false);
+    for (auto* page : pages_) page->setVisible(false);
+    world_->hide();
 }
 
 void MenuBox_HighScoreList::setLabelPos(float headerHeight) {

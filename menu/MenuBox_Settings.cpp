@@ -12,6 +12,7 @@
 #include "engine/scene/Label.h"
 #include "engine/scene/Sprite.h"
 #include "engine/store/KeyValueStore.h"
+#include "menu/WorldScoresRow.h"
 
 namespace {
 
@@ -24,8 +25,10 @@ constexpr const char* kCaptions[MenuBox_Settings::kRowCount] = {
     "Dev mode", "Invincible", "Show fps",        "Reduce motion"};
 // The place of each row from the top. The player's switches come under the
 // offset controls, the reset after them; a new switch takes the next place
-// and moves the reset and the developer rows one down.
-constexpr int kRowPlace[MenuBox_Settings::kRowCount] = {0, 1, 2, 3, 5, 6, 7, 8, 4};
+// and moves the reset and the developer rows one down. Places 5 and 6 are
+// the "World scores" switch and its name line.
+constexpr int kWorldScoresPlace = 5;
+constexpr int kRowPlace[MenuBox_Settings::kRowCount] = {0, 1, 2, 3, 7, 8, 9, 10, 4};
 // Row of each switch: offset controls, dev mode, invincible, show fps, reset
 // latch, reduce motion.
 constexpr int kSwitchRow[MenuBox_Settings::kSwitchCount] = {3, 5, 6, 7, 4, 8};
@@ -40,13 +43,16 @@ MenuBox_Settings::MenuBox_Settings(eng::Node* layer, float headerHeight) {
     const float bh = 0.85f * H;
 
     // Row captions.
+    float rowHeight = 0.f;
+    auto placeY = [&](int place) {
+        return oy + 0.5f * H + 0.5f * bh - headerHeight - 3 * m -
+               static_cast<float>(place) * (4 * m + rowHeight);
+    };
     for (int i = 0; i < kRowCount; ++i) {
         auto* label = eng::Label::createWithTTF("hei", kFont, 7);
         label->setAnchorPoint({0, 1});
-        const float h = label->getBoundingBox().size.height;
-        label->setPosition(ox + 0.5f * W - 0.5f * bw + 2 * m,
-                           oy + 0.5f * H + 0.5f * bh - headerHeight - 3 * m -
-                               static_cast<float>(kRowPlace[i]) * (4 * m + h));
+        rowHeight = label->getBoundingBox().size.height;
+        label->setPosition(ox + 0.5f * W - 0.5f * bw + 2 * m, placeY(kRowPlace[i]));
         layer->addChild(label, kZ);
         labels_[static_cast<size_t>(i)] = label;
     }
@@ -122,6 +128,14 @@ MenuBox_Settings::MenuBox_Settings(eng::Node* layer, float headerHeight) {
     }
     director->setDisplayStats(showFps_);
 
+    // "World scores" under "Reduce motion", its name line below it. The
+    // developer panel, a build of our own, plays without the board.
+    if (!developerOptions_) {
+        worldScores_ = std::make_unique<WorldScoresRow>(
+            layer, ox + 0.5f * W - 0.5f * bw + 2 * m, 0.5f * W + 0.5f * bw - 2 * m, placeY(kWorldScoresPlace),
+            placeY(kWorldScoresPlace + 1));
+    }
+
     // The latch always starts locked.
     resetUnlocked_ = false;
     updateSwitchTextures();
@@ -130,8 +144,11 @@ MenuBox_Settings::MenuBox_Settings(eng::Node* layer, float headerHeight) {
     hide();
 }
 
+MenuBox_Settings::~MenuBox_Settings() = default;
+
 void MenuBox_Settings::show() {
     active_ = true;
+    if (worldScores_) worldScores_->show();
     for (auto* label : labels_) label->setVisible(true);
     for (int i = 0; i < 3; ++i) {
         balls_[static_cast<size_t>(i)]->setVisible(true);
@@ -147,6 +164,7 @@ void MenuBox_Settings::show() {
 
 void MenuBox_Settings::hide() {
     active_ = false;
+    if (worldScores_) worldScores_->hide();
     for (auto* label : labels_) label->setVisible(false);
     for (int i = 0; i < 3; ++i) {
         balls_[static_cast<size_t>(i)]->setVisible(false);
@@ -164,6 +182,7 @@ void MenuBox_Settings::checkIfSliderPressed(eng::Vec2 p) {
 }
 
 void MenuBox_Settings::checkIfSwitchIsPressed(eng::Vec2 p) {
+    if (worldScores_) worldScores_->touchBegan(p);
     for (int k = 0; k < kSwitchCount; ++k) {
         if (touchesControl(switches_[static_cast<size_t>(k)], p))
             switchPressed_[static_cast<size_t>(k)] = true;
@@ -216,6 +235,7 @@ void MenuBox_Settings::setFingerDistance() {
 }
 
 void MenuBox_Settings::setSwitchButtonState(eng::Vec2 p) {
+    if (worldScores_) worldScores_->touchEnded(p);
     auto* store = eng::KeyValueStore::getInstance();
     auto releasedOn = [&](int k) {
         return switchPressed_[static_cast<size_t>(k)] && touchesControl(switches_[static_cast<size_t>(k)], p);

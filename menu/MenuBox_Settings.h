@@ -2,6 +2,7 @@
 // The SETTINGS tab: volume and finger-distance sliders, offset controls,
 // reduced motion and the two-step reset of every stored record.
 #include <array>
+#include <memory>
 
 #include "engine/base/Types.h"
 
@@ -10,6 +11,8 @@ class Label;
 class Node;
 class Sprite;
 }  // namespace eng
+
+class WorldScoresRow;
 
 class MenuBox_Settings {
 public:
@@ -21,6 +24,7 @@ public:
     static constexpr int kSwitchCount = 6;
 
     MenuBox_Settings(eng::Node* layer, float headerHeight);
+    ~MenuBox_Settings();
 
     void show();
     void hide();
@@ -53,6 +57,7 @@ public:
     void enableResetGameButton();
     void disableResetGameButton();
     static void deleteAllKeyValuesForever();
+    WorldScoresRow* getWorldScoresRow() const { return worldScores_.get(); }
 
 private:
     std::array<eng::Sprite*, 3> balls_{};
@@ -77,4 +82,5 @@ private:
     float fingerDistance_ = 0.f;
     // Developer rows stay out of the shipped game.
     bool developerOptions_ = false;
+    std::unique_ptr<WorldScoresRow> worldScores_;
 };

@@ -85,7 +85,11 @@ std::optional<ReplayHeader> SubmissionReader::readHeader(const std::string& repl
     if (h.lines > 64 + 8 * h.frames) return no("the replay has more events than its frames allow");
     if (h.dev) return no("a ranked game is played without the developer keys");
     if (h.demo) return no("a demo is not a ranked game");
-    if (!h.scene.empty() && h.scene != "home") return no("a ranked game starts at the home screen");
+    // The game sends the replay of the game alone, from its first frame on
+    // its ticket's seed (`scene game`); a replay from the home screen on
+    // that seed plays the same.
+    if (!h.scene.empty() && h.scene != "home" && h.scene != "game")
+        return no("a ranked game starts at the home screen or at its own first frame");
     return h;
 }
 

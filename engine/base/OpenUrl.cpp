@@ -17,6 +17,10 @@ void setUrlOpener(UrlOpener o) {
     opener() = std::move(o);
 }
 
+UrlOpener urlOpener() {
+    return opener();
+}
+
 bool openURL(const std::string& url) {
     opened().push_back(url);
     if (auto& o = opener()) return o(url);

@@ -10,9 +10,9 @@ struct NamedKey {
 };
 
 constexpr NamedKey kNamedKeys[] = {
-    {KeyCode::Left, "LEFT"},     {KeyCode::Right, "RIGHT"}, {KeyCode::Up, "UP"},
-    {KeyCode::Down, "DOWN"},     {KeyCode::Enter, "ENTER"}, {KeyCode::Space, "SPACE"},
-    {KeyCode::Escape, "ESCAPE"},
+    {KeyCode::Left, "LEFT"},           {KeyCode::Right, "RIGHT"},   {KeyCode::Up, "UP"},
+    {KeyCode::Down, "DOWN"},           {KeyCode::Enter, "ENTER"},   {KeyCode::Space, "SPACE"},
+    {KeyCode::Backspace, "BACKSPACE"}, {KeyCode::Escape, "ESCAPE"},
 };
 
 }  // namespace
@@ -31,7 +31,7 @@ KeyCode keyCodeFromName(const std::string& name) {
 }
 
 const char* keyNameList() {
-    return "LEFT, RIGHT, UP, DOWN, ENTER, SPACE, ESCAPE, A..Z, 0..9";
+    return "LEFT, RIGHT, UP, DOWN, ENTER, SPACE, BACKSPACE, ESCAPE, A..Z, 0..9";
 }
 
 std::string keyCodeName(KeyCode code) {

@@ -25,23 +25,48 @@ StoreValue storable(const std::string& key, StoreValue value) {
 }
 
 bool asBool(const StoreValue& value) {
-    return std::visit([](auto v) { return v != 0; }, value);
+    return std::visit(
+        [](const auto& v) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(v)>, std::string>) {
+                return false;
+            } else {
+                return v != 0;
+            }
+        },
+        value);
 }
 
 int32_t asInteger(const StoreValue& value) {
     return std::visit(
-        [](auto v) -> int32_t {
-            if constexpr (std::is_same_v<decltype(v), float>) {
+        [](const auto& v) -> int32_t {
+            if constexpr (std::is_same_v<std::decay_t<decltype(v)>, std::string>) {
+                return 0;
+            } else if constexpr (std::is_same_v<std::decay_t<decltype(v)>, float>) {
                 if (!(v > -2147483648.f)) return INT32_MIN;
                 if (!(v < 2147483648.f)) return INT32_MAX;
+                return static_cast<int32_t>(v);
+            } else {
+                return static_cast<int32_t>(v);
             }
-            return static_cast<int32_t>(v);
         },
         value);
 }
 
 float asFloat(const StoreValue& value) {
-    return std::visit([](auto v) { return static_cast<float>(v); }, value);
+    return std::visit(
+        [](const auto& v) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(v)>, std::string>) {
+                return 0.f;
+            } else {
+                return static_cast<float>(v);
+            }
+        },
+        value);
+}
+
+std::string asString(const StoreValue& value) {
+    const std::string* text = std::get_if<std::string>(&value);
+    return text ? *text : std::string();
 }
 
 }  // namespace
@@ -136,6 +161,15 @@ int32_t KeyValueStore::getIntegerForKey(const std::string& key, int32_t defaultV
 float KeyValueStore::getFloatForKey(const std::string& key, float defaultValue) const {
     auto it = values_.find(key);
     return it == values_.end() ? defaultValue : asFloat(it->second);
+}
+
+std::string KeyValueStore::getStringForKey(const std::string& key, const std::string& defaultValue) const {
+    auto it = values_.find(key);
+    return it == values_.end() ? defaultValue : asString(it->second);
+}
+
+void KeyValueStore::setStringForKey(const std::string& key, const std::string& value) {
+    setValue(key, value);
 }
 
 void KeyValueStore::setValue(const std::string& key, StoreValue value) {
@@ -293,6 +327,12 @@ int32_t KeyValueStore::Transaction::getIntegerForKey(const std::string& key, int
 float KeyValueStore::Transaction::getFloatForKey(const std::string& key, float defaultValue) const {
     auto v = get(key);
     return v ? asFloat(*v) : defaultValue;
+}
+
+std::string KeyValueStore::Transaction::getStringForKey(const std::string& key,
+                                                        const std::string& defaultValue) const {
+    auto v = get(key);
+    return v ? asString(*v) : defaultValue;
 }
 
 void KeyValueStore::Transaction::set(const std::string& key, StoreValue value) {

@@ -1,6 +1,8 @@
 #pragma once
-// The typed key-value store (bool, 32-bit int, 32-bit float). Absent keys
-// read false / 0 / 0.0 (or the default given). Writes are visible to reads
+// The typed key-value store (bool, 32-bit int, 32-bit float, text). Absent
+// keys read false / 0 / 0.0 / "" (or the default given); a key read as
+// another type than it holds reads as that type's absent value when one of
+// the two is text. Writes are visible to reads
 // at once; flush() commits them durably.
 //
 // What a backend promises (the SQLite file, the memory store, and any other
@@ -23,7 +25,7 @@
 
 namespace eng {
 
-using StoreValue = std::variant<bool, int32_t, float>;
+using StoreValue = std::variant<bool, int32_t, float, std::string>;
 
 // Where the values live. load() returns every stored key.
 class StoreBackend {
@@ -84,11 +86,13 @@ public:
         bool getBoolForKey(const std::string& key, bool defaultValue = false) const;
         int32_t getIntegerForKey(const std::string& key, int32_t defaultValue = 0) const;
         float getFloatForKey(const std::string& key, float defaultValue = 0.f) const;
+        std::string getStringForKey(const std::string& key, const std::string& defaultValue = "") const;
         // The stored value with its type, nullopt when absent.
         std::optional<StoreValue> get(const std::string& key) const;
         void setBoolForKey(const std::string& key, bool value) { set(key, value); }
         void setIntegerForKey(const std::string& key, int32_t value) { set(key, value); }
         void setFloatForKey(const std::string& key, float value) { set(key, value); }
+        void setStringForKey(const std::string& key, const std::string& value) { set(key, value); }
         void deleteValueForKey(const std::string& key);
 
     private:
@@ -123,9 +127,11 @@ public:
     bool getBoolForKey(const std::string& key, bool defaultValue = false) const;
     int32_t getIntegerForKey(const std::string& key, int32_t defaultValue = 0) const;
     float getFloatForKey(const std::string& key, float defaultValue = 0.f) const;
+    std::string getStringForKey(const std::string& key, const std::string& defaultValue = "") const;
     void setBoolForKey(const std::string& key, bool value);
     void setIntegerForKey(const std::string& key, int32_t value);
     void setFloatForKey(const std::string& key, float value);
+    void setStringForKey(const std::string& key, const std::string& value);
     void deleteValueForKey(const std::string& key);
     bool hasKey(const std::string& key) const;
     // Commits pending writes durably, as one transaction.

@@ -68,6 +68,7 @@ public:
             driver_->finish();
             driver_.reset();
             options_.replayPath.clear();
+            options_.watch.clear();
             options_ = withReplaysKept(options_);
             driver_ = std::make_unique<FrameDriver>(options_);
             if (int code = startDriver(GlWindow::Config{}.title)) return code;
@@ -129,6 +130,7 @@ private:
     bool pumpEvents() {
         auto* director = eng::Director::getInstance();
         if (scripted_) scripted_->push(driver_->frameIndex(), *view_, pixelScaleX_, pixelScaleY_, *driver_);
+        input_->setPlayerInput(!driver_->isReplaying() && !driver_->isWatching());
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             // A fast mouse sends hundreds of moves a second, more than one a
@@ -157,6 +159,12 @@ private:
                     driver_->enterForeground();
                     break;
                 case SdlInput::Result::LeaveReplay:
+                    // A board game watched from the world page goes back to
+                    // that page; a replay of the command line to home.
+                    if (driver_->isWatching()) {
+                        driver_->endWatching();
+                        break;
+                    }
                     leaveReplay_ = true;
                     return false;
                 case SdlInput::Result::None:

@@ -17,6 +17,8 @@ KeyCode SdlInput::mapKey(SDL_Keycode key) {
             return KeyCode::Escape;
         case SDLK_SPACE:
             return KeyCode::Space;
+        case SDLK_BACKSPACE:
+            return KeyCode::Backspace;
         case SDLK_RETURN:
         case SDLK_KP_ENTER:
             return KeyCode::Enter;

@@ -43,6 +43,7 @@ public:
     };
 
     explicit SdlInput(Hooks hooks) : hooks_(hooks) {}
+    void setPlayerInput(bool on) { hooks_.playerInput = on; }
     void setPixelScale(float sx, float sy) {
         hooks_.pixelScaleX = sx;
         hooks_.pixelScaleY = sy;

@@ -9,21 +9,27 @@
 #include <ctime>
 #include <filesystem>
 #include <random>
+#include <variant>
 
 #include "app/GameApplicationFactory.h"
 #include "app/SceneSelect.h"
 #include "common/StoredKeys.h"
+#include "common/WorldBoard.h"
 #include "engine/Director.h"
 #include "engine/DumpHook.h"
 #include "engine/FrameInterval.h"
 #include "engine/base/Clock.h"
 #include "engine/base/FileUtils.h"
 #include "engine/base/Random.h"
+#include "engine/net/HttpClient.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Scene.h"
 #include "engine/store/KeyValueStore.h"
+#include "menu/MenuBox.h"
+#include "menu/MenuBox_HighScoreList.h"
 #include "platform/headless/OutputPaths.h"
 #include "platform/headless/StateDump.h"
+#include "scenes/front/HomeScene.h"
 #include "scenes/game/DevKeys.h"
 
 #if __has_include("engine/render/null/NullRenderer.h")
@@ -134,6 +140,8 @@ FrameDriver::~FrameDriver() {
     audioResetForTesting();
 #endif
     eng::setClockSource(nullptr);
+    // The board's memory (its observer of this driver among it) ends with the run.
+    WorldBoard::resetForTesting();
     eng::KeyValueStore::destroyInstance();
 }
 
@@ -175,10 +183,14 @@ bool FrameDriver::catchUp(uint64_t most) {
         frame(director->isAnimating() ? eng::kFrameInterval : 0.f, false);
     if (frame_ < resumeFrames_ && !finished()) return false;
     if (input_ && frame_ == resumeFrames_) input_->deliver(frame_);
+    if (!replaying_) WorldBoard::get().setSuspended(false);
     return true;
 }
 
 std::string FrameDriver::replaySoFar() const {
+    // A board game is kept as its own replay, which starts at the game with
+    // the ticket's seed; the run's would start the game on the run's seed.
+    if (boardRecorder_) return boardRecorder_->text(frame_ - boardStart_);
     return recorder_ ? recorder_->text(frame_) : std::string();
 }
 
@@ -192,17 +204,138 @@ void FrameDriver::startRecording() {
     for (const auto& [key, value] : eng::KeyValueStore::getInstance()->entries())
         start.store.emplace_back(key, value);
     recorder_ = std::make_unique<ReplayRecorder>(std::move(start));
-    eng::Director::getInstance()->getEventDispatcher()->setInputObserver(
-        [this](const eng::DispatchedInput& in) { recorder_->input(frame_, in); });
+}
+
+bool FrameDriver::startWorldBoard(std::string& error) {
+    WorldBoard& board = WorldBoard::get();
+#ifdef QUILLOP_BOARD_ADDRESS
+    board.setDefaultAddress(QUILLOP_BOARD_ADDRESS);
+#endif
+    if (!options_.boardAddress.empty()) board.setAddress(options_.boardAddress);
+    if (!options_.boardName.empty() && !replaying_) {
+        std::string why;
+        if (!board.turnOn(options_.boardName, why)) {
+            error = "option --board-name: " + why;
+            return false;
+        }
+    }
+    // A kept game catching up takes no ticket: its game was seeded already.
+    board.setSuspended(replaying_ || resumeFrames_ > 0);
+    board.setGameStartObserver([this](uint32_t seed) { startBoardGame(seed); });
+    // Where --watch could not be fetched before the start (the page), the
+    // game is fetched now and played when it comes.
+    if (!options_.watch.empty() && !replaying_) board.requestWatch(options_.watch);
+    return true;
+}
+
+void FrameDriver::tickWorldBoard() {
+    const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+    WorldBoard::get().tick(now);
+}
+
+void FrameDriver::startWatching(const std::string& text) {
+    std::string error;
+    std::optional<Replay> replay = Replay::parse(text, "the board's game", error);
+    if (!replay) {
+        // One line, such as a version this build cannot play.
+        WorldBoard::get().setWatchProblem(error.substr(error.find(": ") + 2));
+        return;
+    }
+    auto* store = eng::KeyValueStore::getInstance();
+    store->flush();
+    storeBeforeWatching_ = store->entries();
+    // The game plays on records of its own; the player's are untouched.
+    eng::KeyValueStore::setBackend(eng::makeMemoryStoreBackend());
+    for (const auto& [key, value] : replay->start().store) store->setValue(key, value);
+    WorldBoard::get().setSuspended(true);
+    boardRecorder_.reset();
+    inputBeforeWatching_ = std::move(input_);
+    input_ = std::move(replay->script());
+    // Whoever played the game chose what it taps: no link of theirs opens
+    // on the watcher's machine.
+    openerBeforeWatching_ = eng::urlOpener();
+    eng::setUrlOpener([](const std::string&) { return false; });
+    watchStart_ = frame_;
+    watchEnd_ = frame_ + replay->start().frames;
+    eng::setRandomSeed(replay->start().seed);
+    if (!startScene(replay->start().scene.empty() ? "home" : replay->start().scene, replay->start().demo))
+        endWatching();
+}
+
+void FrameDriver::endWatching() {
+    watchEnd_.reset();
+    input_ = std::move(inputBeforeWatching_);
+    inputBeforeWatching_.reset();
+    eng::setUrlOpener(std::move(openerBeforeWatching_));
+    openerBeforeWatching_ = nullptr;
+    const std::string path =
+        options_.storePath.empty() ? eng::KeyValueStore::defaultStorePath() : options_.storePath;
+    if (path.empty() || path == ":memory:") {
+        eng::KeyValueStore::setBackend(eng::makeMemoryStoreBackend());
+        for (const auto& [key, value] : storeBeforeWatching_)
+            eng::KeyValueStore::getInstance()->setValue(key, value);
+    } else {
+        eng::KeyValueStore::openFile(path);
+    }
+    storeBeforeWatching_.clear();
+    WorldBoard::get().setSuspended(false);
+    // Back to the list the game was chosen from.
+    auto* home = static_cast<HomeScene*>(HomeScene::createScene());
+    eng::Director::getInstance()->replaceScene(home);
+    home->getMenuBox()->show();
+    home->getMenuBox()->setActiveUndermenu(MenuBox::TabHighScores);
+    home->getMenuBox()->getHighScoreList()->showPage(true);
+}
+
+void FrameDriver::startBoardGame(uint32_t seed) {
+    ReplayStart start;
+    start.version = QUILLOP_VERSION;
+    start.seed = seed;
+    start.dev = options_.dev;
+    start.scene = "game";
+    for (const auto& [key, value] : eng::KeyValueStore::getInstance()->entries())
+        start.store.emplace_back(key, value);
+    boardRecorder_ = std::make_unique<ReplayRecorder>(std::move(start));
+    boardStart_ = frame_;
+    boardEndAt_.reset();
+    boardReplay_.clear();
+    gameWasBoard_ = true;
+}
+
+void FrameDriver::noteBoardGameEnd(bool finishing) {
+    if (!boardRecorder_) return;
+    const std::string scene = sceneName(eng::Director::getInstance()->getRunningScene());
+    if (!boardEndAt_) {
+        // The game ended (game over, or the story's boss beaten): its replay
+        // runs on a second past it, so the board sees the screen after.
+        if (scene == "GameOverScene" || scene == "EndGameScene") {
+            constexpr uint64_t kFramesAfterTheGame = 60;
+            boardEndAt_ = frame_ + kFramesAfterTheGame;
+        } else if (scene != "GameScene" && !scene.empty()) {
+            // Left for home in the middle: nothing to send.
+            boardRecorder_.reset();
+            return;
+        }
+    }
+    if (boardEndAt_ && (frame_ >= *boardEndAt_ || finishing)) {
+        const std::string text = boardRecorder_->text(frame_ - boardStart_);
+        boardRecorder_.reset();
+        boardReplay_ = text;
+        WorldBoard::get().gameRecorded(text, eng::KeyValueStore::getInstance()->getIntegerForKey("score"));
+    }
 }
 
 void FrameDriver::enterBackground() {
     if (recorder_) recorder_->lifecycle(frame_, true);
+    if (boardRecorder_) boardRecorder_->lifecycle(frame_ - boardStart_, true);
     if (auto* app = eng::Application::getInstance()) app->applicationDidEnterBackground();
 }
 
 void FrameDriver::enterForeground() {
     if (recorder_) recorder_->lifecycle(frame_, false);
+    if (boardRecorder_) boardRecorder_->lifecycle(frame_ - boardStart_, false);
     if (auto* app = eng::Application::getInstance()) app->applicationWillEnterForeground();
 }
 
@@ -260,6 +393,9 @@ bool FrameDriver::start(std::string& error) {
             std::vector<std::string> extra;
             for (const auto& entry : store->entries()) {
                 const std::string& key = entry.first;
+                // Text values (the world board's name, key, tickets and
+                // waiting sends) are no replay's: they stay as they are.
+                if (std::holds_alternative<std::string>(entry.second)) continue;
                 const bool kept = std::any_of(replayStart_->store.begin(), replayStart_->store.end(),
                                               [&key](const auto& start) { return start.first == key; });
                 if (!kept) extra.push_back(key);
@@ -318,6 +454,19 @@ bool FrameDriver::start(std::string& error) {
 
     if (options_.keepReplays && replayFolder().empty()) options_.keepReplays = false;
     if (!replaying_ && (options_.keepReplays || !options_.recordPath.empty())) startRecording();
+    if (!startWorldBoard(error)) return false;
+    director->getEventDispatcher()->setInputObserver([this](const eng::DispatchedInput& in) {
+        // A game watched in the middle of a run is nobody's input.
+        if (recorder_ && !watchEnd_) recorder_->input(frame_, in);
+        if (boardRecorder_) boardRecorder_->input(frame_ - boardStart_, in);
+    });
+    // A run without a player has time to wait for the tickets, so that the
+    // same script meets the same board every time; a player never waits.
+    if (options_.headless && WorldBoard::get().isOn() && !replaying_) {
+        tickWorldBoard();
+        if (eng::HttpClient* client = eng::httpClient()) client->settle(5000);
+        tickWorldBoard();
+    }
     if (input_)
         input_->setLifecycleHandler([this](bool away) { away ? enterBackground() : enterForeground(); });
 
@@ -337,7 +486,7 @@ bool FrameDriver::start(std::string& error) {
 void FrameDriver::frame(float dt, bool draw) {
     if (frame_ == 0) dt = 0.f;
     const int64_t cpuStart = trace_.is_open() ? cpuMicros() : 0;
-    if (input_) input_->deliver(frame_);
+    if (input_) input_->deliver(watchEnd_ ? frame_ - watchStart_ : frame_);
     eng::Director::getInstance()->mainLoop(dt, draw && !options_.simulationOnly);
 #ifdef QUILLOP_HAVE_AUDIO_PLATFORM
     audioFrameTick();
@@ -348,7 +497,20 @@ void FrameDriver::frame(float dt, bool draw) {
         trace_ << line.dump() << '\n';
     }
     ++frame_;
-    if (options_.keepReplays && recorder_) noteGameEnd();
+    if (options_.keepReplays && recorder_ && !watchEnd_) noteGameEnd();
+    noteBoardGameEnd(false);
+    tickWorldBoard();
+    // A run without a player waits for the board's answers before its next
+    // frame, so the same script meets the same board every time.
+    if (eng::HttpClient* client = eng::httpClient(); options_.headless && client && client->pending() > 0) {
+        client->settle(5000);
+        tickWorldBoard();
+    }
+    if (watchEnd_ && frame_ >= *watchEnd_) {
+        endWatching();
+    } else if (!watchEnd_ && !replaying_) {
+        if (std::optional<std::string> text = WorldBoard::get().takeWatch()) startWatching(*text);
+    }
 }
 
 void FrameDriver::noteGameEnd() {
@@ -357,6 +519,7 @@ void FrameDriver::noteGameEnd() {
     if (std::optional<nlohmann::json> game = gameState()) {
         // A new game before the last one's replay was written: write it now.
         if (keepPending_) keepGame();
+        if (!inGame_ && !boardRecorder_) gameWasBoard_ = false;
         inGame_ = true;
         gameIsDemo_ = game->value("auto", false);
         gameScore_ = game->value("score", int64_t{0});
@@ -381,7 +544,10 @@ void FrameDriver::keepGame() {
     const std::string folder = replayFolder();
     if (folder.empty()) return;
     constexpr int kKeptGames = 20;
-    if (keepReplay(*recorder_, frame_, folder, gameScore_, kKeptGames, error).empty())
+    const bool board = gameWasBoard_ && !boardReplay_.empty();
+    if ((board ? keepReplayText(boardReplay_, folder, gameScore_, kKeptGames, error)
+               : keepReplay(*recorder_, frame_, folder, gameScore_, kKeptGames, error))
+            .empty())
         std::fprintf(stderr, "quillop: %s\n", error.c_str());
 }
 
@@ -475,6 +641,18 @@ int FrameDriver::finish() {
         if (!options_.recordPath.empty() && !recorder_->write(options_.recordPath, frame_, error)) {
             std::fprintf(stderr, "quillop: %s\n", error.c_str());
             exitCode_ = 1;
+        }
+    }
+    noteBoardGameEnd(true);
+    // What waits to be sent stays in the store for the next run; a run
+    // without a player gives it time to go now.
+    if (eng::HttpClient* client = eng::httpClient(); client && WorldBoard::get().isOn() && !replaying_) {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(options_.headless ? 15000 : 1500);
+        while (std::chrono::steady_clock::now() < deadline) {
+            tickWorldBoard();
+            if (client->pending() == 0 && !WorldBoard::get().isSending()) break;
+            client->settle(100);
         }
     }
     if (!options_.dumpPath.empty()) {

@@ -9,6 +9,7 @@
 // dump's "frame" is the number of frames run (10 after --frames 10).
 #include <cstdint>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "engine/Application.h"
+#include "engine/base/OpenUrl.h"
 #include "platform/headless/InputScript.h"
 #include "platform/headless/Options.h"
 #include "platform/headless/Replay.h"
@@ -65,6 +67,12 @@ public:
     // takes it over; the driver then delivers nothing itself.
     std::optional<InputScript> takeInputScript();
     bool isReplaying() const { return replaying_; }
+    // A world board entry playing in the middle of a run: the player's hands
+    // stay out of it, and at its end the run is back home on the world list.
+    bool isWatching() const { return watchEnd_.has_value(); }
+    // Stops watching a board game (its end, or the watcher's Escape): the
+    // player's records again, home on the world list.
+    void endWatching();
     uint64_t frameIndex() const { return frame_; }
     uint32_t seed() const { return seed_; }
     nlohmann::json dumpState() const;
@@ -90,12 +98,35 @@ private:
     void keepGame();
     // Where kept replays go; "" when none are kept.
     std::string replayFolder() const;
+    // The world board's side of a run: the switch and address from the
+    // command line, the replay of each game that goes to the board.
+    bool startWorldBoard(std::string& error);
+    void startBoardGame(uint32_t seed);
+    void noteBoardGameEnd(bool finishing);
+    void tickWorldBoard();
+    void startWatching(const std::string& text);
 
     Options options_;
     NamedFiles files_;
     std::optional<InputScript> input_;
     std::optional<ReplayStart> replayStart_;
     std::unique_ptr<ReplayRecorder> recorder_;
+    // The game being played for the world board, recorded from its own
+    // first frame with the ticket's seed.
+    std::unique_ptr<ReplayRecorder> boardRecorder_;
+    uint64_t boardStart_ = 0;
+    std::optional<uint64_t> boardEndAt_;
+    // A board game's own replay, kept in place of the run's: the run's
+    // would not reseed where the ticket did.
+    std::string boardReplay_;
+    bool gameWasBoard_ = false;
+    // While watching: where its frames count from, where they end, and what
+    // the run had before (its input and the player's records).
+    uint64_t watchStart_ = 0;
+    std::optional<uint64_t> watchEnd_;
+    std::optional<InputScript> inputBeforeWatching_;
+    eng::UrlOpener openerBeforeWatching_;
+    std::map<std::string, eng::StoreValue> storeBeforeWatching_;
     bool replaying_ = false;
     uint64_t resumeFrames_ = 0;
     // The game being played, for naming its replay when it ends.

@@ -5,6 +5,9 @@
 #include <limits>
 #include <string_view>
 
+#include "common/BoardName.h"
+#include "common/WorldBoard.h"
+
 #ifndef QUILLOP_VERSION
 #define QUILLOP_VERSION "unknown"
 #endif
@@ -108,12 +111,14 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
             {"--assets", &Options::assetDir},
             {"--record", &Options::recordPath},
             {"--replay", &Options::replayPath},
+            {"--watch", &Options::watch},
         };
         const Text* text = nullptr;
         for (const auto& t : kTexts) {
             if (arg == t.name) text = &t;
         }
-        if (!text && arg != "--frames" && arg != "--seed" && arg != "--size" && arg != "--scene") {
+        if (!text && arg != "--frames" && arg != "--seed" && arg != "--size" && arg != "--scene" &&
+            arg != "--board" && arg != "--board-name") {
             error = "unknown option '" + arg + "' (see --help)";
             return std::nullopt;
         }
@@ -156,6 +161,18 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
                 return std::nullopt;
             }
             o.scene = value;
+        } else if (arg == "--board") {
+            if (!WorldBoard::normaliseAddress(value, o.boardAddress)) {
+                error = "option --board: '" + value + "' is not an http:// or https:// address";
+                return std::nullopt;
+            }
+        } else if (arg == "--board-name") {
+            const std::string problem = boardNameProblem(value);
+            if (!problem.empty()) {
+                error = "option --board-name: '" + value + "': " + problem;
+                return std::nullopt;
+            }
+            o.boardName = value;
         }
     }
     if (o.reduceMotion && o.noReduceMotion) {
@@ -176,6 +193,13 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
         (!o.inputPath.empty() || !o.recordPath.empty() || !o.scene.empty() || o.demo)) {
         error =
             "option --replay plays the recorded input from its own start: leave out --input, --record, "
+            "--scene and --demo";
+        return std::nullopt;
+    }
+    if (!o.watch.empty() && (!o.replayPath.empty() || !o.inputPath.empty() || !o.recordPath.empty() ||
+                             !o.scene.empty() || o.demo)) {
+        error =
+            "option --watch plays a game of the world board: leave out --replay, --input, --record, "
             "--scene and --demo";
         return std::nullopt;
     }
@@ -206,6 +230,10 @@ std::string usageText() {
            "  --reduce-motion     no screen shakes, fewer and fainter flashes; kept for later\n"
            "                      runs until --no-reduce-motion (the settings panel's\n"
            "                      \"Reduce motion\" switch is the same choice)\n"
+           "  --board URL         the world board's address (http:// or https://); kept for\n"
+           "                      later runs\n"
+           "  --board-name NAME   turn \"World scores\" on, with NAME as the player's name\n"
+           "  --watch ID-or-URL   fetch a game of the world board and play it again\n"
            "  --scene NAME        start in home, game, intro, gameover or endgame\n"
            "  --demo              start the self-playing demo at once\n"
            "  --dev               attach the keyboard developer keys\n"

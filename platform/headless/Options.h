@@ -23,8 +23,11 @@ struct Options {
     // killed): its frames run undrawn on the player's own store, set back to
     // what the session started from, and play goes on live after them.
     std::string resumePath;
-    std::string assetDir;  // "" = the build's asset folder
-    std::string scene;     // "", "home", "game", "intro", "gameover", "endgame"
+    std::string watch;         // a world board entry's id or replay address
+    std::string boardAddress;  // --board, normalised to ".../api/v1/"
+    std::string boardName;     // --board-name
+    std::string assetDir;      // "" = the build's asset folder
+    std::string scene;         // "", "home", "game", "intro", "gameover", "endgame"
     bool demo = false;
     bool dev = false;
     bool fullscreen = false;

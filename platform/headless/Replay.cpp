@@ -65,7 +65,8 @@ const char* storeType(const eng::StoreValue& v) {
 std::string storeText(const eng::StoreValue& v) {
     if (const bool* b = std::get_if<bool>(&v)) return *b ? "true" : "false";
     if (const int32_t* i = std::get_if<int32_t>(&v)) return std::to_string(*i);
-    return number(std::get<float>(v));
+    if (const float* f = std::get_if<float>(&v)) return number(*f);
+    return "";
 }
 
 std::optional<eng::StoreValue> storeValue(const std::string& type, const std::string& text) {
@@ -140,8 +141,11 @@ std::string ReplayRecorder::text(uint64_t frames) const {
     head += std::string("# dev ") + (start_.dev ? "on" : "off") + "\n";
     if (!start_.scene.empty()) head += "# scene " + start_.scene + "\n";
     if (start_.demo) head += "# demo on\n";
+    // Text values (the world board's name, key and waiting sends) never
+    // reach the game, so a replay leaves them out: a game sent to the board
+    // must not carry the player's key.
     for (const auto& [key, value] : start_.store) {
-        if (!keyReadsBack(key)) continue;
+        if (std::holds_alternative<std::string>(value) || !keyReadsBack(key)) continue;
         head += std::string("# store ") + storeType(value) + " " + storeText(value) + " " + key + "\n";
     }
     return head + kCheckPrefix + hex(checksum(head + events_)) + "\n" + events_;
@@ -291,8 +295,8 @@ std::optional<Replay> Replay::load(const std::string& path, std::string& error) 
     return parse(lines, path, error);
 }
 
-std::string keepReplay(const ReplayRecorder& recorder, uint64_t frames, const std::string& folder,
-                       int64_t score, int keep, std::string& error) {
+std::string keepReplayText(const std::string& text, const std::string& folder, int64_t score, int keep,
+                           std::string& error) {
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec) {
@@ -309,7 +313,13 @@ std::string keepReplay(const ReplayRecorder& recorder, uint64_t frames, const st
     std::string base = fs::path(folder) / (std::string(stamp) + "_score-" + scoreText);
     std::string path = base + ".replay";
     for (int n = 2; fs::exists(path, ec); ++n) path = base + "-" + std::to_string(n) + ".replay";
-    if (!recorder.write(path, frames, error)) return "";
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    if (!out) {
+        error = "cannot write replay " + path + ": " + std::strerror(errno);
+        return "";
+    }
 
     // The names sort by date, so the oldest are the first ones.
     std::vector<fs::path> kept;
@@ -319,6 +329,11 @@ std::string keepReplay(const ReplayRecorder& recorder, uint64_t frames, const st
     std::sort(kept.begin(), kept.end());
     for (size_t i = 0; i + keep < kept.size(); ++i) fs::remove(kept[i], ec);
     return path;
+}
+
+std::string keepReplay(const ReplayRecorder& recorder, uint64_t frames, const std::string& folder,
+                       int64_t score, int keep, std::string& error) {
+    return keepReplayText(recorder.text(frames), folder, score, keep, error);
 }
 
 }  // namespace platform

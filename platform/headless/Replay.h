@@ -81,6 +81,10 @@ private:
 // Keeps the player's last games: FOLDER/<date>_<time>_score-<score>.replay,
 // the oldest dropped beyond `keep`. Returns the file written, or "" with
 // `error` set.
+// The same for a replay already written out (a world board game, which
+// replays from its own start).
+std::string keepReplayText(const std::string& text, const std::string& folder, int64_t score, int keep,
+                           std::string& error);
 std::string keepReplay(const ReplayRecorder& recorder, uint64_t frames, const std::string& folder,
                        int64_t score, int keep, std::string& error);
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/WorldBoard.h"
 #include "engine/base/ParseReal.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Scene.h"
@@ -54,6 +55,15 @@ nlohmann::json jsonFloat(float value) {
 nlohmann::json dumpStore() {
     nlohmann::json store = nlohmann::json::object();
     for (const auto& [key, value] : eng::KeyValueStore::getInstance()->entries()) {
+        // The player's key is a secret, and a waiting send holds a whole replay.
+        if (key == WorldBoard::kPlayerKeyKey) {
+            store[key] = "(kept)";
+            continue;
+        }
+        if (key.rfind(WorldBoard::kSendPrefix, 0) == 0) {
+            store[key] = "(a game waiting to be sent)";
+            continue;
+        }
         std::visit(
             [&, &k = key](auto v) {
                 using T = decltype(v);

@@ -12,12 +12,14 @@
 #include <optional>
 
 #include "common/StoredKeys.h"
+#include "common/WorldBoard.h"
 #include "engine/Application.h"
 #include "engine/Director.h"
 #include "engine/FrameInterval.h"
 #include "engine/base/Log.h"
 #include "engine/base/OpenUrl.h"
 #include "engine/input/EventDispatcher.h"
+#include "engine/net/HttpClient.h"
 #include "engine/render/gles2/Gles2Renderer.h"
 #include "engine/store/KeyValueStore.h"
 #include "platform/headless/FrameDriver.h"
@@ -25,6 +27,7 @@
 #include "platform/headless/UrlOpener.h"
 #include "platform/web/WebAudioOutput.h"
 #include "platform/web/WebGamepads.h"
+#include "platform/web/WebHttpClient.h"
 #include "platform/web/WebInput.h"
 #include "platform/web/WebStore.h"
 
@@ -161,6 +164,9 @@ public:
             webOpenUrl(url.c_str());
             return true;
         });
+        // The world board: the page's own origin unless the build names one.
+        eng::setHttpClient(std::make_unique<WebHttpClient>());
+        WorldBoard::get().setDefaultAddress(WebHttpClient::pageBoardAddress());
         setSystemPrefersReducedMotion(webPrefersReducedMotion() != 0);
         if (!driver_.start(error)) {
             std::fprintf(stderr, "quillop: %s\n", error.c_str());

@@ -18,6 +18,7 @@
 #include "menu/MenuBox_HighScoreList.h"
 #include "menu/MenuButtons.h"
 #include "menu/StoreNotice.h"
+#include "menu/WorldBoardLine.h"
 
 namespace {
 
@@ -177,6 +178,9 @@ bool GameOverScene::init() {
     hero->setAnchorPoint({0, 0});
     hero->setPosition(ox + m, oy + m);
     layer_->addChild(hero, 2);
+    // Under the statistics, the world board's word on this game.
+    WorldBoardLine::attach(layer_, ox + 0.5f * W,
+                           previous->getPositionY() - previous->getBoundingBox().size.height - 3 * m);
 
     // Under the score, once this game's records were saved or not.
     storeNotice_ = std::make_unique<StoreNotice>(layer_, eng::Vec2{ox + 0.5f * W, oy + 0.855f * H}, 2);

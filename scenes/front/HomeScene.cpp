@@ -9,6 +9,7 @@
 #include "common/HighScoreList.h"
 #include "common/SceneExits.h"
 #include "common/ScreenMetrics.h"
+#include "common/WorldBoard.h"
 #include "engine/Director.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/render/Texture2D.h"
@@ -21,6 +22,7 @@
 #include "menu/MenuBox.h"
 #include "menu/MenuButtons.h"
 #include "menu/StoreNotice.h"
+#include "scenes/front/DailyChallengeStart.h"
 
 namespace {
 constexpr const char* kFont = "Fonts/Jellee-Roman.ttf";
@@ -205,6 +207,11 @@ void HomeScene::applyModeDisplay() {
 }
 
 void HomeScene::update(float) {
+    if (!daily_ && WorldBoard::get().isOn() && !WorldBoard::get().isSuspended()) {
+        daily_ = std::make_unique<DailyChallengeStart>(
+            layer_, eng::Vec2{visibleOrigin_.x + 0.5f * visibleSize_.width,
+                              visibleOrigin_.y + 0.635f * visibleSize_.height});
+    }
     if (!menuBox_->isOpen()) autoModeTiming();
     storeNotice_->refresh();
     FMODAudioEngine::update();
@@ -294,6 +301,7 @@ bool HomeScene::onTouchBegan(eng::Touch* touch, eng::Event*) {
     idleTime_.reset();
     if (menuBox_->isOpen()) menuBox_->touchBegan(p);
     if (!menuBox_->isOpen()) {
+        if (daily_) daily_->touchBegan(p);
         for (int i = 0; i < MenuButtons::kCount; ++i) {
             if (buttons_->getButton(i)->getBoundingBox().containsPoint(p)) {
                 buttons_->moveToShadow(i);
@@ -324,6 +332,10 @@ void HomeScene::onTouchEnded(eng::Touch* touch, eng::Event*) {
             return buttons_->getTouchHasBegun(i) && buttons_->getButton(i)->getBoundingBox().containsPoint(p);
         };
         if (releasedOn(MenuButtons::ButtonPlay)) play();
+        if (daily_ && daily_->touchEnded(p)) {
+            WorldBoard::get().armDaily(true);
+            play();
+        }
         if (releasedOn(MenuButtons::ButtonSettings)) menuBox_->show();
         for (int i = 0; i < MenuButtons::kCount; ++i) {
             buttons_->setTouchHasBegun(false, i);

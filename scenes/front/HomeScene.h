@@ -13,6 +13,7 @@ class Touch;
 class Event;
 }  // namespace eng
 
+class DailyChallengeStart;
 class MenuBox;
 class MenuButtons;
 class StoreNotice;
@@ -52,6 +53,7 @@ public:
     float getIdleTime() const { return idleTime_.elapsed(); }
     MenuBox* getMenuBox() const { return menuBox_.get(); }
     MenuButtons* getButtons() const { return buttons_.get(); }
+    DailyChallengeStart* getDailyChallenge() const { return daily_.get(); }
     eng::Sprite* getSliderBall() const { return sliderBall_; }
     eng::Sprite* getModeSwitch() const { return modeSwitch_; }
     float getBallMinX() const { return ballMinX_; }
@@ -85,4 +87,6 @@ private:
     eng::Label* startLevelLabel_ = nullptr;
     eng::Label* hintLabel_ = nullptr;
     bool storyBeaten_ = false;
+    // Made once "World scores" is on.
+    std::unique_ptr<DailyChallengeStart> daily_;
 };

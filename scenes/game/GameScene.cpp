@@ -2,6 +2,7 @@
 
 #include "audio/FMODAudioEngine.h"
 #include "common/StoredKeys.h"
+#include "common/WorldBoard.h"
 #include "engine/Director.h"
 #include "engine/action/Actions.h"
 #include "engine/base/Random.h"
@@ -29,6 +30,11 @@ GameScene* GameScene::create() {
 bool GameScene::init() {
     // The engine's own set-up.
     if (!eng::Scene::init()) return false;
+
+    // A game that goes to the world board plays its ticket's seed: set
+    // before anything below draws from the shared generator, exactly as a
+    // replay that starts in this scene seeds it.
+    WorldBoard::get().beginGame(eng::KeyValueStore::getInstance()->getBoolForKey("isItAutoMode"));
 
     // Screen metrics, once.
     auto* director = eng::Director::getInstance();

@@ -13,6 +13,7 @@
 #include "board/core/Boards.h"
 #include "board/core/Codec.h"
 #include "board/core/PlayerName.h"
+#include "board/core/SubmissionReader.h"
 #include "board/core/TicketSigner.h"
 #include "board/verify/Judge.h"
 #include "tests/board/StoreTargets.h"
@@ -123,6 +124,32 @@ TEST_F(BoardCore, GunzipStopsAtItsCap) {
     const std::string packed = board::gzip(text);
     EXPECT_EQ(board::gunzip(packed.substr(0, packed.size() / 2), 1 << 20, out), board::GunzipResult::Damaged);
     EXPECT_EQ(board::gunzip("not gzip", 1 << 20, out), board::GunzipResult::Damaged);
+}
+
+// The game sends a board game's replay from the game's first frame; a
+// replay from home plays the same. Any other start could skip the menus'
+// checks, so it never ranks.
+TEST_F(BoardCore, ARankedReplayStartsAtHomeOrAtItsGame) {
+    struct Case {
+        const char* lines;
+        bool ranked;
+    };
+    const Case cases[] = {
+        {"", true},
+        {"# scene home\n", true},
+        {"# scene game\n", true},
+        {"# scene intro\n", false},
+        {"# scene gameover\n", false},
+        {"# scene game\n# dev on\n", false},
+        {"# scene game\n# demo on\n", false},
+    };
+    const board::SubmissionReader reader;
+    for (const Case& c : cases) {
+        const std::string replay = std::string("# quillop replay 1\n# version 1\n# seed 7\n# frames 600\n") +
+                                   c.lines + "0 key down 1\n";
+        board::Rejection why;
+        EXPECT_EQ(reader.readHeader(replay, why).has_value(), c.ranked) << c.lines << why.error;
+    }
 }
 
 TEST_F(BoardCore, CalendarAndBoards) {

@@ -127,19 +127,7 @@ protected:
         std::error_code ec;
         for (const auto& entry : fs::directory_iterator(dir_)) fs::remove(entry.path(), ec);
         eng::KeyValueStore::openFile(file_);
-        for (const auto& [key, value] : values) {
-            std::visit(
-                [&](auto v) {
-                    if constexpr (std::is_same_v<decltype(v), bool>) {
-                        store()->setBoolForKey(key, v);
-                    } else if constexpr (std::is_same_v<decltype(v), int32_t>) {
-                        store()->setIntegerForKey(key, v);
-                    } else {
-                        store()->setFloatForKey(key, v);
-                    }
-                },
-                value);
-        }
+        for (const auto& [key, value] : values) store()->setValue(key, value);
         store()->flush();
         // The parent keeps no connection open across the fork.
         eng::KeyValueStore::setBackend(eng::makeMemoryStoreBackend());

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/WorldBoard.h"
 #include "engine/Application.h"
 #include "engine/Director.h"
 #include "engine/FrameInterval.h"
@@ -179,6 +180,39 @@ TEST_F(FrameDriverTest, SameSeedAndInputGiveTheSameTraceByteForByte) {
         ++frame;
     }
     EXPECT_EQ(frame, 90u);
+}
+
+// The page's kept game goes on from a replay of its session, on the
+// player's store set back to what the session began with. A replay carries
+// no text values, so the world board's name and key must come through that
+// untouched, and the catching up, whose game was seeded already, must not
+// take a ticket.
+TEST_F(FrameDriverTest, AResumedSessionKeepsTheBoardsTextAndTakesNoTicketWhileCatchingUp) {
+    platform::Options o = headless(120);
+    o.storePath = path("store.sqlite");
+    o.recordPath = path("session.replay");
+    {
+        auto driver = started(o);
+        ASSERT_TRUE(driver);
+        eng::KeyValueStore::getInstance()->setValue(WorldBoard::kNameKey, std::string("Ann"));
+        runToEnd(*driver);
+        EXPECT_EQ(driver->finish(), 0);
+    }
+    WorldBoard::resetForTesting();
+    platform::Options resumed = headless(100000);
+    resumed.storePath = o.storePath;
+    resumed.resumePath = o.recordPath;
+    auto driver = started(resumed);
+    ASSERT_TRUE(driver);
+    ASSERT_EQ(driver->resumeFrames(), 120u);
+    EXPECT_TRUE(WorldBoard::get().isSuspended());
+    EXPECT_TRUE(driver->catchUp(1000));
+    EXPECT_FALSE(WorldBoard::get().isSuspended());
+    const auto& entries = eng::KeyValueStore::getInstance()->entries();
+    ASSERT_EQ(entries.count(WorldBoard::kNameKey), 1u);
+    EXPECT_EQ(std::get<std::string>(entries.at(WorldBoard::kNameKey)), "Ann");
+    driver->finish();
+    WorldBoard::resetForTesting();
 }
 
 TEST_F(FrameDriverTest, AStopSignalEndsTheRunAndFlushesTheStore) {

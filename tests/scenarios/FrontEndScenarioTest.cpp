@@ -79,7 +79,15 @@ std::string describe(const Values& values) {
     std::string out;
     for (const auto& [key, value] : values) {
         out += key + "=";
-        std::visit([&](auto x) { out += std::to_string(x); }, value);
+        std::visit(
+            [&](const auto& x) {
+                if constexpr (std::is_same_v<std::decay_t<decltype(x)>, std::string>) {
+                    out += x;
+                } else {
+                    out += std::to_string(x);
+                }
+            },
+            value);
         out += " ";
     }
     return out;

@@ -111,8 +111,10 @@ const char* typeName(const StoreValue& v) {
             return "bool";
         case 1:
             return "int";
-        default:
+        case 2:
             return "float";
+        default:
+            return "text";
     }
 }
 
@@ -173,7 +175,8 @@ SqliteStoreBackend::~SqliteStoreBackend() {
 
 void SqliteStoreBackend::close() {
     for (sqlite3_stmt** s :
-         {&begin_, &commit_, &rollback_, &upsertBatch_, &updateValue_, &erase_, &selectAll_, &selectOne_}) {
+         {&begin_, &commit_, &rollback_, &upsertBatch_, &updateValue_, &erase_, &selectAll_, &selectOne_,
+          &upsertText_, &eraseText_, &selectAllText_, &selectOneText_}) {
         sqlite3_finalize(*s);
         *s = nullptr;
     }
@@ -284,6 +287,8 @@ SqliteStoreBackend::OpenResult SqliteStoreBackend::tryOpen(std::string& problem)
         }
     }
 
+    if ((rc = single(kTextSchema, nullptr)) != SQLITE_OK) return fail(rc, "creating the kv_text table");
+
     struct Prepared {
         sqlite3_stmt** slot;
         const char* sql;
@@ -296,6 +301,12 @@ SqliteStoreBackend::OpenResult SqliteStoreBackend::tryOpen(std::string& problem)
         {&erase_, "DELETE FROM kv WHERE key = ?1"},
         {&selectAll_, "SELECT key, type, value FROM kv"},
         {&selectOne_, "SELECT key, type, value FROM kv WHERE key = ?1"},
+        {&upsertText_,
+         "INSERT INTO kv_text (key, value) VALUES (?1, ?2) ON CONFLICT (key) DO UPDATE SET value = "
+         "excluded.value"},
+        {&eraseText_, "DELETE FROM kv_text WHERE key = ?1"},
+        {&selectAllText_, "SELECT key, value FROM kv_text"},
+        {&selectOneText_, "SELECT key, value FROM kv_text WHERE key = ?1"},
     };
     for (const auto& p : statements) {
         rc = sqlite3_prepare_v3(db_, p.sql, -1, SQLITE_PREPARE_PERSISTENT, p.slot, nullptr);
@@ -329,6 +340,18 @@ std::optional<StoreValue> decodeRow(sqlite3_stmt* row, std::string& key) {
     return std::nullopt;
 }
 
+// One row of `SELECT key, value FROM kv_text`.
+std::optional<StoreValue> decodeTextRow(sqlite3_stmt* row, std::string& key) {
+    const unsigned char* keyText = sqlite3_column_text(row, 0);
+    key = keyText ? reinterpret_cast<const char*>(keyText) : "";
+    if (sqlite3_column_type(row, 1) != SQLITE_TEXT) {
+        logTagged(LogLevel::Warning, "store", "ignoring stored key '%s': its value is not text", key.c_str());
+        return std::nullopt;
+    }
+    const char* text = reinterpret_cast<const char*>(sqlite3_column_text(row, 1));
+    return StoreValue{std::string(text, static_cast<size_t>(sqlite3_column_bytes(row, 1)))};
+}
+
 }  // namespace
 
 std::map<std::string, StoreValue> SqliteStoreBackend::load() {
@@ -345,6 +368,14 @@ std::map<std::string, StoreValue> SqliteStoreBackend::load() {
                   sqlite3_errmsg(db_));
     }
     sqlite3_reset(selectAll_);
+    while ((rc = sqlite3_step(selectAllText_)) == SQLITE_ROW) {
+        std::string key;
+        // A key in both tables was left by a writer that died between them;
+        // the number wins, as a build without text would read it.
+        if (auto value = decodeTextRow(selectAllText_, key); value && !values.count(key))
+            values[key] = *value;
+    }
+    sqlite3_reset(selectAllText_);
     for (const auto& [key, value] : values) committedTypes_[key] = value.index();
     return values;
 }
@@ -380,6 +411,8 @@ void bindValue(sqlite3_stmt* s, int index, const StoreValue& value) {
         [&](auto v) {
             if constexpr (std::is_same_v<decltype(v), float>) {
                 sqlite3_bind_double(s, index, static_cast<double>(v));
+            } else if constexpr (std::is_same_v<decltype(v), std::string>) {
+                sqlite3_bind_text(s, index, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
             } else {
                 sqlite3_bind_int(s, index, static_cast<int>(v));
             }
@@ -420,6 +453,15 @@ std::optional<StoreValue> SqliteStoreBackend::readOne(const std::string& key) {
     }
     sqlite3_reset(selectOne_);
     sqlite3_clear_bindings(selectOne_);
+    if (!value) {
+        sqlite3_bind_text(selectOneText_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+        if (sqlite3_step(selectOneText_) == SQLITE_ROW) {
+            std::string stored;
+            value = decodeTextRow(selectOneText_, stored);
+        }
+        sqlite3_reset(selectOneText_);
+        sqlite3_clear_bindings(selectOneText_);
+    }
     // The type is the file's now, whoever wrote it: an update in place must
     // not keep a type that someone else changed.
     if (value) {
@@ -457,10 +499,30 @@ bool SqliteStoreBackend::recreateIfGone(std::string& problem) {
     return true;
 }
 
+bool SqliteStoreBackend::runWithKey(sqlite3_stmt* s, const std::string& key) {
+    sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+    return run(s);
+}
+
 bool SqliteStoreBackend::write(const std::vector<Change>& changes) {
+    constexpr size_t kText = 3;
     std::vector<const Change*> inserts;
     for (const auto& change : changes) {
         sqlite3_stmt* s = nullptr;
+        auto committed = committedTypes_.find(change.key);
+        const bool wasText = committed == committedTypes_.end() || committed->second == kText;
+        const bool wasNumber = committed == committedTypes_.end() || committed->second != kText;
+        if (change.erased) {
+            if (!runWithKey(eraseText_, change.key)) return false;
+        }
+        if (!change.erased && change.value.index() == kText) {
+            // A key lives in one table only.
+            if (wasNumber && !runWithKey(erase_, change.key)) return false;
+            bindValue(upsertText_, 2, change.value);
+            if (!runWithKey(upsertText_, change.key)) return false;
+            continue;
+        }
+        if (!change.erased && wasText && !runWithKey(eraseText_, change.key)) return false;
         if (change.erased) {
             s = erase_;
         } else if (auto it = committedTypes_.find(change.key);

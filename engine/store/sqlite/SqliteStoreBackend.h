@@ -1,5 +1,8 @@
 #pragma once
-// The store on disk: one SQLite file with a single `kv` table. Each flush is
+// The store on disk: one SQLite file with the `kv` table of typed numbers and
+// a `kv_text` table beside it for text values. Stores made before text
+// existed have only `kv`; the second table is added when they are opened,
+// and a build that knows only `kv` still reads them. Each flush is
 // one transaction in rollback-journal mode with full syncs, so a crash loses
 // at most the writes since the last flush and never leaves a torn file. The
 // file stays self-contained between runs (no -wal/-shm companions).
@@ -22,6 +25,8 @@ public:
     static constexpr const char* kSchema =
         "CREATE TABLE kv (key TEXT PRIMARY KEY NOT NULL, "
         "type TEXT NOT NULL CHECK (type IN ('bool','int','float')), value NOT NULL)";
+    static constexpr const char* kTextSchema =
+        "CREATE TABLE IF NOT EXISTS kv_text (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)";
 
     // Opens or creates the file (and its folders). A file SQLite calls not a
     // database or corrupt, or a database that is not a store, is moved aside
@@ -46,6 +51,7 @@ private:
     void close();
     bool run(sqlite3_stmt* statement);
     bool write(const std::vector<Change>& changes);
+    bool runWithKey(sqlite3_stmt* statement, const std::string& key);
     bool upsert(const std::vector<const Change*>& changes);
     std::optional<StoreValue> readOne(const std::string& key);
     std::string lastError(const char* what) const;
@@ -61,6 +67,10 @@ private:
     sqlite3_stmt* erase_ = nullptr;
     sqlite3_stmt* selectAll_ = nullptr;
     sqlite3_stmt* selectOne_ = nullptr;
+    sqlite3_stmt* upsertText_ = nullptr;
+    sqlite3_stmt* eraseText_ = nullptr;
+    sqlite3_stmt* selectAllText_ = nullptr;
+    sqlite3_stmt* selectOneText_ = nullptr;
     std::unique_ptr<SharedUseLock> sharedUse_;
     // The type of every committed key. A value whose type stays the same is
     // updated in place, which skips the table's type check: SQLite builds a

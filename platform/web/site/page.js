@@ -165,7 +165,8 @@
     const query = new URLSearchParams(location.search);
     for (const [key, value] of query) {
       if (key === 'demo' || key === 'mute') args.push('--' + key);
-      else if (key === 'seed' || key === 'scene' || key === 'frames') args.push('--' + key, value);
+      else if (key === 'seed' || key === 'scene' || key === 'frames' || key === 'watch' || key === 'board-name')
+        args.push('--' + key, value);
     }
     return args;
   }

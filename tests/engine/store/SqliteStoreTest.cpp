@@ -115,10 +115,11 @@ TEST_F(SqliteStoreTest, TheFileHasTheKvTableWithItsDeclaredTypes) {
     store()->flush();
 
     Peek peek(file);
-    auto schema = peek.rows("SELECT name, sql FROM sqlite_master WHERE type = 'table'");
-    ASSERT_EQ(schema.size(), 1u);
+    auto schema = peek.rows("SELECT name, sql FROM sqlite_master WHERE type = 'table' ORDER BY name");
+    ASSERT_EQ(schema.size(), 2u);
     EXPECT_EQ(schema[0][0], "kv");
     EXPECT_EQ(schema[0][1], eng::SqliteStoreBackend::kSchema);
+    EXPECT_EQ(schema[1][0], "kv_text");
     auto columns = peek.rows("SELECT name, type, \"notnull\", pk FROM pragma_table_info('kv')");
     const std::vector<std::vector<std::string>> expected = {
         {"key", "TEXT", "1", "1"}, {"type", "TEXT", "1", "0"}, {"value", "", "1", "0"}};
@@ -130,6 +131,40 @@ TEST_F(SqliteStoreTest, TheFileHasTheKvTableWithItsDeclaredTypes) {
     // The type column refuses anything but the three types.
     EXPECT_NE(peek.exec("INSERT INTO kv VALUES ('s', 'string', 'x')"), SQLITE_OK);
     EXPECT_NE(peek.exec("INSERT INTO kv VALUES ('n', 'int', NULL)"), SQLITE_OK);
+}
+
+// Text lives in its own table, so a store made before text existed opens
+// as it was, and a key that changes between number and text is in one table.
+TEST_F(SqliteStoreTest, TextValuesKeepBesideNumbersInOldAndNewStores) {
+    const std::string file = path("store.sqlite");
+    {
+        std::ofstream(file).close();
+        Peek old(file);
+        ASSERT_EQ(old.exec((std::string(eng::SqliteStoreBackend::kSchema) +
+                            "; INSERT INTO kv VALUES ('score', 'int', 1200), ('name', 'int', 3);")
+                               .c_str()),
+                  SQLITE_OK);
+    }
+    eng::KeyValueStore::openFile(file);
+    EXPECT_EQ(store()->getIntegerForKey("score"), 1200);
+    store()->setStringForKey("name", "Zoë 北");
+    store()->setStringForKey("empty", "");
+    store()->setStringForKey("gone", "x");
+    store()->flush();
+    store()->deleteValueForKey("gone");
+    store()->setIntegerForKey("empty", 7);
+    store()->flush();
+    EXPECT_EQ(store()->getIntegerForKey("name"), 0);
+    eng::KeyValueStore::destroyInstance();
+
+    auto values = reopen(file);
+    const std::map<std::string, eng::StoreValue> expected = {
+        {"empty", int32_t{7}}, {"name", std::string("Zoë 北")}, {"score", int32_t{1200}}};
+    EXPECT_EQ(values, expected);
+    Peek peek(file);
+    EXPECT_EQ(peek.rows("SELECT key FROM kv ORDER BY key"),
+              (std::vector<std::vector<std::string>>{{"empty"}, {"score"}}));
+    EXPECT_EQ(peek.rows("SELECT key FROM kv_text"), (std::vector<std::vector<std::string>>{{"name"}}));
 }
 
 TEST_F(SqliteStoreTest, MissingFoldersAreCreated) {

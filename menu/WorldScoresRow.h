@@ -1,0 +1,48 @@
+#pragma once
+// The settings panel's "World scores" row: the switch, and below it one line
+// that shows the player's name, asks for one the first time the switch goes
+// on (typed on the keyboard; Enter keeps it, Escape gives up), or says why a
+// name was refused.
+#include <string>
+
+#include "engine/base/Types.h"
+
+namespace eng {
+class Label;
+class Node;
+class Sprite;
+}  // namespace eng
+
+class WorldScoresRow {
+public:
+    // `row` is the y of the caption (anchor top left), `line` the y of the
+    // line under it; `left` and `right` the panel's inner edges.
+    WorldScoresRow(eng::Node* layer, float left, float right, float row, float line);
+
+    void show();
+    void hide();
+    void touchBegan(eng::Vec2 p);
+    void touchEnded(eng::Vec2 p);
+    // The keyboard while a name is asked for; false when the key is not ours.
+    bool keyPressed(int key);
+    // Letters typed as text (any script), when the platform gives them.
+    void textTyped(const std::string& text);
+
+    bool isAskingForName() const { return asking_; }
+    const std::string& typedName() const { return typed_; }
+    eng::Label* getLine() const { return line_; }
+    eng::Sprite* getSwitch() const { return switch_; }
+
+private:
+    void refresh();
+    void keepName();
+
+    eng::Label* caption_ = nullptr;
+    eng::Label* line_ = nullptr;
+    eng::Sprite* switch_ = nullptr;
+    bool pressed_ = false;
+    bool asking_ = false;
+    bool visible_ = false;
+    std::string typed_;
+    std::string problem_;
+};

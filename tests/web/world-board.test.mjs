@@ -1,0 +1,147 @@
+// The world board in a phone browser: the site and a real quillop-board
+// behind one origin on 127.0.0.1 (the page's board is its own origin's
+// /api/v1/), the requests going out through the page's fetch.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { existsSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { createServer, request as httpRequest } from 'node:http';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { startServer } from '../../scripts/serve-web.mjs';
+import { launchBrowser, phone } from './browser.mjs';
+import { Finger, dump, label, openGame, waitFor, waitScene } from './game.mjs';
+
+const repo = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
+const site = process.env.QUILLOP_WEB_SITE || join(repo, 'build-web/site');
+const boardBinary = process.env.QUILLOP_BOARD || join(repo, 'build/quillop-board');
+const assets = join(repo, 'build/assets');
+const shots = process.env.QUILLOP_WEB_SHOTS || '';
+const work = mkdtempSync(join(tmpdir(), 'quillop-web-board-'));
+
+let browser;
+let staticSite;
+let front;
+let board;
+let boardPort;
+let url;
+
+function listen(server) {
+  return new Promise((done) => server.listen(0, '127.0.0.1', () => done(server.address().port)));
+}
+
+// Sends each request on to the board (/api/, /healthz, /metrics) or to the site.
+function forwarder(sitePort) {
+  return createServer((req, res) => {
+    const toBoard = req.url.startsWith('/api/') || req.url === '/metrics';
+    const out = httpRequest({ host: '127.0.0.1', port: toBoard ? boardPort : sitePort, path: req.url,
+                              method: req.method, headers: req.headers }, (answer) => {
+      res.writeHead(answer.statusCode, answer.headers);
+      answer.pipe(res);
+    });
+    out.on('error', () => res.writeHead(502).end());
+    req.pipe(out);
+  });
+}
+
+async function boardRequests(route) {
+  const text = await (await fetch(`http://127.0.0.1:${boardPort}/metrics`)).text();
+  return text.split('\n').filter((l) => l.startsWith('quillop_board_requests_total{') && l.includes(`route="${route}"`))
+    .reduce((sum, l) => sum + Number(l.split(' ').pop()), 0);
+}
+
+before(async () => {
+  assert.ok(existsSync(join(site, 'index.html')), `no web build in ${site}: run scripts/build-web first`);
+  assert.ok(existsSync(boardBinary), `no quillop-board at ${boardBinary}`);
+  const probe = createServer();
+  boardPort = await listen(probe);
+  probe.close();
+  board = spawn(boardBinary, ['--db', join(work, 'board.sqlite'), '--listen', `127.0.0.1:${boardPort}`,
+                              '--assets', assets, '--verifiers', '1'], { stdio: 'ignore' });
+  for (let i = 0; i < 100; ++i) {
+    try {
+      if ((await fetch(`http://127.0.0.1:${boardPort}/healthz`)).ok) break;
+    } catch {
+      await new Promise((r) => setTimeout(r, 100));
+    }
+  }
+  staticSite = await startServer({ root: site });
+  front = forwarder(Number(new URL(staticSite.url).port));
+  url = `http://127.0.0.1:${await listen(front)}/`;
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  await browser?.close();
+  front?.close();
+  staticSite?.server.close();
+  board?.kill('SIGTERM');
+  rmSync(work, { recursive: true, force: true });
+});
+
+describe('the world board in a phone browser', () => {
+  test('switched off, the page asks the board for nothing', async () => {
+    const context = await browser.newContext(phone);
+    const page = await context.newPage();
+    await openGame(page, url);
+    await waitFor(page, () => window.quillop.dump().frame >= 120);
+    assert.equal(await boardRequests('tickets'), 0);
+    await context.close();
+  });
+
+  test('with a name the page fetches its tickets, and the world page shows the board at a phone size', async () => {
+    const context = await browser.newContext(phone);
+    const page = await context.newPage();
+    await openGame(page, url + '?board-name=Web%20Wendy');
+    const finger = new Finger(page, await context.newCDPSession(page));
+    // The day's ticket in hand brings the daily start onto the home screen.
+    await waitFor(page, () => window.quillop.dump().labels.some((l) => l.text === 'Daily challenge  >' && l.visible));
+    assert.ok(await boardRequests('tickets') >= 2);
+
+    await finger.tap(0.35 * 169, 0.1 * 300);
+    const tab = label(await dump(page), 'HIGHSCORES');
+    await finger.tap(tab.x, tab.y);
+    const world = label(await dump(page), 'World');
+    await finger.tap(world.x, world.y);
+    await waitFor(page, () => window.quillop.dump().labels.some((l) => l.text === 'No games on this board yet' && l.visible));
+    const png = await page.screenshot();
+    if (shots) writeFileSync(join(shots, 'world-empty.png'), png);
+    const state = await dump(page);
+    assert.equal(state.store.worldName, 'Web Wendy');
+    assert.equal(state.store.worldPlayerKey, '(kept)');
+    await context.close();
+  });
+
+  test('a story game played by touch reaches the board with the score the page showed', { timeout: 240000 }, async () => {
+    const context = await browser.newContext(phone);
+    const page = await context.newPage();
+    await openGame(page, url + '?board-name=Touch%20Tina');
+    const finger = new Finger(page, await context.newCDPSession(page));
+    await waitFor(page, () => window.quillop.dump().labels.some((l) => l.text === 'Daily challenge  >' && l.visible));
+    await finger.tap(0.65 * 169, 0.1 * 300);
+    await waitScene(page, 'IntroScene');
+    const next = label(await dump(page), 'Next');
+    await finger.tap(next.x, next.y);
+    await waitScene(page, 'GameScene');
+    let { game } = await dump(page);
+    await finger.tap(game.hero.x, game.hero.y - 35);
+    for (let drag = 0; drag < 4; ++drag) {
+      const path = [];
+      for (let i = 0; i <= 40; ++i) path.push([84.5 + (drag % 2 ? -1 : 1) * (i < 20 ? i : 40 - i) * 2.5, 60]);
+      await finger.drag(path);
+    }
+    await waitScene(page, 'GameOverScene', 180000);
+    await waitFor(page, () => window.quillop.dump().labels.some((l) => l.text === 'World board: sent' && l.visible),
+                  undefined, 30000);
+    const shown = Number(label(await dump(page), (await dump(page)).labels.find((l) => l.text.startsWith('Score: ')).text)
+      .text.slice(7).replaceAll('.', ''));
+    let entries = [];
+    for (let i = 0; i < 100 && !entries.length; ++i) {
+      entries = (await (await fetch(`http://127.0.0.1:${boardPort}/api/v1/boards/story/all?limit=10`)).json()).entries;
+      if (!entries.length) await new Promise((r) => setTimeout(r, 200));
+    }
+    assert.deepEqual(entries.map((e) => [e.name, e.score]), [['Touch Tina', shown]]);
+    await context.close();
+  });
+});
