@@ -30,10 +30,9 @@ MenuBox_HighScoreList::MenuBox_HighScoreList(eng::Node* layer, float headerHeigh
     active_ = false;
 
     // The page captions sit at the foot of the box, under the local list.
-    const float W = visibleSize_.width;
-    const float H = visibleSize_.height;
-    const float left = visibleOrigin_.x + 0.5f * W - 0.5f * boxSize_.width + 2 * margin_;
-    const float bottom = visibleOrigin_.y + 0.5f * H - 0.5f * boxSize_.height + 3 * margin_;
+    const auto [W, H, ox, oy, margin] = screen_;
+    const float left = ox + 0.5f * W - 0.5f * boxSize_.width + 2 * margin;
+    const float bottom = oy + 0.5f * H - 0.5f * boxSize_.height + 3 * margin;
     float x = left;
     for (int page = 0; page < 2; ++page) {
         auto* caption = eng::Label::createWithTTF(page ? "World" : "Local", kFont, 7);
@@ -41,11 +40,10 @@ MenuBox_HighScoreList::MenuBox_HighScoreList(eng::Node* layer, float headerHeigh
         caption->setPosition(x, bottom);
         layer->addChild(caption, 36);
         pages_[static_cast<size_t>(page)] = caption;
-        x += caption->getBoundingBox().size.width + 4 * margin_;
+        x += caption->getBoundingBox().size.width + 4 * margin;
     }
     world_ = std::make_unique<MenuBox_WorldList>(
-        layer, left, visibleOrigin_.x + 0.5f * W + 0.5f * boxSize_.width - 2 * margin_,
-        rows_[0]->getPositionY());
+        layer, left, ox + 0.5f * W + 0.5f * boxSize_.width - 2 * margin, rows_[0]->getPositionY());
     // Answers of the board arrive between frames; the page follows them.
     pages_[1]->schedule([this](float) { world_->refresh(); }, "worldList");
     if (!store->getBoolForKey("highScoreListIsFormattedFirstTime")) {

@@ -208,9 +208,8 @@ void HomeScene::applyModeDisplay() {
 
 void HomeScene::update(float) {
     if (!daily_ && WorldBoard::get().isOn() && !WorldBoard::get().isSuspended()) {
-        daily_ = std::make_unique<DailyChallengeStart>(
-            layer_, eng::Vec2{visibleOrigin_.x + 0.5f * visibleSize_.width,
-                              visibleOrigin_.y + 0.635f * visibleSize_.height});
+        const auto [W, H, ox, oy, m] = ScreenMetrics::current();
+        daily_ = std::make_unique<DailyChallengeStart>(layer_, eng::Vec2{ox + 0.5f * W, oy + 0.635f * H});
     }
     if (!menuBox_->isOpen()) autoModeTiming();
     storeNotice_->refresh();
