@@ -25,8 +25,6 @@ int64_t unixNow() {
     return static_cast<int64_t>(std::time(nullptr));
 }
 
-constexpr std::chrono::milliseconds kTopCacheTime{1000};
-
 ApiResponse json(int status, const nlohmann::json& body, const char* route) {
     ApiResponse r;
     r.status = status;
@@ -107,7 +105,8 @@ BoardApi::BoardApi(BoardStore& store, const TicketSigner& signer, const BoardOpt
       perAddress_(options.requestsPerMinute),
       ticketsPerAddress_(options.ticketsPerMinute),
       submissionsPerAddress_(options.submissionsPerMinute),
-      submissionsPerKey_(options.keySubmissionsPerMinute) {}
+      submissionsPerKey_(options.keySubmissionsPerMinute),
+      topPages_([this](const std::string& key) { return topPage(key); }, std::chrono::milliseconds(1000)) {}
 
 void BoardApi::addCors(const ApiRequest& request, ApiResponse& response) const {
     if (request.origin.empty()) return;
@@ -322,27 +321,19 @@ ApiResponse BoardApi::boardTop(const std::string& mode, const std::string& perio
         if (ec != std::errc() || end != v.data() + v.size() || limit < 1 || limit > 100)
             return error(400, "limit is a whole number from 1 to 100", "board");
     }
-    const std::string key = boardKey(mode, period, unixNow());
-    const std::string cacheKey = key + "?" + std::to_string(limit);
-    const auto now = std::chrono::steady_clock::now();
     ApiResponse page;
     page.route = "board";
-    {
-        std::lock_guard lock(cacheMutex_);
-        auto it = topCache_.find(cacheKey);
-        if (it != topCache_.end() && it->second.until > now) {
-            page.body = it->second.body;
-            return page;
-        }
-    }
-    nlohmann::json entries = nlohmann::json::array();
-    for (const Entry& e : store_.top(key, limit)) entries.push_back(entryJson(e));
-    page = json(200, {{"board", key}, {"entries", entries}}, "board");
-    std::lock_guard lock(cacheMutex_);
-    // Old days and weeks drop out rather than pile up.
-    if (topCache_.size() > 512) topCache_.clear();
-    topCache_[cacheKey] = {page.body, now + kTopCacheTime};
+    page.body = topPages_.page(boardKey(mode, period, unixNow()) + "?" + std::to_string(limit));
     return page;
+}
+
+std::string BoardApi::topPage(const std::string& cacheKey) {
+    const size_t mark = cacheKey.rfind('?');
+    const std::string key = cacheKey.substr(0, mark);
+    nlohmann::json entries = nlohmann::json::array();
+    for (const Entry& e : store_.top(key, std::stoi(cacheKey.substr(mark + 1))))
+        entries.push_back(entryJson(e));
+    return json(200, {{"board", key}, {"entries", entries}}, "board").body;
 }
 
 ApiResponse BoardApi::boardPlayer(const std::string& mode, const std::string& period,

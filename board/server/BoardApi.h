@@ -2,12 +2,9 @@
 // The routes of the board (board/API.md), away from HTTP's own plumbing: a
 // request in, an answer out. Every rejection is a 4xx with {"error": ...}
 // that a player can read; nothing internal ever reaches an answer.
-#include <chrono>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -16,6 +13,7 @@
 #include "board/server/BoardOptions.h"
 #include "board/server/Metrics.h"
 #include "board/server/RateLimiter.h"
+#include "board/server/TopPageCache.h"
 #include "board/store/BoardStore.h"
 
 namespace board {
@@ -54,6 +52,7 @@ private:
     ApiResponse boardTop(const std::string& mode, const std::string& period, const std::string& query);
     ApiResponse boardPlayer(const std::string& mode, const std::string& period, const std::string& name);
     ApiResponse replay(const std::string& id);
+    std::string topPage(const std::string& cacheKey);
     void addCors(const ApiRequest& request, ApiResponse& response) const;
 
     BoardStore& store_;
@@ -66,14 +65,8 @@ private:
     RateLimiter ticketsPerAddress_;
     RateLimiter submissionsPerAddress_;
     RateLimiter submissionsPerKey_;
-    // The top of each board, as last answered: most reads are of the same
-    // few pages, and a second's delay after a verdict costs nobody anything.
-    struct CachedPage {
-        std::string body;
-        std::chrono::steady_clock::time_point until;
-    };
-    std::mutex cacheMutex_;
-    std::unordered_map<std::string, CachedPage> topCache_;
+    // Declared last: its background thread asks the store through this API.
+    TopPageCache topPages_;
 };
 
 }  // namespace board

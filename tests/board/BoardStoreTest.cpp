@@ -1,6 +1,7 @@
 // The storage promises, run against every database the suite is given.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -228,6 +229,86 @@ TEST_P(BoardStoreTest, RanksAndNeighbours) {
     EXPECT_FALSE(store_->standing("story/week/2027-W01", ids["A"], 5)) << "not on that board";
 }
 
+// Ranks come from counts per score bucket, kept beside the entries: after
+// every new entry, improvement and tie, on scores either side of each
+// bucket's edge, every rank must still be one plus the better scores.
+TEST_P(BoardStoreTest, RanksStayExactThroughNewEntriesImprovementsAndTies) {
+    const int64_t k16 = int64_t{1} << 16, k24 = int64_t{1} << 24, k32 = int64_t{1} << 32;
+    const std::pair<const char*, int64_t> games[] = {
+        {"a", 255},
+        {"b", 256},
+        {"c", 256},
+        {"d", 0},
+        {"e", k16 - 1},
+        {"f", k16},
+        {"g", k24 - 1},
+        {"h", k24},
+        {"i", k32},
+        {"j", k32 + 1},
+        {"k", 255},
+        // Improvements across one bucket level and across all of them, a
+        // lower and an equal game that change nothing, a new tie at the top.
+        {"a", k16},
+        {"d", k32 + 1},
+        {"b", 100},
+        {"k", 256},
+        {"c", 256},
+        {"l", k32 + 1}};
+    std::map<std::string, int64_t> ids, best;
+    auto rankOf = [&](int64_t score) {
+        int64_t rank = 1;
+        for (const auto& [name, other] : best) rank += other > score;
+        return rank;
+    };
+    auto expectExact = [&](const std::string& when) {
+        for (const auto& [name, score] : best) {
+            std::optional<board::Standing> s = store_->standing("story/all", ids[name], 2);
+            ASSERT_TRUE(s) << name;
+            EXPECT_EQ(s->entry.rank, rankOf(score)) << name << " " << when;
+            for (const auto* side : {&s->above, &s->below}) {
+                for (const board::Entry& e : *side)
+                    EXPECT_EQ(e.rank, rankOf(best[e.name])) << e.name << " beside " << name << " " << when;
+            }
+        }
+    };
+    int game = 0;
+    for (const auto& [name, score] : games) {
+        if (!ids.count(name)) ids[name] = player(name);
+        accept(ids[name], "g" + std::to_string(++game), score);
+        best[name] = std::max(best.count(name) ? best[name] : score, score);
+        expectExact(std::string("after ") + name + " scored " + std::to_string(score));
+    }
+
+    // A board made before the counts existed gets them when it migrates.
+    store_.reset();
+    if (GetParam() == "postgresql") {
+#ifdef QUILLOP_BOARD_WITH_POSTGRES
+        boardtest::pgRun(url_,
+                         "DROP TABLE best_counts; DROP FUNCTION best_counts_change() CASCADE; "
+                         "DELETE FROM schema_migrations WHERE version = 2");
+#endif
+    } else {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(url_.c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db,
+                               "DROP TRIGGER best_counts_insert; DROP TRIGGER best_counts_delete; "
+                               "DROP TRIGGER best_counts_update; DROP TABLE best_counts; "
+                               "DELETE FROM schema_migrations WHERE version = 2",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK)
+            << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
+    std::string error;
+    store_ = board::openBoardStore(url_, error);
+    ASSERT_TRUE(store_) << error;
+    expectExact("after migrating");
+    ids["m"] = player("m");
+    accept(ids["m"], "g-last", k24);
+    best["m"] = k24;
+    expectExact("after a game on the migrated board");
+}
+
 TEST_P(BoardStoreTest, ReopeningKeepsEverythingAndMigratesOnce) {
     const int64_t ada = player("Ada");
     const std::string id = accept(ada, "n1", 42);
@@ -262,14 +343,16 @@ TEST(BoardStorePlans, EveryBoardQueryIsIndexDriven) {
     board::SqliteBoardStore store(":memory:");
     sqlite3* db = store.handleForTesting();
     for (const char* sql : {board::sqlq::kTop, board::sqlq::kMine, board::sqlq::kAbove, board::sqlq::kBelow,
-                            board::sqlq::kPlace, board::sqlq::kTiesAhead, board::sqlq::kNextJob}) {
+                            board::sqlq::kScoresAhead, board::sqlq::kTiesAhead, board::sqlq::kNextJob}) {
         board::SqliteStatement plan(db, (std::string("EXPLAIN QUERY PLAN ") + sql).c_str());
         std::string details;
         bool fullScan = false;
         while (plan.step()) {
             const std::string step = plan.text(3);
             // The queue walks its partial index of pending rows, in order.
-            fullScan |= step.rfind("SCAN", 0) == 0 && step.find("USING") == std::string::npos;
+            // A query made of sums of subqueries selects from one constant row.
+            fullScan |= step.rfind("SCAN", 0) == 0 && step.find("USING") == std::string::npos &&
+                        step != "SCAN CONSTANT ROW";
             details += step + "; ";
         }
         SCOPED_TRACE(std::string(sql) + "\n  plan: " + details);

@@ -150,14 +150,16 @@ TEST_F(PostgresStoreTest, EveryBoardQueryIsIndexDrivenWithManyRows) {
         {board::pgq::kMine, {"story/all", 4321}},
         {board::pgq::kAbove, {"story/all", 20000, -4321, 5}},
         {board::pgq::kBelow, {"story/all", 20000, -4321, 5}},
-        {board::pgq::kCounts, {"story/all", 90000}},
+        {board::pgq::kCounts, {"story/all", 50000}},
         {board::pgq::kTakeJob, {"w", 2000, 2030, "false"}},
     };
     for (const Case& c : cases) {
         const std::string plan = store_->explainForTesting(c.sql, c.params);
         SCOPED_TRACE(std::string(c.sql) + "\n" + plan);
         EXPECT_EQ(plan.find("Seq Scan"), std::string::npos);
-        EXPECT_EQ(plan.find("Bitmap Heap Scan"), std::string::npos);
+        // The bucket counts' primary key may be read through a bitmap: a
+        // few hundred rows at most, never the entries.
+        EXPECT_EQ(plan.find("Bitmap Heap Scan on best "), std::string::npos);
         EXPECT_EQ(plan.find("Sort"), std::string::npos) << "ordered by the index, not afterwards";
         EXPECT_NE(plan.find("Index"), std::string::npos);
     }

@@ -17,9 +17,21 @@ inline constexpr const char* kAbove = QUILLOP_PG_ENTRY_COLUMNS
 inline constexpr const char* kBelow = QUILLOP_PG_ENTRY_COLUMNS
     "WHERE b.board = $1 AND (b.score, b.tiebreak) < ($2, $3) ORDER BY b.score DESC, b.tiebreak DESC "
     "LIMIT $4";
-// Entries with a strictly higher score than $2, and those at or above it.
+// Entries with a higher score than $2, and those with score $2: those of its
+// own 256 scores, then the counts of the buckets above it (best_counts,
+// migration 0002), never more than 255 rows a level.
 inline constexpr const char* kCounts =
-    "SELECT count(*) FILTER (WHERE score > $2), count(*) FROM best WHERE board = $1 AND score >= $2";
+    "SELECT ((SELECT count(*) FROM best WHERE board = $1 AND score > $2::bigint AND score <= (($2 >> 8) << "
+    "8) + 255)"
+    " + (SELECT coalesce(sum(n), 0) FROM best_counts WHERE board = $1 AND level = 1"
+    " AND bucket > ($2 >> 8) AND bucket <= (($2 >> 16) << 8) + 255)"
+    " + (SELECT coalesce(sum(n), 0) FROM best_counts WHERE board = $1 AND level = 2"
+    " AND bucket > ($2 >> 16) AND bucket <= (($2 >> 24) << 8) + 255)"
+    " + (SELECT coalesce(sum(n), 0) FROM best_counts WHERE board = $1 AND level = 3"
+    " AND bucket > ($2 >> 24) AND bucket <= (($2 >> 32) << 8) + 255)"
+    " + (SELECT coalesce(sum(n), 0) FROM best_counts WHERE board = $1 AND level = 4 AND bucket > ($2 >> "
+    "32)))::bigint,"
+    " (SELECT count(*) FROM best WHERE board = $1 AND score = $2)";
 // Leases the oldest pending job no live lease holds to worker $1 until $3
 // ($2 is now); after a lost answer ($4) also the one this worker's first run
 // leased. SKIP LOCKED: a job another server is leasing at this moment is

@@ -288,9 +288,9 @@ std::optional<Standing> PostgresBoardStore::standing(const std::string& board, i
         PgResult above = c.exec(pgq::kAbove, {board, score, tiebreak, n});
         PgResult below = c.exec(pgq::kBelow, {board, score, tiebreak, n});
 
-        // The window from its highest entry down, ranked from two counts
-        // through the index: those strictly above its highest score, and
-        // those at or above it.
+        // The window from its highest entry down, ranked from two counts:
+        // those strictly above its highest score (from the bucket counts),
+        // and those at it.
         std::vector<Entry> window;
         for (int i = above.rows() - 1; i >= 0; --i) window.push_back(entryAt(above, i));
         const size_t selfAt = window.size();
@@ -299,7 +299,7 @@ std::optional<Standing> PostgresBoardStore::standing(const std::string& board, i
         const int64_t highest = window.front().score;
         PgResult counts = c.exec(pgq::kCounts, {board, highest});
         const int64_t higher = counts.integer(0, 0);
-        const int64_t atOrHigher = counts.integer(0, 1);
+        const int64_t atOrHigher = higher + counts.integer(0, 1);
         for (Entry& e : window) {
             if (e.score == highest) {
                 e.rank = higher + 1;

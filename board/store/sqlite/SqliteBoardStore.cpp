@@ -180,11 +180,12 @@ std::optional<int64_t> SqliteBoardStore::playerByName(const std::string& folded)
 
 AddOutcome SqliteBoardStore::addSubmission(const NewSubmission& s) {
     std::lock_guard lock(mutex_);
+    Transaction tx(db_);
     SqliteStatement add(
         db_,
         "INSERT INTO submissions (id, player_id, ticket_nonce, mode, board, seed, challenge_day, "
-        "issued_at, submitted_at, claimed_score, version, replay) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        "issued_at, submitted_at, claimed_score, version) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     add.bind(s.id)
         .bind(s.playerId)
         .bind(s.ticketNonce)
@@ -195,10 +196,13 @@ AddOutcome SqliteBoardStore::addSubmission(const NewSubmission& s) {
         .bind(s.issuedAt)
         .bind(s.submittedAt)
         .bind(s.claimedScore)
-        .bind(s.version)
-        .bind(s.replay);
+        .bind(s.version);
     // The one UNIQUE a caller can break is the ticket's: ids are random.
-    return add.run() ? AddOutcome::Added : AddOutcome::TicketUsed;
+    if (!add.run()) return AddOutcome::TicketUsed;
+    SqliteStatement text(db_, "INSERT INTO submission_replays (seq, replay) VALUES (?, ?)");
+    text.bind(int64_t{sqlite3_last_insert_rowid(db_)}).bind(s.replay).run();
+    tx.commit();
+    return AddOutcome::Added;
 }
 
 std::optional<SubmissionState> SqliteBoardStore::submission(const std::string& id) {
@@ -334,23 +338,22 @@ std::optional<Standing> SqliteBoardStore::standing(const std::string& boardKey, 
     below.bind(boardKey).bind(score).bind(tiebreak).bind(int64_t{around});
     while (below.step()) standing.below.push_back(entryFrom(below));
 
-    // One count over the index ranks the whole window: the player's place in
-    // the order. The highest entry shown is that many places up, its rank
-    // lower by the equal scores ahead of it (a short count of ties); below
-    // it a run of equal scores shares the rank of its first, any other
-    // entry's rank is its place.
-    SqliteStatement place(db, sqlq::kPlace);
-    place.bind(boardKey).bind(score).bind(tiebreak);
-    place.step();
+    // The highest entry shown is ranked one below the higher scores; its
+    // place in the order is further down by the equal scores ahead of it (a
+    // short count of ties). Below it a run of equal scores shares the rank
+    // of its first, any other entry's rank is its place.
     std::vector<Entry*> window;
     for (auto it = standing.above.rbegin(); it != standing.above.rend(); ++it) window.push_back(&*it);
     window.push_back(&standing.entry);
     for (Entry& e : standing.below) window.push_back(&e);
+    SqliteStatement ahead(db, sqlq::kScoresAhead);
+    ahead.bind(boardKey).bind(window.front()->score);
+    ahead.step();
     SqliteStatement ties(db, sqlq::kTiesAhead);
     ties.bind(boardKey).bind(window.front()->score).bind(frontTiebreak);
     ties.step();
-    int64_t position = place.integer(0) + 1 - static_cast<int64_t>(standing.above.size());
-    window.front()->rank = position - ties.integer(0);
+    window.front()->rank = ahead.integer(0) + 1;
+    int64_t position = window.front()->rank + ties.integer(0);
     for (size_t i = 1; i < window.size(); ++i) {
         ++position;
         window[i]->rank = window[i]->score == window[i - 1]->score ? window[i - 1]->rank : position;
@@ -361,7 +364,10 @@ std::optional<Standing> SqliteBoardStore::standing(const std::string& boardKey, 
 std::optional<StoredReplay> SqliteBoardStore::replay(const std::string& id) {
     std::lock_guard lock(readMutex());
     sqlite3* db = readDb();
-    SqliteStatement q(db, "SELECT replay, version FROM submissions WHERE id = ? AND status = 'accepted'");
+    SqliteStatement q(
+        db,
+        "SELECT r.replay, s.version FROM submissions s JOIN submission_replays r ON r.seq = s.seq "
+        "WHERE s.id = ? AND s.status = 'accepted'");
     q.bind(id);
     if (!q.step()) return std::nullopt;
     return StoredReplay{q.text(0), q.text(1)};

@@ -1,0 +1,81 @@
+// The top pages: the threads answering HTTP never wait for a remake while
+// their page is young enough, and never serve one older than its age limit.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "board/server/TopPageCache.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A database whose answers are numbered, that can be held up or made to fail.
+struct FakeBoard {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int made = 0;
+    bool hold = false, fail = false;
+    std::thread::id lastMaker;
+
+    std::string make(const std::string& key) {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [this] { return !hold; });
+        lastMaker = std::this_thread::get_id();
+        if (fail) throw std::runtime_error("database gone");
+        ++made;
+        changed.notify_all();
+        return key + " #" + std::to_string(made);
+    }
+    void waitMade(int n) {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, 10s, [&] { return made >= n; }));
+    }
+};
+
+TEST(TopPageCache, RemadeInTheBackgroundAndNeverServedPastItsAge) {
+    FakeBoard db;
+    board::TopPageCache cache([&db](const std::string& key) { return db.make(key); }, 1000ms);
+    EXPECT_EQ(cache.page("story/all?100"), "story/all?100 #1") << "the first ask makes it";
+    EXPECT_EQ(cache.page("story/all?100"), "story/all?100 #1");
+    EXPECT_EQ(db.made, 1);
+
+    // Past half its age: the reader gets the page it has, the next comes
+    // from another thread.
+    std::this_thread::sleep_for(600ms);
+    EXPECT_EQ(cache.page("story/all?100"), "story/all?100 #1");
+    db.waitMade(2);
+    EXPECT_NE(db.lastMaker, std::this_thread::get_id());
+    EXPECT_EQ(cache.page("story/all?100"), "story/all?100 #2");
+
+    // A remake held up past the age limit: the reader makes the page itself.
+    std::this_thread::sleep_for(600ms);
+    {
+        std::lock_guard lock(db.mutex);
+        db.hold = true;
+    }
+    EXPECT_EQ(cache.page("story/all?100"), "story/all?100 #2");
+    std::this_thread::sleep_for(500ms);
+    {
+        std::lock_guard lock(db.mutex);
+        db.hold = false;
+        db.fail = true;
+    }
+    db.changed.notify_all();
+    EXPECT_THROW(cache.page("story/all?100"), std::runtime_error)
+        << "an old page is not served in place of the failure";
+    {
+        std::lock_guard lock(db.mutex);
+        db.fail = false;
+    }
+    EXPECT_EQ(cache.page("story/all?100"), "story/all?100 #3");
+    EXPECT_EQ(cache.page("infinity/all?100"), "infinity/all?100 #4") << "each board its own page";
+}
+
+}  // namespace
