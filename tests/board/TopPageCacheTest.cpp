@@ -39,6 +39,11 @@ struct FakeBoard {
     }
 };
 
+// The number of a page made for `key`, or -1 when it is another board's.
+int number(const std::string& page, const std::string& prefix) {
+    return page.rfind(prefix, 0) == 0 ? std::stoi(page.substr(prefix.size())) : -1;
+}
+
 TEST(TopPageCache, RemadeInTheBackgroundAndNeverServedPastItsAge) {
     FakeBoard db;
     board::TopPageCache cache([&db](const std::string& key) { return db.make(key); }, 1000ms);
@@ -74,8 +79,11 @@ TEST(TopPageCache, RemadeInTheBackgroundAndNeverServedPastItsAge) {
         std::lock_guard lock(db.mutex);
         db.fail = false;
     }
-    EXPECT_EQ(cache.page("story/all?100"), "story/all?100 #3");
-    EXPECT_EQ(cache.page("infinity/all?100"), "infinity/all?100 #4") << "each board its own page";
+    // The held-up background remake may land before or after this ask (it
+    // woke to the failure or to the cleared flag): either way the page is a
+    // new one, never the old #2.
+    EXPECT_GE(number(cache.page("story/all?100"), "story/all?100 #"), 3);
+    EXPECT_GE(number(cache.page("infinity/all?100"), "infinity/all?100 #"), 4) << "each board its own page";
 }
 
 }  // namespace
