@@ -44,7 +44,8 @@ MenuBox_Settings::MenuBox_Settings(eng::Node* layer, float headerHeight) {
 
     // Row captions.
     float rowHeight = 0.f;
-    auto placeY = [&](int place) {
+    // Structured bindings are captured as copies: clang takes no reference to one.
+    auto placeY = [&, oy = oy, H = H, m = m](int place) {
         return oy + 0.5f * H + 0.5f * bh - headerHeight - 3 * m -
                static_cast<float>(place) * (4 * m + rowHeight);
     };
