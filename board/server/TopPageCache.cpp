@@ -4,8 +4,9 @@
 
 namespace board {
 
-TopPageCache::TopPageCache(Make make, std::chrono::milliseconds maxAge)
-    : make_(std::move(make)), maxAge_(maxAge), remaker_([this] { remakeLoop(); }) {}
+TopPageCache::TopPageCache(Make make, std::chrono::milliseconds maxAge,
+                           std::function<Clock::time_point()> now)
+    : make_(std::move(make)), maxAge_(maxAge), now_(std::move(now)), remaker_([this] { remakeLoop(); }) {}
 
 TopPageCache::~TopPageCache() {
     {
@@ -17,7 +18,7 @@ TopPageCache::~TopPageCache() {
 }
 
 std::string TopPageCache::page(const std::string& key) {
-    const Clock::time_point now = Clock::now();
+    const Clock::time_point now = now_();
     {
         std::lock_guard lock(mutex_);
         auto it = pages_.find(key);
@@ -58,7 +59,7 @@ void TopPageCache::remakeLoop() {
         const std::string key = std::move(toRemake_.front());
         toRemake_.pop_front();
         lock.unlock();
-        const Clock::time_point started = Clock::now();
+        const Clock::time_point started = now_();
         try {
             keep(key, make_(key), started);
         } catch (...) {

@@ -22,7 +22,10 @@ public:
     // `make` builds the body of a page from the database (key as given to
     // page()); it may throw, and then the page is made again on the next ask.
     using Make = std::function<std::string(const std::string& key)>;
-    TopPageCache(Make make, std::chrono::milliseconds maxAge);
+    using Clock = std::chrono::steady_clock;
+    // `now` is the clock pages age by (a test's own, to need no sleeps).
+    TopPageCache(Make make, std::chrono::milliseconds maxAge,
+                 std::function<Clock::time_point()> now = Clock::now);
     ~TopPageCache();
     TopPageCache(const TopPageCache&) = delete;
     TopPageCache& operator=(const TopPageCache&) = delete;
@@ -30,7 +33,6 @@ public:
     std::string page(const std::string& key);
 
 private:
-    using Clock = std::chrono::steady_clock;
     struct Page {
         std::string body;
         Clock::time_point madeFrom;  // when its query started
@@ -41,6 +43,7 @@ private:
 
     Make make_;
     std::chrono::milliseconds maxAge_;
+    std::function<Clock::time_point()> now_;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::unordered_map<std::string, Page> pages_;

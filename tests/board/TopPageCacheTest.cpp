@@ -46,27 +46,32 @@ int number(const std::string& page, const std::string& prefix) {
 
 TEST(TopPageCache, RemadeInTheBackgroundAndNeverServedPastItsAge) {
     FakeBoard db;
-    board::TopPageCache cache([&db](const std::string& key) { return db.make(key); }, 1000ms);
+    // The pages' own clock, moved by hand: a loaded machine's sleeps say nothing of it.
+    std::atomic<int64_t> nowMs{0};
+    auto later = [&nowMs](int64_t ms) { nowMs += ms; };
+    board::TopPageCache cache(
+        [&db](const std::string& key) { return db.make(key); }, 1000ms,
+        [&nowMs] { return board::TopPageCache::Clock::time_point(std::chrono::milliseconds(nowMs.load())); });
     EXPECT_EQ(cache.page("story/all?100"), "story/all?100 #1") << "the first ask makes it";
     EXPECT_EQ(cache.page("story/all?100"), "story/all?100 #1");
     EXPECT_EQ(db.made, 1);
 
     // Past half its age: the reader gets the page it has, the next comes
     // from another thread.
-    std::this_thread::sleep_for(600ms);
+    later(600);
     EXPECT_EQ(cache.page("story/all?100"), "story/all?100 #1");
     db.waitMade(2);
     EXPECT_NE(db.lastMaker, std::this_thread::get_id());
     EXPECT_EQ(cache.page("story/all?100"), "story/all?100 #2");
 
     // A remake held up past the age limit: the reader makes the page itself.
-    std::this_thread::sleep_for(600ms);
+    later(600);
     {
         std::lock_guard lock(db.mutex);
         db.hold = true;
     }
     EXPECT_EQ(cache.page("story/all?100"), "story/all?100 #2");
-    std::this_thread::sleep_for(500ms);
+    later(500);
     {
         std::lock_guard lock(db.mutex);
         db.hold = false;
