@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -27,19 +28,25 @@ inline std::string backendName(const testing::TestParamInfo<std::string>& info) 
     return info.param;
 }
 
-// A temporary folder of this test process, removed at exit.
+// A temporary folder of this test process, removed at exit. Made by mkdtemp,
+// not named by the pid: a process killed by a timeout leaves its folder
+// behind, and pids come round again on a long run.
 inline const std::filesystem::path& scratchFolder() {
-    static const std::filesystem::path folder = [] {
-        std::filesystem::path p =
-            std::filesystem::temp_directory_path() / ("quillop-board-test-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(p);
-        std::atexit([] {
+    struct Folder {
+        std::filesystem::path path;
+        Folder() {
+            std::string pattern =
+                (std::filesystem::temp_directory_path() / "quillop-board-test-XXXXXX").string();
+            if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a folder in " + pattern);
+            path = pattern;
+        }
+        ~Folder() {
             std::error_code ec;
-            std::filesystem::remove_all(scratchFolder(), ec);
-        });
-        return p;
-    }();
-    return folder;
+            std::filesystem::remove_all(path, ec);
+        }
+    };
+    static const Folder folder;
+    return folder.path;
 }
 
 // A database no other test has touched, for `backend`.

@@ -62,7 +62,14 @@ TEST(TopPageCache, RemadeInTheBackgroundAndNeverServedPastItsAge) {
     EXPECT_EQ(cache.page("story/all?100"), "story/all?100 #1");
     db.waitMade(2);
     EXPECT_NE(db.lastMaker, std::this_thread::get_id());
-    EXPECT_EQ(cache.page("story/all?100"), "story/all?100 #2");
+    // The remake is counted before the cache keeps it: until then readers
+    // still get #1 (the clock stands still, so nothing else is asked for).
+    // Going on with #1 kept would leave the next ask to make the page on this
+    // thread while the board is held up by this very thread.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (cache.page("story/all?100") != "story/all?100 #2" && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(cache.page("story/all?100"), "story/all?100 #2");
 
     // A remake held up past the age limit: the reader makes the page itself.
     later(600);

@@ -65,6 +65,7 @@ void MediaTest::TearDown() {
     eng::Director::destroyInstance();
     std::error_code ec;
     fs::remove_all(dir_, ec);
+    fs::remove(fs::path(dir_).parent_path(), ec);  // once this process's last test has gone
 }
 
 int MediaTest::logLinesWith(const std::string& needle) const {
