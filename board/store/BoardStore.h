@@ -150,8 +150,10 @@ public:
     virtual std::optional<Job> takeJob(const std::string& worker, int64_t now, int64_t leaseUntil) = 0;
     // False when the job was not this worker's to finish any more.
     virtual bool finishJob(const std::string& id, const std::string& worker, const Verdict& verdict) = 0;
-    // Hands a leased job back at once (a verifier stopping cleanly).
-    virtual void releaseJob(const std::string& id, const std::string& worker) = 0;
+    // Hands a leased job back at once: uncounted when the job never ran (a
+    // verifier stopping cleanly, no fork), counted towards kMaxAttempts when
+    // its run was cut short from outside.
+    virtual void releaseJob(const std::string& id, const std::string& worker, bool counted = false) = 0;
     // Pending submissions, leased or not.
     virtual int64_t queueLength() = 0;
 

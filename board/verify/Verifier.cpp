@@ -85,10 +85,28 @@ std::string Verifier::isolation() {
     return answer;
 }
 
+void Verifier::sweepLeftovers() const {
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator(workRoot_, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("job-", 0) != 0 || !entry.is_directory(ec)) continue;
+        const size_t dash = name.find('-', 4);
+        if (dash == std::string::npos || dash == 4) continue;
+        const std::string digits = name.substr(4, dash - 4);
+        if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9) continue;
+        const pid_t owner = static_cast<pid_t>(std::stol(digits));
+        if (owner == getpid() || kill(owner, 0) == 0 || errno != ESRCH) continue;
+        fs::remove_all(entry.path(), ec);
+    }
+}
+
 ChildOutcome Verifier::run(const std::string& replay) const {
     ChildOutcome outcome;
     std::error_code ec;
-    std::string folderTemplate = (fs::path(workRoot_) / "job-XXXXXX").string();
+    // The server's pid in the name lets a later run tell a dead server's
+    // folder from a live one's (several may share the work root).
+    std::string folderTemplate =
+        (fs::path(workRoot_) / ("job-" + std::to_string(getpid()) + "-XXXXXX")).string();
     if (!mkdtemp(folderTemplate.data())) {
         outcome.failure = std::string("cannot make a working folder: ") + std::strerror(errno);
         return outcome;
@@ -197,7 +215,8 @@ ChildOutcome Verifier::run(const std::string& replay) const {
         const bool cpuSpent = outcome.cpuSeconds + 0.5 >= static_cast<double>(limits_.cpuSeconds);
         outcome.overLimit = WTERMSIG(status) == SIGXCPU || (WTERMSIG(status) == SIGKILL && cpuSpent);
         outcome.failure = std::string("ended by signal ") + std::to_string(WTERMSIG(status));
-        if (WTERMSIG(status) == SIGKILL && !cpuSpent) outcome.started = false;
+        if (WTERMSIG(status) == SIGKILL && !cpuSpent)
+            outcome.started = false, outcome.killedFromOutside = true;
         return outcome;
     }
     // A complete report counts whatever the exit status said after it.

@@ -24,6 +24,10 @@ struct ChildOutcome {
     std::string failure;     // otherwise: what happened to it, for the log
     bool overLimit = false;  // it ran out of CPU or wall time
     double cpuSeconds = 0;   // the child's user + system time
+    // Not started because something outside killed it (an operator, the OOM
+    // killer): unlike a failed fork, this can be the replay's doing too (one
+    // that swells until the machine kills it), so it counts as an attempt.
+    bool killedFromOutside = false;
 };
 
 class Verifier {
@@ -35,6 +39,9 @@ public:
           limits_(limits) {}
 
     ChildOutcome run(const std::string& replay) const;
+    // Removes the working folders that servers killed outright left in the
+    // work root (their children's replays); those of live servers stay.
+    void sweepLeftovers() const;
 
     // How children are kept off the network on this machine, for the log:
     // "network namespace" where the kernel lets us make one, else "seccomp".

@@ -33,6 +33,7 @@ VerifierPool::~VerifierPool() {
 }
 
 void VerifierPool::start() {
+    verifier_.sweepLeftovers();
     // Worker names tell servers apart on a shared database and runs of one
     // server apart after a restart: a lease of a dead run is never this one's.
     std::string run(6, '\0');
@@ -92,8 +93,9 @@ bool VerifierPool::runOne(const std::string& worker) {
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (!outcome.started) {
         // Not the replay's fault as far as anyone can tell (no fork, a full
-        // disk): hand the job back for another try.
-        store_.releaseJob(job->id, worker);
+        // disk, a kill from outside): hand the job back for another try. A
+        // job killed every time is given up after kMaxAttempts.
+        store_.releaseJob(job->id, worker, outcome.killedFromOutside);
         metrics_.verification("failed", outcome.cpuSeconds, wall);
         Log::error("verification_failed", {{"id", job->id}, {"detail", outcome.failure}});
         return false;

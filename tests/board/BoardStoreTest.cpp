@@ -142,6 +142,15 @@ TEST_P(BoardStoreTest, ReleasedAndRefusedJobs) {
     job = store_->takeJob("w2", 2001, 2031);
     ASSERT_TRUE(job) << "handed back at once";
     EXPECT_EQ(job->attempts, 0) << "a handed-back job was not an attempt";
+    store_->releaseJob(id, "w2", true);
+    job = store_->takeJob("w3", 2002, 2032);
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->attempts, 1) << "a run cut short from outside was";
+    store_->releaseJob(id, "w2");
+    EXPECT_FALSE(store_->takeJob("w4", 2003, 2033)) << "only the lease's holder hands it back";
+    store_->releaseJob(id, "w3");
+    job = store_->takeJob("w2", 2004, 2034);
+    ASSERT_TRUE(job);
 
     board::Verdict v;
     v.reason = "the game did not end";

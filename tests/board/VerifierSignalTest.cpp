@@ -4,6 +4,8 @@
 // binary, die each way at once.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -27,10 +29,11 @@ TEST(VerifierSignals, ALimitRefusesAKillFromOutsideTriesAgain) {
         const char* body;
         bool theReplays;  // the outcome is the replay's doing (else: tried again)
         bool overLimit;
+        bool killedFromOutside;  // tried again, but only so many times
     } cases[] = {
-        {"killed-from-outside", "kill -9 $$", false, false},
-        {"past-its-cpu-seconds", "while :; do :; done", true, true},
-        {"crashed", "kill -11 $$", true, false},
+        {"killed-from-outside", "kill -9 $$", false, false, true},
+        {"past-its-cpu-seconds", "while :; do :; done", true, true, false},
+        {"crashed", "kill -11 $$", true, false, false},
     };
     for (const Case& c : cases) {
         board::VerifierLimits limits;
@@ -41,7 +44,28 @@ TEST(VerifierSignals, ALimitRefusesAKillFromOutsideTriesAgain) {
         EXPECT_FALSE(outcome.ran) << c.name;
         EXPECT_EQ(outcome.started, c.theReplays) << c.name << ": " << outcome.failure;
         EXPECT_EQ(outcome.overLimit, c.overLimit) << c.name << ": " << outcome.failure;
+        EXPECT_EQ(outcome.killedFromOutside, c.killedFromOutside) << c.name;
     }
+}
+
+TEST(VerifierSignals, ADeadServersWorkingFoldersAreSweptAndALiveOnesKept) {
+    const std::filesystem::path root = boardtest::scratchFolder() / "work";
+    const pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    ASSERT_GT(gone, 0);
+    waitpid(gone, nullptr, 0);  // a pid nobody holds now
+    const std::string dead = "job-" + std::to_string(gone) + "-abc123";
+    const std::string live = "job-" + std::to_string(getpid()) + "-abc123";
+    const std::string parent = "job-" + std::to_string(getppid()) + "-abc123";
+    for (const std::string& folder :
+         {dead, live, parent, std::string("job-notapid-x"), std::string("kept")}) {
+        std::filesystem::create_directories(root / folder);
+        std::ofstream(root / folder / "game.replay") << "# quillop replay 1\n";
+    }
+    board::Verifier(".", ".", root.string(), {}).sweepLeftovers();
+    EXPECT_FALSE(std::filesystem::exists(root / dead));
+    for (const std::string& folder : {live, parent, std::string("job-notapid-x"), std::string("kept")})
+        EXPECT_TRUE(std::filesystem::exists(root / folder / "game.replay")) << folder;
 }
 
 }  // namespace

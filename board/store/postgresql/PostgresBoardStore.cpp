@@ -245,14 +245,14 @@ bool PostgresBoardStore::finishJob(const std::string& id, const std::string& wor
     });
 }
 
-void PostgresBoardStore::releaseJob(const std::string& id, const std::string& worker) {
+void PostgresBoardStore::releaseJob(const std::string& id, const std::string& worker, bool counted) {
     transact([&](PgConnection& c, bool) {
-        // Not counted as an attempt: the job never ran to an end.
+        // Taking the job counted it; an uncounted release takes that back.
         c.exec(
-            "UPDATE submissions SET lease_owner = '', lease_until = 0, attempts = attempts - 1 WHERE id = $1 "
-            "AND "
-            "status = 'pending' AND lease_owner = $2",
-            {id, worker});
+            "UPDATE submissions SET lease_owner = '', lease_until = 0, attempts = attempts - $3 WHERE id = "
+            "$1 "
+            "AND status = 'pending' AND lease_owner = $2",
+            {id, worker, counted ? 0 : 1});
         return 0;
     });
 }

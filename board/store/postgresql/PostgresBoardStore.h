@@ -41,7 +41,7 @@ public:
 
     std::optional<Job> takeJob(const std::string& worker, int64_t now, int64_t leaseUntil) override;
     bool finishJob(const std::string& id, const std::string& worker, const Verdict& verdict) override;
-    void releaseJob(const std::string& id, const std::string& worker) override;
+    void releaseJob(const std::string& id, const std::string& worker, bool counted) override;
     int64_t queueLength() override;
 
     std::vector<Entry> top(const std::string& board, int limit) override;

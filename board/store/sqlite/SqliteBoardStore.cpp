@@ -284,13 +284,13 @@ bool SqliteBoardStore::finishJob(const std::string& id, const std::string& worke
     return true;
 }
 
-void SqliteBoardStore::releaseJob(const std::string& id, const std::string& worker) {
+void SqliteBoardStore::releaseJob(const std::string& id, const std::string& worker, bool counted) {
     std::lock_guard lock(mutex_);
-    // Not counted as an attempt: the job never ran to an end.
+    // Taking the job counted it; an uncounted release takes that back.
     SqliteStatement q(db_,
-                      "UPDATE submissions SET lease_owner = '', lease_until = 0, attempts = attempts - 1 "
+                      "UPDATE submissions SET lease_owner = '', lease_until = 0, attempts = attempts - ? "
                       "WHERE id = ? AND status = 'pending' AND lease_owner = ?");
-    q.bind(id).bind(worker).run();
+    q.bind(int64_t{counted ? 0 : 1}).bind(id).bind(worker).run();
 }
 
 int64_t SqliteBoardStore::queueLength() {
