@@ -77,6 +77,9 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<board::BoardStore> store = board::openBoardStore(options.db, error);
     if (!store) return fail(error);
+    store->setEvents([](const std::string& event, const std::string& detail) {
+        board::Log::warn(event, {{"detail", detail}});
+    });
     if (options.keyFile.empty())
         options.keyFile = isUrl(options.db) || options.db == ":memory:" ? "board.key" : options.db + ".key";
     std::optional<board::TicketSigner> signer = board::TicketSigner::open(options.keyFile, error);
@@ -84,8 +87,8 @@ int main(int argc, char** argv) {
 
     const fs::path workParent =
         options.workDir.empty() ? fs::temp_directory_path(ec) : fs::path(options.workDir);
-    std::string workRoot = (workParent / "quillop-board-XXXXXX").string();
-    if (!mkdtemp(workRoot.data())) return fail("cannot make a working folder in " + workParent.string());
+    const std::string workRoot = board::Verifier::makeWorkRoot(workParent.string(), error);
+    if (workRoot.empty()) return fail(error);
     const int verifiers = options.verifiers > 0
                               ? options.verifiers
                               : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));

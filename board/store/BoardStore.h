@@ -27,6 +27,7 @@
 //   first ranks higher. Ranks are competition ranks (equal scores share one:
 //   1, 2, 2, 4), exact, counted through an index.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -135,6 +136,10 @@ public:
 
     // "sqlite" or "postgresql", for the log.
     virtual std::string backendName() const = 0;
+    // Where the store tells of trouble it rode out (a database connection
+    // lost and found again): `event` a log event's name, `detail` no secret.
+    using Events = std::function<void(const std::string& event, const std::string& detail)>;
+    void setEvents(Events events) { events_ = std::move(events); }
     // The schema version after the migrations ran.
     virtual int schemaVersion() = 0;
 
@@ -161,6 +166,14 @@ public:
     virtual std::optional<Standing> standing(const std::string& board, int64_t playerId, int around) = 0;
     // Only accepted games have replays to give back.
     virtual std::optional<StoredReplay> replay(const std::string& id) = 0;
+
+protected:
+    void tell(const std::string& event, const std::string& detail) const {
+        if (events_) events_(event, detail);
+    }
+
+private:
+    Events events_;
 };
 
 // "postgresql://..." or "postgres://..." opens PostgreSQL (where built in);

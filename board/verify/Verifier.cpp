@@ -85,19 +85,28 @@ std::string Verifier::isolation() {
     return answer;
 }
 
-void Verifier::sweepLeftovers() const {
+std::string Verifier::makeWorkRoot(const std::string& parent, std::string& error) {
+    // The server's pid in the name tells a dead server's folder from a live
+    // one's: several servers may share the parent.
+    const std::string prefix = "quillop-board-";
     std::error_code ec;
-    for (const fs::directory_entry& entry : fs::directory_iterator(workRoot_, ec)) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(parent, ec)) {
         const std::string name = entry.path().filename().string();
-        if (name.rfind("job-", 0) != 0 || !entry.is_directory(ec)) continue;
-        const size_t dash = name.find('-', 4);
-        if (dash == std::string::npos || dash == 4) continue;
-        const std::string digits = name.substr(4, dash - 4);
-        if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9) continue;
+        if (name.rfind(prefix, 0) != 0 || !entry.is_directory(ec)) continue;
+        const size_t from = prefix.size(), dash = name.find('-', from);
+        if (dash == std::string::npos || dash == from || dash - from > 9) continue;
+        const std::string digits = name.substr(from, dash - from);
+        if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
         const pid_t owner = static_cast<pid_t>(std::stol(digits));
         if (owner == getpid() || kill(owner, 0) == 0 || errno != ESRCH) continue;
         fs::remove_all(entry.path(), ec);
     }
+    std::string root = (fs::path(parent) / (prefix + std::to_string(getpid()) + "-XXXXXX")).string();
+    if (!mkdtemp(root.data())) {
+        error = "cannot make a working folder in " + parent + ": " + std::strerror(errno);
+        return "";
+    }
+    return root;
 }
 
 ChildOutcome Verifier::run(const std::string& replay) const {

@@ -39,9 +39,11 @@ public:
           limits_(limits) {}
 
     ChildOutcome run(const std::string& replay) const;
-    // Removes the working folders that servers killed outright left in the
-    // work root (their children's replays); those of live servers stay.
-    void sweepLeftovers() const;
+    // The working folder of a server's run, `quillop-board-PID-XXXXXX` in
+    // `parent`, made after removing those that servers killed outright left
+    // there (their children's replays); live servers' folders stay. Empty,
+    // with `error` set, when none can be made.
+    static std::string makeWorkRoot(const std::string& parent, std::string& error);
 
     // How children are kept off the network on this machine, for the log:
     // "network namespace" where the kernel lets us make one, else "seccomp".

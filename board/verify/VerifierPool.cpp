@@ -33,7 +33,6 @@ VerifierPool::~VerifierPool() {
 }
 
 void VerifierPool::start() {
-    verifier_.sweepLeftovers();
     // Worker names tell servers apart on a shared database and runs of one
     // server apart after a restart: a lease of a dead run is never this one's.
     std::string run(6, '\0');

@@ -111,6 +111,8 @@ TEST_F(PostgresStoreTest, ARestartOfTheDatabaseLosesNothingAnswered) {
     std::optional<board::Job> job = store_->takeJob("w", 2000, 2030);
     ASSERT_TRUE(job);
     ASSERT_TRUE(store_->finishJob(job->id, "w", accepted(700)));
+    std::vector<std::string> told;
+    store_->setEvents([&told](const std::string& event, const std::string&) { told.push_back(event); });
 
     const std::string restart = std::string(as ? as : "") + " " + bin + "/pg_ctl -D " + dir +
                                 "/data -m immediate -w -l " + dir + "/server.log restart >/dev/null";
@@ -122,6 +124,8 @@ TEST_F(PostgresStoreTest, ARestartOfTheDatabaseLosesNothingAnswered) {
     EXPECT_EQ(store_->addSubmission(submission(p, "n2", "r")), board::AddOutcome::Added);
     EXPECT_EQ(store_->addSubmission(submission(p, "n1", "r")), board::AddOutcome::TicketUsed);
     EXPECT_EQ(store_->queueLength(), 1);
+    EXPECT_EQ(told, (std::vector<std::string>{"database_connection_lost", "database_reconnected"}))
+        << "the operator hears of the outage once, and of its end";
 }
 
 // With tens of thousands of entries, every board query and the queue's take

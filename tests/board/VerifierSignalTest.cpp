@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "board/verify/Verifier.h"
 #include "tests/board/StoreTargets.h"
@@ -48,24 +49,30 @@ TEST(VerifierSignals, ALimitRefusesAKillFromOutsideTriesAgain) {
     }
 }
 
-TEST(VerifierSignals, ADeadServersWorkingFoldersAreSweptAndALiveOnesKept) {
-    const std::filesystem::path root = boardtest::scratchFolder() / "work";
+TEST(VerifierSignals, ADeadServersWorkingFolderIsSweptAndALiveOnesKept) {
+    const std::filesystem::path parent = boardtest::scratchFolder() / "work";
     const pid_t gone = fork();
     if (gone == 0) _exit(0);
     ASSERT_GT(gone, 0);
     waitpid(gone, nullptr, 0);  // a pid nobody holds now
-    const std::string dead = "job-" + std::to_string(gone) + "-abc123";
-    const std::string live = "job-" + std::to_string(getpid()) + "-abc123";
-    const std::string parent = "job-" + std::to_string(getppid()) + "-abc123";
-    for (const std::string& folder :
-         {dead, live, parent, std::string("job-notapid-x"), std::string("kept")}) {
-        std::filesystem::create_directories(root / folder);
-        std::ofstream(root / folder / "game.replay") << "# quillop replay 1\n";
-    }
-    board::Verifier(".", ".", root.string(), {}).sweepLeftovers();
-    EXPECT_FALSE(std::filesystem::exists(root / dead));
-    for (const std::string& folder : {live, parent, std::string("job-notapid-x"), std::string("kept")})
-        EXPECT_TRUE(std::filesystem::exists(root / folder / "game.replay")) << folder;
+    const std::string dead = "quillop-board-" + std::to_string(gone) + "-abc123";
+    const std::vector<std::string> kept = {"quillop-board-" + std::to_string(getpid()) + "-abc123",
+                                           "quillop-board-" + std::to_string(getppid()) + "-abc123",
+                                           "quillop-board-abc123", "kept"};
+    for (const std::string& folder : kept) std::filesystem::create_directories(parent / folder / "job-x");
+    std::filesystem::create_directories(parent / dead / "job-x");
+    std::ofstream(parent / dead / "job-x" / "game.replay") << "# quillop replay 1\n";
+
+    std::string error;
+    const std::string root = board::Verifier::makeWorkRoot(parent.string(), error);
+    ASSERT_FALSE(root.empty()) << error;
+    EXPECT_TRUE(std::filesystem::is_directory(root));
+    EXPECT_FALSE(std::filesystem::exists(parent / dead));
+    for (const std::string& folder : kept)
+        EXPECT_TRUE(std::filesystem::exists(parent / folder / "job-x")) << folder;
+
+    EXPECT_TRUE(board::Verifier::makeWorkRoot((parent / "missing").string(), error).empty());
+    EXPECT_NE(error.find("missing"), std::string::npos) << error;
 }
 
 }  // namespace

@@ -38,6 +38,7 @@ auto PostgresBoardStore::transact(Body&& body, bool againOnConflict) {
                                              std::chrono::duration<double>(options_.retrySeconds));
     auto pause = std::chrono::milliseconds(20);
     bool retried = false;
+    std::optional<Clock::time_point> lostAt;
     for (;;) {
         try {
             PgPool::Lease conn = pool_.acquire();
@@ -45,6 +46,13 @@ auto PostgresBoardStore::transact(Body&& body, bool againOnConflict) {
                 conn->exec("BEGIN");
                 auto result = body(*conn, retried);
                 conn->exec("COMMIT");
+                if (lostAt)
+                    tell("database_reconnected",
+                         "after " +
+                             std::to_string(
+                                 std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - *lostAt)
+                                     .count()) +
+                             " ms");
                 return result;
             } catch (...) {
                 if (conn->usable()) {
@@ -59,7 +67,13 @@ auto PostgresBoardStore::transact(Body&& body, bool againOnConflict) {
             const bool conflict = againOnConflict && e.sqlState() == "23505";
             if ((!e.retryable() && !conflict) || Clock::now() + pause > deadline) throw;
             // One lost connection means the others went with it.
-            if (e.connectionLost()) pool_.dropIdle();
+            if (e.connectionLost()) {
+                pool_.dropIdle();
+                if (!lostAt) {
+                    lostAt = Clock::now();
+                    tell("database_connection_lost", e.what());
+                }
+            }
         }
         // Past a restart's first moments the server answers again within a
         // second or two; the pause grows so a long outage is not hammered.
