@@ -22,6 +22,7 @@
 #include "platform/desktop/ScriptedSdlEvents.h"
 #include "platform/desktop/SdlInput.h"
 #include "platform/headless/FrameDriver.h"
+#include "platform/headless/UrlOpener.h"
 
 namespace platform {
 
@@ -69,6 +70,8 @@ public:
             driver_.reset();
             options_.replayPath.clear();
             options_.watch.clear();
+            // The player's own taps again: their links open.
+            installDesktopUrlOpener(false);
             options_ = withReplaysKept(options_);
             driver_ = std::make_unique<FrameDriver>(options_);
             if (int code = startDriver(GlWindow::Config{}.title)) return code;
