@@ -11,9 +11,17 @@
 #include "engine/FrameInterval.h"
 #include "engine/base/Clock.h"
 #include "engine/input/EventDispatcher.h"
+#include "engine/scene/Label.h"
 #include "engine/scene/Node.h"
+#include "engine/scene/Sprite.h"
 #include "engine/store/KeyValueStore.h"
+#include "menu/MenuBox.h"
+#include "menu/MenuBox_Settings.h"
+#include "menu/MenuButtons.h"
+#include "menu/NameKeyboard.h"
+#include "menu/WorldScoresRow.h"
 #include "platform/headless/FrameDriver.h"
+#include "scenes/front/HomeScene.h"
 #include "tests/engine/store/TempFolderTest.h"
 
 namespace {
@@ -211,6 +219,82 @@ TEST_F(FrameDriverTest, AResumedSessionKeepsTheBoardsTextAndTakesNoTicketWhileCa
     const auto& entries = eng::KeyValueStore::getInstance()->entries();
     ASSERT_EQ(entries.count(WorldBoard::kNameKey), 1u);
     EXPECT_EQ(std::get<std::string>(entries.at(WorldBoard::kNameKey)), "Ann");
+    driver->finish();
+    WorldBoard::resetForTesting();
+}
+
+// A player with no keyboard: into the settings, the switch, and a name
+// tapped in on the keys, one of them typed on a keyboard beside them. The
+// places of the keys are read from a first run that opens the prompt; the
+// second run is the script alone.
+TEST_F(FrameDriverTest, ANameIsTappedInOnTheKeysOfThePrompt) {
+    auto fmt = [](eng::Vec2 p) { return std::to_string(p.x) + " " + std::to_string(p.y); };
+    std::map<std::string, eng::Vec2> at;
+    {
+        auto driver = started(headless(10));
+        ASSERT_TRUE(driver);
+        runToEnd(*driver);
+        auto* home = dynamic_cast<HomeScene*>(eng::Director::getInstance()->getRunningScene());
+        ASSERT_NE(home, nullptr);
+        at["gear"] = home->getButtons()->getButton(MenuButtons::ButtonSettings)->getPosition();
+        home->getMenuBox()->show();
+        home->getMenuBox()->setActiveUndermenu(MenuBox::TabSettings);
+        WorldScoresRow* row = home->getMenuBox()->getSettings()->getWorldScoresRow();
+        at["switch"] = row->getSwitch()->getPosition() - eng::Vec2{4, 0};
+        row->touchBegan(at["switch"]);
+        row->touchEnded(at["switch"]);
+        ASSERT_NE(row->getKeyboard(), nullptr);
+        for (const char* key : {"A", "N", "-", "7", "8", "del", "OK"})
+            at[key] = row->getKeyboard()->centreOf(key);
+        at["ball"] = home->getMenuBox()->getSettings()->getBall(0)->getPosition();
+        driver->finish();
+        WorldBoard::resetForTesting();
+    }
+    std::string script = "10 tap " + fmt(at["gear"]) + "\n40 tap " + fmt(at["switch"]) + "\n";
+    int frame = 60;
+    auto tap = [&](const char* key) { script += std::to_string(frame += 4) + " tap " + fmt(at[key]) + "\n"; };
+    // Too short a name first: refused, and the keys stay up.
+    for (const char* key : {"A", "N", "OK"}) tap(key);
+    const int refused = frame + 2;
+    frame += 4;
+    script += std::to_string(frame) + " key-pressed N\n";
+    script += std::to_string(++frame) + " key-released N\n";
+    // A drag over the sound slider behind the veil moves nothing.
+    script += std::to_string(++frame) + " touch-began " + fmt(at["ball"]) + "\n";
+    script += std::to_string(++frame) + " touch-moved " + fmt(at["ball"] - eng::Vec2{40, 0}) + "\n";
+    script += std::to_string(++frame) + " touch-ended " + fmt(at["ball"] - eng::Vec2{40, 0}) + "\n";
+    for (const char* key : {"-", "7", "8", "del"}) tap(key);
+    const int beforeOk = frame + 2;
+    tap("OK");
+
+    platform::Options o = headless(static_cast<uint64_t>(frame + 10));
+    o.inputPath = write("name.txt", script);
+    auto driver = started(o);
+    ASSERT_TRUE(driver);
+    WorldScoresRow* row = nullptr;
+    eng::Sprite* ball = nullptr;
+    float ballX = 0;
+    while (!driver->finished()) {
+        driver->frame(eng::kFrameInterval);
+        if (static_cast<int>(driver->frameIndex()) == refused) {
+            auto* home = dynamic_cast<HomeScene*>(eng::Director::getInstance()->getRunningScene());
+            ASSERT_NE(home, nullptr);
+            row = home->getMenuBox()->getSettings()->getWorldScoresRow();
+            ASSERT_TRUE(row->isAskingForName());
+            EXPECT_EQ(row->getKeyboard()->getHintLine()->getString(), "a name needs at least 3 characters");
+            ball = home->getMenuBox()->getSettings()->getBall(0);
+            ballX = ball->getPositionX();
+        }
+        if (static_cast<int>(driver->frameIndex()) == beforeOk) {
+            EXPECT_EQ(row->getKeyboard()->getNameLine()->getString(), "ANN-7_");
+        }
+    }
+    ASSERT_NE(row, nullptr);
+    EXPECT_FALSE(row->isAskingForName());
+    EXPECT_FALSE(row->getKeyboard()->isShown());
+    EXPECT_TRUE(WorldBoard::get().isOn());
+    EXPECT_EQ(WorldBoard::get().name(), "ANN-7");
+    EXPECT_EQ(ball->getPositionX(), ballX);
     driver->finish();
     WorldBoard::resetForTesting();
 }
