@@ -103,6 +103,7 @@ NameKeyboard::NameKeyboard(eng::Node* layer, int z, Pressed pressed) : pressed_(
     title_->setAnchorPoint({0.5f, 1});
     title_->setPosition(ox + 0.5f * W, top + lines - m);
     layer->addChild(title_, z);
+    widest_ = W - 4 * m;
     nameLine_ = eng::Label::createWithTTF("_", kFont, 10);
     nameLine_->setPosition(ox + 0.5f * W, top + 0.5f * lines - 0.5f * m);
     layer->addChild(nameLine_, z);
@@ -128,7 +129,15 @@ NameKeyboard::NameKeyboard(eng::Node* layer, int z, Pressed pressed) : pressed_(
 }
 
 void NameKeyboard::show(const std::string& typed, const std::string& problem) {
-    nameLine_->setString(typed + "_");
+    // A name typed on past the rules' length keeps its end in sight, the
+    // line inside the screen.
+    std::string shown = typed;
+    nameLine_->setString(shown + "_");
+    while (!shown.empty() && nameLine_->getBoundingBox().size.width > widest_) {
+        shown.erase(0, 1);
+        while (!shown.empty() && (static_cast<unsigned char>(shown[0]) & 0xc0) == 0x80) shown.erase(0, 1);
+        nameLine_->setString(".." + shown + "_");
+    }
     hintLine_->setString(problem.empty() ? kHintText : problem);
     hintLine_->setColor(problem.empty() ? kHint : kRefused);
     setShown(true);

@@ -66,6 +66,7 @@ private:
     eng::Label* nameLine_ = nullptr;
     eng::Label* hintLine_ = nullptr;
     std::vector<Key> keys_;
+    float widest_ = 0;
     int down_ = -1;
     bool shown_ = false;
 };

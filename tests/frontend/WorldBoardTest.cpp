@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/BoardName.h"
+#include "common/ScreenMetrics.h"
 #include "common/TouchBox.h"
 #include "common/WorldBoard.h"
 #include "engine/input/KeyCode.h"
@@ -296,6 +297,12 @@ TEST_F(WorldBoardTest, TheNameKeysAreFingertipsAndCancelGivesUp) {
     tap("space");
     tap("C");
     EXPECT_EQ(row.typedName(), "B C");
+    // Typed on past the rules, the line keeps its end on the screen.
+    for (int i = 0; i < 30; ++i) tap("W");
+    const eng::Label* line = keys->getNameLine();
+    EXPECT_LE(line->getBoundingBox().size.width, ScreenMetrics::current().width);
+    EXPECT_EQ(line->getString().substr(0, 2), "..");
+    EXPECT_EQ(line->getString().substr(line->getString().size() - 3), "WW_");
     tap("cancel");
     EXPECT_FALSE(row.isAskingForName());
     EXPECT_FALSE(keys->isShown());
