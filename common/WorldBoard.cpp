@@ -245,14 +245,18 @@ std::optional<uint32_t> WorldBoard::beginGame(bool demo) {
         last_.state = LastGame::LocalOnly;
         return std::nullopt;
     }
-    // A ticket counts once: gone from the store before its game begins.
-    store()->deleteValueForKey(ticketKey(key));
-    store()->flush();
     last_.state = LastGame::Playing;
     last_.ticket = slot.held->ticket;
     last_.mode = modeName(mode);
     last_.board = daily ? "daily" : "all";
     const uint32_t seed = slot.held->seed;
+    // A ticket counts once: gone from the hand before its game begins, and
+    // kept with the game until its replay is.
+    store()->deleteValueForKey(ticketKey(key));
+    const json playing = {
+        {"ticket", last_.ticket}, {"mode", last_.mode}, {"board", last_.board}, {"seed", seed}};
+    store()->setStringForKey(kPlayingKey, playing.dump());
+    store()->flush();
     slot.held.reset();
     eng::setRandomSeed(seed);
     if (startObserver_) startObserver_(seed);
@@ -270,9 +274,38 @@ void WorldBoard::gameRecorded(const std::string& replay, int64_t score) {
                         {"board", last_.board}};
     store()->setIntegerForKey("worldSendCount", next);
     store()->setStringForKey(last_.sendKey, entry.dump());
+    store()->deleteValueForKey(kPlayingKey);
     store()->flush();
     last_.state = LastGame::Waiting;
     sendNextTry_ = 0;
+}
+
+void WorldBoard::gameLeft() {
+    if (last_.state != LastGame::Playing) return;
+    last_ = LastGame{};
+    store()->deleteValueForKey(kPlayingKey);
+    store()->flush();
+}
+
+bool WorldBoard::keptGameMatches(uint32_t seed) const {
+    const json kept = json::parse(store()->getStringForKey(kPlayingKey), nullptr, false);
+    return kept.is_object() && kept.contains("ticket") && kept["ticket"].is_string() &&
+           kept.contains("seed") && kept["seed"].is_number_unsigned() && kept["seed"].get<uint32_t>() == seed;
+}
+
+void WorldBoard::resumeGame(uint32_t seed) {
+    last_ = LastGame{};
+    if (!keptGameMatches(seed)) {
+        // Sent without its ticket it could only be refused; played on, it
+        // is kept here as any game is.
+        last_.state = LastGame::TicketLost;
+        return;
+    }
+    const json kept = json::parse(store()->getStringForKey(kPlayingKey));
+    last_.state = LastGame::Playing;
+    last_.ticket = kept["ticket"].get<std::string>();
+    last_.mode = kept.value("mode", "story");
+    last_.board = kept.value("board", "all");
 }
 
 size_t WorldBoard::waitingSends() const {
@@ -361,6 +394,8 @@ std::string WorldBoard::gameOverLine() const {
             return "World board: no ticket in time, kept here only";
         case LastGame::NotRanked:
             return "World board: ranked games start on level 1, kept here only";
+        case LastGame::TicketLost:
+            return "World board: this game came back without its ticket, kept here only";
         case LastGame::Waiting:
             return "World board: waiting";
         case LastGame::Sent:

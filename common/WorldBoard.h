@@ -29,6 +29,9 @@ public:
     static constexpr const char* kPlayerKeyKey = "worldPlayerKey";
     static constexpr const char* kAddressKey = "worldBoardAddress";
     static constexpr const char* kSendPrefix = "worldSend_";
+    // The ticket of the game in play, kept until its send is: a game kept
+    // when the page was killed and resumed later is still sent on it.
+    static constexpr const char* kPlayingKey = "worldPlaying";
 
     bool isOn() const;
     std::string name() const;
@@ -68,6 +71,15 @@ public:
     // once (a kill loses nothing) and sent when the board can be reached.
     void gameRecorded(const std::string& replay, int64_t score);
     bool gameInProgress() const { return last_.state == LastGame::Playing; }
+    // A board game left before its end: nothing to send, its ticket spent.
+    void gameLeft();
+    // A kept game started on a board ticket (its replay begins in the game
+    // on that seed) goes on after a restart: true when the ticket it was
+    // played on is still kept.
+    bool keptGameMatches(uint32_t seed) const;
+    // That game caught up again: sent at its end like any other, or, when
+    // its ticket was not kept, said so on the game-over line.
+    void resumeGame(uint32_t seed);
     // One line for the game-over screen; "" when the game had nothing to do
     // with the board.
     std::string gameOverLine() const;
@@ -123,7 +135,17 @@ private:
         int64_t pause = 0;
     };
     struct LastGame {
-        enum State { None, LocalOnly, NotRanked, Playing, Waiting, Sent, Accepted, Refused } state = None;
+        enum State {
+            None,
+            LocalOnly,
+            NotRanked,
+            TicketLost,
+            Playing,
+            Waiting,
+            Sent,
+            Accepted,
+            Refused
+        } state = None;
         std::string ticket, mode, board, sendKey, id, reason;
         int polls = 0;
         int64_t nextPoll = 0;

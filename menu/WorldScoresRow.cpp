@@ -9,16 +9,20 @@
 #include "engine/input/KeyCode.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Sprite.h"
+#include "menu/NameKeyboard.h"
 
 namespace {
 
 constexpr const char* kFont = "Fonts/Jellee-Roman.ttf";
 constexpr int kZ = 33;
+// Over the whole menu box and its tabs.
+constexpr int kKeyboardZ = 40;
 constexpr size_t kLongestTyped = 64;
 
 }  // namespace
 
-WorldScoresRow::WorldScoresRow(eng::Node* layer, float left, float right, float row, float line) {
+WorldScoresRow::WorldScoresRow(eng::Node* layer, float left, float right, float row, float line)
+    : layer_(layer) {
     caption_ = eng::Label::createWithTTF("World scores", kFont, 7);
     caption_->setAnchorPoint({0, 1});
     caption_->setPosition(left, row);
@@ -36,12 +40,18 @@ WorldScoresRow::WorldScoresRow(eng::Node* layer, float left, float right, float 
     layer->addChild(line_, kZ);
 
     auto* keys = eng::EventListenerKeyboard::create();
-    keys->onKeyPressed = [this](eng::KeyCode key, eng::Event*) { keyPressed(static_cast<int>(key)); };
+    // A key that went into the name goes no further: P typed in the pause
+    // menu is a letter, not the end of the pause.
+    keys->onKeyPressed = [this](eng::KeyCode key, eng::Event* e) {
+        if (keyPressed(static_cast<int>(key))) e->stopPropagation();
+    };
     eng::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys,
                                                                                                caption_);
     refresh();
     hide();
 }
+
+WorldScoresRow::~WorldScoresRow() = default;
 
 void WorldScoresRow::show() {
     visible_ = true;
@@ -53,7 +63,7 @@ void WorldScoresRow::show() {
 
 void WorldScoresRow::hide() {
     visible_ = false;
-    asking_ = false;
+    stopAsking();
     caption_->setVisible(false);
     switch_->setVisible(false);
     line_->setVisible(false);
@@ -79,6 +89,47 @@ void WorldScoresRow::refresh() {
         text = "Off: nothing is sent";
     }
     line_->setString(text);
+    if (keyboard_ && asking_) keyboard_->show(typed_, problem_);
+}
+
+void WorldScoresRow::ask() {
+    asking_ = true;
+    typed_.clear();
+    problem_.clear();
+    // Made at the first prompt only, so a player who never asks for one
+    // carries no hidden keys in the scene.
+    if (!keyboard_) {
+        keyboard_ = std::make_unique<NameKeyboard>(
+            layer_, kKeyboardZ, [this](NameKeyboard::Action action, const std::string& text) {
+                switch (action) {
+                    case NameKeyboard::Action::Text:
+                        textTyped(text);
+                        break;
+                    case NameKeyboard::Action::Delete:
+                        deleteLast();
+                        break;
+                    case NameKeyboard::Action::Cancel:
+                        stopAsking();
+                        break;
+                    case NameKeyboard::Action::Ok:
+                        keepName();
+                        break;
+                }
+                refresh();
+            });
+    }
+}
+
+void WorldScoresRow::stopAsking() {
+    asking_ = false;
+    if (keyboard_) keyboard_->hide();
+}
+
+void WorldScoresRow::deleteLast() {
+    // Whole characters, not bytes of one.
+    while (!typed_.empty() && (static_cast<unsigned char>(typed_.back()) & 0xc0) == 0x80) typed_.pop_back();
+    if (!typed_.empty()) typed_.pop_back();
+    problem_.clear();
 }
 
 void WorldScoresRow::touchBegan(eng::Vec2 p) {
@@ -91,7 +142,7 @@ void WorldScoresRow::touchEnded(eng::Vec2 p) {
     if (!released) return;
     WorldBoard& board = WorldBoard::get();
     if (asking_) {
-        asking_ = false;
+        stopAsking();
     } else if (board.isOn()) {
         board.turnOff();
     } else if (!board.name().empty()) {
@@ -99,9 +150,7 @@ void WorldScoresRow::touchEnded(eng::Vec2 p) {
         std::string why;
         if (!board.turnOn(board.name(), why)) problem_ = why;
     } else {
-        asking_ = true;
-        typed_.clear();
-        problem_.clear();
+        ask();
     }
     refresh();
 }
@@ -109,7 +158,7 @@ void WorldScoresRow::touchEnded(eng::Vec2 p) {
 void WorldScoresRow::keepName() {
     std::string why;
     if (WorldBoard::get().turnOn(typed_, why)) {
-        asking_ = false;
+        stopAsking();
         problem_.clear();
     } else {
         problem_ = why;
@@ -123,12 +172,9 @@ bool WorldScoresRow::keyPressed(int code) {
     if (key == eng::KeyCode::Enter) {
         keepName();
     } else if (key == eng::KeyCode::Escape) {
-        asking_ = false;
+        stopAsking();
     } else if (key == eng::KeyCode::Backspace) {
-        // Whole characters, not bytes of one.
-        while (!typed_.empty() && (static_cast<unsigned char>(typed_.back()) & 0xc0) == 0x80)
-            typed_.pop_back();
-        if (!typed_.empty()) typed_.pop_back();
+        deleteLast();
     } else if (key == eng::KeyCode::Space) {
         textTyped(" ");
         return true;

@@ -181,6 +181,10 @@ bool FrameDriver::catchUp(uint64_t most) {
     if (frame_ < resumeFrames_ && !finished()) return false;
     if (input_ && frame_ == resumeFrames_) input_->deliver(frame_);
     if (!replaying_) WorldBoard::get().setSuspended(false);
+    if (resumedBoardGame_) {
+        resumedBoardGame_ = false;
+        WorldBoard::get().resumeGame(replayStart_->seed);
+    }
     return true;
 }
 

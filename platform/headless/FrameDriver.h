@@ -120,6 +120,8 @@ private:
     // would not reseed where the ticket did.
     std::string boardReplay_;
     bool gameWasBoard_ = false;
+    // A kept board game is catching up: its board side goes on at the end.
+    bool resumedBoardGame_ = false;
     // While watching: where its frames count from, where they end, and what
     // the run had before (its input and the player's records).
     uint64_t watchStart_ = 0;

@@ -32,6 +32,18 @@ bool FrameDriver::startWorldBoard(std::string& error) {
     }
     // A kept game catching up takes no ticket: its game was seeded already.
     board.setSuspended(replaying_ || resumeFrames_ > 0);
+    // A kept board game (the only kind whose replay begins in the game) is
+    // recorded again from its first frame as it catches up, so that its
+    // end sends the whole game, as if it had never been away.
+    resumedBoardGame_ =
+        resumeFrames_ > 0 && !replaying_ && replayStart_ && replayStart_->scene == "game" && board.isOn();
+    if (resumedBoardGame_ && board.keptGameMatches(replayStart_->seed)) {
+        boardRecorder_ = std::make_unique<ReplayRecorder>(*replayStart_);
+        boardStart_ = 0;
+        boardEndAt_.reset();
+        boardReplay_.clear();
+        gameWasBoard_ = true;
+    }
     board.setGameStartObserver([this](uint32_t seed) { startBoardGame(seed); });
     // Where --watch could not be fetched before the start (the page), the
     // game is fetched now and played when it comes.
@@ -128,6 +140,7 @@ void FrameDriver::noteBoardGameEnd(bool finishing) {
         } else if (scene != "GameScene" && !scene.empty()) {
             // Left for home in the middle: nothing to send.
             boardRecorder_.reset();
+            WorldBoard::get().gameLeft();
             return;
         }
     }

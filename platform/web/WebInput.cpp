@@ -56,9 +56,19 @@ void WebInput::cancelTouches() {
     mouseDown_ = false;
 }
 
+void WebInput::setPlayerInput(bool on) {
+    if (on == playerInput_) return;
+    if (!on) cancelTouches();
+    playerInput_ = on;
+}
+
 EM_BOOL WebInput::onTouch(int type, const EmscriptenTouchEvent* e, void* user) {
     auto* self = static_cast<WebInput*>(user);
     if (type == EMSCRIPTEN_EVENT_TOUCHSTART && self->hooks_.userGesture) self->hooks_.userGesture();
+    if (!self->playerInput_) {
+        if (type == EMSCRIPTEN_EVENT_TOUCHSTART && self->hooks_.leaveWatching) self->hooks_.leaveWatching();
+        return EM_TRUE;
+    }
     for (int i = 0; i < e->numTouches; ++i) {
         const EmscriptenTouchPoint& t = e->touches[i];
         if (!t.isChanged) continue;
@@ -102,6 +112,10 @@ EM_BOOL WebInput::onMouse(int type, const EmscriptenMouseEvent* e, void* user) {
         case EMSCRIPTEN_EVENT_MOUSEDOWN:
             if (e->button != 0 || self->mouseDown_) return EM_FALSE;
             if (self->hooks_.userGesture) self->hooks_.userGesture();
+            if (!self->playerInput_) {
+                if (self->hooks_.leaveWatching) self->hooks_.leaveWatching();
+                return EM_TRUE;
+            }
             self->mouseDown_ = true;
             self->touchLast_[0] = p;
             dispatcher().dispatchTouchBegan(0, p);
@@ -166,6 +180,11 @@ EM_BOOL WebInput::onKey(int type, const EmscriptenKeyboardEvent* e, void* user) 
         return EM_TRUE;
     }
     if (e->repeat) return EM_TRUE;
+    if (!self->playerInput_) {
+        if (down && (code == KeyCode::Escape || code == KeyCode::P) && self->hooks_.leaveWatching)
+            self->hooks_.leaveWatching();
+        return EM_TRUE;
+    }
     dispatcher().dispatchKey(code, down);
     // Tab and the arrows would move the page's focus or scroll it.
     return EM_TRUE;

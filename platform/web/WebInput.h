@@ -22,6 +22,9 @@ public:
         // start only then), and F11.
         std::function<void()> userGesture;
         std::function<void()> toggleFullscreen;
+        // While the player's input is off (a board game being watched), a
+        // press, a touch, Escape or P: the watcher wants to stop watching.
+        std::function<void()> leaveWatching;
     };
 
     explicit WebInput(Hooks hooks) : hooks_(std::move(hooks)) {}
@@ -41,6 +44,9 @@ public:
     }
     // Ends every live touch (the page was hidden mid-drag).
     void cancelTouches();
+    // Off while a board game is watched: its own input plays it, and the
+    // page's hands only end the watching, as on the desktop.
+    void setPlayerInput(bool on);
 
     // A DOM KeyboardEvent.code ("KeyP", "Escape", "F11"...) as an engine key.
     static eng::KeyCode mapKey(const char* code);
@@ -56,6 +62,7 @@ private:
     float pixelScale_ = 1.f;
     double canvasLeft_ = 0, canvasTop_ = 0;
     bool mouseDown_ = false;
+    bool playerInput_ = true;
     std::map<int, int> fingers_;  // DOM touch identifier -> touch id (the mouse is 0)
     std::map<int, eng::Vec2> touchLast_;
     int nextTouchId_ = 1;

@@ -182,8 +182,9 @@ public:
     // The player's hands and the page's lifecycle reach the game from here
     // on; not while a kept game catches up, whose own input is replayed.
     void listen() {
-        input_ = std::make_unique<WebInput>(
-            WebInput::Hooks{[] { WebAudioOutput::userGesture(); }, [] { webToggleFullscreen(); }});
+        input_ = std::make_unique<WebInput>(WebInput::Hooks{[] { WebAudioOutput::userGesture(); },
+                                                            [] { webToggleFullscreen(); },
+                                                            [this] { leaveWatching(); }});
         input_->setPixelScale(pixelScale_);
         input_->setCanvasOrigin(canvasLeft_, canvasTop_);
         input_->attach(kCanvas);
@@ -224,7 +225,12 @@ public:
     // Android's Back in a game: the pause menu, as Escape opens it, instead
     // of leaving the page. False where there is no game to pause.
     bool back() {
-        if (catchingUp_ || !driver_.gameState()) return false;
+        if (catchingUp_) return false;
+        if (driver_.isWatching()) {
+            leaveWatching();
+            return true;
+        }
+        if (!driver_.gameState()) return false;
         auto& d = *eng::Director::getInstance()->getEventDispatcher();
         d.dispatchKey(eng::KeyCode::Escape, true);
         d.dispatchKey(eng::KeyCode::Escape, false);
@@ -232,6 +238,11 @@ public:
     }
 
 private:
+    // A watched board game goes back to the world page it was chosen from.
+    void leaveWatching() {
+        if (driver_.isWatching()) driver_.endWatching();
+    }
+
     // ---- The game kept for the next visit ----
     // A hidden tab may be killed without a word. A game in progress is kept
     // as the replay of this visit so far (js/quillop-resume.js), ending on
@@ -246,8 +257,10 @@ private:
         }
     }
 
-    // A game the player could go on with: not the demo, not over.
+    // A game the player could go on with: not the demo, not over, not
+    // somebody else's game being watched.
     bool gameInProgress() const {
+        if (driver_.isWatching()) return false;
         const std::optional<nlohmann::json> game = driver_.gameState();
         return game && !game->value("auto", false) && !game->value("heroDead", false);
     }
@@ -418,7 +431,8 @@ private:
         auto* director = eng::Director::getInstance();
         if (catchingUp_ && !catchUp()) return true;
         const bool resized = layOut(false);
-        if (!background_) gamepads_.poll(*director->getEventDispatcher());
+        if (input_) input_->setPlayerInput(!driver_.isWatching());
+        if (!background_ && !driver_.isWatching()) gamepads_.poll(*director->getEventDispatcher());
         if (lastMs_ < 0) lastMs_ = nowMs - kStepMs;
         owedMs_ += std::clamp(nowMs - lastMs_, 0.0, kMaxCatchUpMs);
         lastMs_ = nowMs;
@@ -452,6 +466,9 @@ private:
             webGameStarted();
         }
         if (steps > 0) {
+            // A watch that began in these steps takes the page's hands off
+            // the game before the next event comes.
+            if (input_) input_->setPlayerInput(!driver_.isWatching());
             webStoreSync(0);
             reportGame();
         }

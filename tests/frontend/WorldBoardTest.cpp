@@ -5,12 +5,15 @@
 #include <string>
 
 #include "common/BoardName.h"
+#include "common/ScreenMetrics.h"
+#include "common/TouchBox.h"
 #include "common/WorldBoard.h"
 #include "engine/input/KeyCode.h"
 #include "engine/net/HttpClient.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Sprite.h"
 #include "menu/MenuBox_WorldList.h"
+#include "menu/NameKeyboard.h"
 #include "menu/WorldScoresRow.h"
 #include "support/HeadlessFixture.h"
 
@@ -122,6 +125,14 @@ protected:
         ASSERT_TRUE(board().beginGame(false).has_value());
         board().gameRecorded("# quillop replay 1\n", score);
         tick();
+    }
+    // Shows the row and taps its switch; where it was tapped.
+    static eng::Vec2 tapSwitch(WorldScoresRow& row) {
+        row.show();
+        const eng::Vec2 at = row.getSwitch()->getPosition() - eng::Vec2{4, 0};
+        row.touchBegan(at);
+        row.touchEnded(at);
+        return at;
     }
     HeldClient* client_ = nullptr;
     int64_t now_ = 1'800'000'000'000;
@@ -237,10 +248,7 @@ TEST_F(WorldBoardTest, TheWorldPageSaysWhatItHas) {
 
 TEST_F(WorldBoardTest, TheSwitchAsksForANameTheFirstTime) {
     WorldScoresRow row(layer_, 20, 150, 100, 90);
-    row.show();
-    const eng::Vec2 at = row.getSwitch()->getPosition() - eng::Vec2{4, 0};
-    row.touchBegan(at);
-    row.touchEnded(at);
+    const eng::Vec2 at = tapSwitch(row);
     ASSERT_TRUE(row.isAskingForName());
     EXPECT_FALSE(board().isOn());
     for (eng::KeyCode k : {eng::KeyCode::A, eng::KeyCode::B, eng::KeyCode::Enter})
@@ -261,4 +269,43 @@ TEST_F(WorldBoardTest, TheSwitchAsksForANameTheFirstTime) {
     }
     EXPECT_FALSE(row.isAskingForName());
     EXPECT_TRUE(board().isOn());
+}
+
+// On the narrowest phone every key is still a fingertip, and cancel leaves
+// the switch off with nothing kept.
+TEST_F(WorldBoardTest, TheNameKeysAreFingertipsAndCancelGivesUp) {
+    WorldScoresRow row(layer_, 20, 150, 100, 90);
+    tapSwitch(row);
+    NameKeyboard* keys = row.getKeyboard();
+    ASSERT_NE(keys, nullptr);
+    ASSERT_TRUE(keys->isShown());
+    std::string captions = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_";
+    std::vector<std::string> all;
+    for (char c : captions) all.emplace_back(1, c);
+    for (const char* word : {"space", "del", "cancel", "OK"}) all.emplace_back(word);
+    for (const std::string& caption : all) {
+        const eng::Rect cell = keys->cellOf(caption);
+        EXPECT_GE(cell.size.width, kMinTouchPoints) << caption;
+        EXPECT_GE(cell.size.height, kMinTouchPoints) << caption;
+        EXPECT_EQ(keys->keyAt(keys->centreOf(caption)), caption);
+    }
+    auto tap = [&](const char* caption) {
+        keys->touchBegan(keys->centreOf(caption));
+        keys->touchEnded(keys->centreOf(caption));
+    };
+    tap("B");
+    tap("space");
+    tap("C");
+    EXPECT_EQ(row.typedName(), "B C");
+    // Typed on past the rules, the line keeps its end on the screen.
+    for (int i = 0; i < 30; ++i) tap("W");
+    const eng::Label* line = keys->getNameLine();
+    EXPECT_LE(line->getBoundingBox().size.width, ScreenMetrics::current().width);
+    EXPECT_EQ(line->getString().substr(0, 2), "..");
+    EXPECT_EQ(line->getString().substr(line->getString().size() - 3), "WW_");
+    tap("cancel");
+    EXPECT_FALSE(row.isAskingForName());
+    EXPECT_FALSE(keys->isShown());
+    EXPECT_FALSE(board().isOn());
+    EXPECT_EQ(board().name(), "");
 }

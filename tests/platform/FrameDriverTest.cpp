@@ -11,9 +11,18 @@
 #include "engine/FrameInterval.h"
 #include "engine/base/Clock.h"
 #include "engine/input/EventDispatcher.h"
+#include "engine/net/HttpClient.h"
+#include "engine/scene/Label.h"
 #include "engine/scene/Node.h"
+#include "engine/scene/Sprite.h"
 #include "engine/store/KeyValueStore.h"
+#include "menu/MenuBox.h"
+#include "menu/MenuBox_Settings.h"
+#include "menu/MenuButtons.h"
+#include "menu/NameKeyboard.h"
+#include "menu/WorldScoresRow.h"
 #include "platform/headless/FrameDriver.h"
+#include "scenes/front/HomeScene.h"
 #include "tests/engine/store/TempFolderTest.h"
 
 namespace {
@@ -33,6 +42,44 @@ public:
 
 private:
     std::function<void()> onStep_;
+};
+
+// A board next door: a ticket for every game, every send taken. Answers
+// come at the next poll, as from a worker thread.
+class AnsweringBoard : public eng::HttpClient {
+public:
+    void send(eng::HttpRequest request, Done done) override {
+        requests.push_back(request);
+        waiting.emplace_back(std::move(request), std::move(done));
+    }
+    void poll() override {
+        auto now = std::move(waiting);
+        waiting.clear();
+        for (auto& [request, done] : now) {
+            eng::HttpResponse r;
+            r.status = 200;
+            if (request.url.find("tickets") != std::string::npos) {
+                r.body = R"({"ticket":"t-kept","seed":77})";
+            } else if (request.method == "POST") {
+                r.status = 202;
+                r.body = R"({"id":"s1"})";
+            } else {
+                r.body = R"({"status":"accepted"})";
+            }
+            done(r);
+        }
+    }
+    size_t pending() const override { return waiting.size(); }
+    void settle(int) override { poll(); }
+    std::vector<nlohmann::json> submissions() const {
+        std::vector<nlohmann::json> out;
+        for (const auto& r : requests)
+            if (r.method == "POST" && r.url.find("submissions") != std::string::npos)
+                out.push_back(nlohmann::json::parse(r.body));
+        return out;
+    }
+    std::vector<eng::HttpRequest> requests;
+    std::vector<std::pair<eng::HttpRequest, Done>> waiting;
 };
 
 class FrameDriverTest : public TempFolderTest {
@@ -212,6 +259,176 @@ TEST_F(FrameDriverTest, AResumedSessionKeepsTheBoardsTextAndTakesNoTicketWhileCa
     ASSERT_EQ(entries.count(WorldBoard::kNameKey), 1u);
     EXPECT_EQ(std::get<std::string>(entries.at(WorldBoard::kNameKey)), "Ann");
     driver->finish();
+    WorldBoard::resetForTesting();
+}
+
+// A player with no keyboard: into the settings, the switch, and a name
+// tapped in on the keys, one of them typed on a keyboard beside them. The
+// places of the keys are read from a first run that opens the prompt; the
+// second run is the script alone.
+TEST_F(FrameDriverTest, ANameIsTappedInOnTheKeysOfThePrompt) {
+    auto fmt = [](eng::Vec2 p) { return std::to_string(p.x) + " " + std::to_string(p.y); };
+    std::map<std::string, eng::Vec2> at;
+    {
+        auto driver = started(headless(10));
+        ASSERT_TRUE(driver);
+        runToEnd(*driver);
+        auto* home = dynamic_cast<HomeScene*>(eng::Director::getInstance()->getRunningScene());
+        ASSERT_NE(home, nullptr);
+        at["gear"] = home->getButtons()->getButton(MenuButtons::ButtonSettings)->getPosition();
+        home->getMenuBox()->show();
+        home->getMenuBox()->setActiveUndermenu(MenuBox::TabSettings);
+        WorldScoresRow* row = home->getMenuBox()->getSettings()->getWorldScoresRow();
+        at["switch"] = row->getSwitch()->getPosition() - eng::Vec2{4, 0};
+        row->touchBegan(at["switch"]);
+        row->touchEnded(at["switch"]);
+        ASSERT_NE(row->getKeyboard(), nullptr);
+        for (const char* key : {"A", "N", "-", "7", "8", "del", "OK"})
+            at[key] = row->getKeyboard()->centreOf(key);
+        at["ball"] = home->getMenuBox()->getSettings()->getBall(0)->getPosition();
+        driver->finish();
+        WorldBoard::resetForTesting();
+    }
+    std::string script = "10 tap " + fmt(at["gear"]) + "\n40 tap " + fmt(at["switch"]) + "\n";
+    int frame = 60;
+    auto tap = [&](const char* key) { script += std::to_string(frame += 4) + " tap " + fmt(at[key]) + "\n"; };
+    // Too short a name first: refused, and the keys stay up.
+    for (const char* key : {"A", "N", "OK"}) tap(key);
+    const int refused = frame + 2;
+    frame += 4;
+    script += std::to_string(frame) + " key-pressed N\n";
+    script += std::to_string(++frame) + " key-released N\n";
+    // A drag over the sound slider behind the veil moves nothing.
+    script += std::to_string(++frame) + " touch-began " + fmt(at["ball"]) + "\n";
+    script += std::to_string(++frame) + " touch-moved " + fmt(at["ball"] - eng::Vec2{40, 0}) + "\n";
+    script += std::to_string(++frame) + " touch-ended " + fmt(at["ball"] - eng::Vec2{40, 0}) + "\n";
+    for (const char* key : {"-", "7", "8", "del"}) tap(key);
+    const int beforeOk = frame + 2;
+    tap("OK");
+
+    platform::Options o = headless(static_cast<uint64_t>(frame + 10));
+    o.inputPath = write("name.txt", script);
+    auto driver = started(o);
+    ASSERT_TRUE(driver);
+    WorldScoresRow* row = nullptr;
+    eng::Sprite* ball = nullptr;
+    float ballX = 0;
+    while (!driver->finished()) {
+        driver->frame(eng::kFrameInterval);
+        if (static_cast<int>(driver->frameIndex()) == refused) {
+            auto* home = dynamic_cast<HomeScene*>(eng::Director::getInstance()->getRunningScene());
+            ASSERT_NE(home, nullptr);
+            row = home->getMenuBox()->getSettings()->getWorldScoresRow();
+            ASSERT_TRUE(row->isAskingForName());
+            EXPECT_EQ(row->getKeyboard()->getHintLine()->getString(), "a name needs at least 3 characters");
+            ball = home->getMenuBox()->getSettings()->getBall(0);
+            ballX = ball->getPositionX();
+        }
+        if (static_cast<int>(driver->frameIndex()) == beforeOk) {
+            EXPECT_EQ(row->getKeyboard()->getNameLine()->getString(), "ANN-7_");
+        }
+    }
+    ASSERT_NE(row, nullptr);
+    EXPECT_FALSE(row->isAskingForName());
+    EXPECT_FALSE(row->getKeyboard()->isShown());
+    EXPECT_TRUE(WorldBoard::get().isOn());
+    EXPECT_EQ(WorldBoard::get().name(), "ANN-7");
+    EXPECT_EQ(ball->getPositionX(), ballX);
+    driver->finish();
+    WorldBoard::resetForTesting();
+}
+
+// A board game kept when the page went away and resumed on the next visit
+// is sent at its end, the whole game from its first frame: its replay plays
+// to the score sent. Without the ticket it was played on it is not sent,
+// and the game-over line says why.
+TEST_F(FrameDriverTest, AResumedBoardGameIsSentWholeOrSaysWhyNot) {
+    for (const bool ticketKept : {true, false}) {
+        SCOPED_TRACE(ticketKept ? "ticket kept" : "ticket lost");
+        auto client = std::make_unique<AnsweringBoard>();
+        AnsweringBoard* board = client.get();
+        eng::setHttpClient(std::move(client));
+        WorldBoard::resetForTesting();
+        platform::Options o = headless(400);
+        o.storePath = path(ticketKept ? "kept.sqlite" : "lost.sqlite");
+        o.boardName = "Kept Kim";
+        o.boardAddress = "http://127.0.0.1:9/api/v1/";
+        o.inputPath = write("into-a-game.txt",
+                            "10 tap 109.85 30\n40 tap 84.5 150\n100 tap 84.5 30\n160 key-pressed SPACE\n"
+                            "161 key-released SPACE\n170 touch-began 84.5 65\n200 touch-moved 40 65\n"
+                            "250 touch-moved 120 65\n300 touch-moved 40 65\n350 touch-moved 120 65\n"
+                            "390 touch-ended 84.5 65\n");
+        const std::string kept = path("kept.replay");
+        {
+            auto driver = started(o);
+            ASSERT_TRUE(driver);
+            runToEnd(*driver);
+            ASSERT_TRUE(driver->gameState().has_value());
+            // Hidden, kept, and the tab killed.
+            driver->enterBackground();
+            write("kept.replay", driver->replaySoFar());
+            if (!ticketKept) eng::KeyValueStore::getInstance()->deleteValueForKey(WorldBoard::kPlayingKey);
+            driver->finish();
+        }
+        ASSERT_TRUE(board->submissions().empty());
+        WorldBoard::resetForTesting();
+
+        platform::Options resumed = headless(30000);
+        resumed.storePath = o.storePath;
+        resumed.resumePath = kept;
+        resumed.boardAddress = o.boardAddress;
+        auto driver = started(resumed);
+        ASSERT_TRUE(driver);
+        ASSERT_TRUE(driver->catchUp(100000));
+        driver->enterForeground();
+        // Back under the pause overlay: the touch button plays on.
+        auto& keys = *eng::Director::getInstance()->getEventDispatcher();
+        keys.dispatchKey(eng::KeyCode::Space, true);
+        keys.dispatchKey(eng::KeyCode::Space, false);
+        int64_t score = -1;
+        uint64_t after = 0;
+        while (!driver->finished() && after < 200) {
+            driver->frame(eng::kFrameInterval);
+            if (std::optional<nlohmann::json> game = driver->gameState())
+                score = game->value("score", int64_t{0});
+            if (!driver->gameState() && score >= 0) ++after;
+        }
+        ASSERT_EQ(after, 200u) << "the hero never died";
+        const std::vector<nlohmann::json> sent = board->submissions();
+        if (!ticketKept) {
+            EXPECT_TRUE(sent.empty());
+            EXPECT_EQ(WorldBoard::get().gameOverLine(),
+                      "World board: this game came back without its ticket, kept here only");
+            driver->finish();
+            continue;
+        }
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0]["ticket"], "t-kept");
+        EXPECT_EQ(sent[0]["name"], "Kept Kim");
+        EXPECT_GT(score, 0);
+        EXPECT_EQ(sent[0]["score"], score);
+        EXPECT_EQ(WorldBoard::get().gameOverLine(), "World board: sent");
+        EXPECT_EQ(eng::KeyValueStore::getInstance()->getStringForKey(WorldBoard::kPlayingKey), "");
+        driver->finish();
+        driver.reset();
+
+        // What the board would check: the replay alone reaches that score.
+        WorldBoard::resetForTesting();
+        platform::Options check = headless(0);
+        check.frames.reset();
+        check.replayPath = write("sent.replay", sent[0]["replay"].get<std::string>());
+        auto replay = started(check);
+        ASSERT_TRUE(replay);
+        int64_t replayed = -1;
+        while (!replay->finished()) {
+            replay->frame(eng::kFrameInterval);
+            if (std::optional<nlohmann::json> game = replay->gameState())
+                replayed = game->value("score", int64_t{0});
+        }
+        EXPECT_EQ(replayed, score);
+        replay->finish();
+    }
+    eng::setHttpClient(nullptr);
     WorldBoard::resetForTesting();
 }
 

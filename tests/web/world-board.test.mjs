@@ -11,7 +11,7 @@ import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { startServer } from '../../scripts/serve-web.mjs';
 import { launchBrowser, phone } from './browser.mjs';
-import { Finger, dump, label, openGame, waitFor, waitScene } from './game.mjs';
+import { Finger, dump, label, openGame, setHidden, waitFor, waitFrames, waitScene } from './game.mjs';
 
 const repo = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const site = process.env.QUILLOP_WEB_SITE || join(repo, 'build-web/site');
@@ -142,6 +142,109 @@ describe('the world board in a phone browser', () => {
       if (!entries.length) await new Promise((r) => setTimeout(r, 200));
     }
     assert.deepEqual(entries.map((e) => [e.name, e.score]), [['Touch Tina', shown]]);
+    await context.close();
+  });
+
+  test('a board game kept when its tab was killed is sent whole when it ends on the next visit', { timeout: 240000 }, async () => {
+    const context = await browser.newContext(phone);
+    const page = await context.newPage();
+    await openGame(page, url + '?board-name=Kept%20Kate');
+    const finger = new Finger(page, await context.newCDPSession(page));
+    await waitFor(page, () => window.quillop.dump().labels.some((l) => l.text === 'Daily challenge  >' && l.visible));
+    await finger.tap(0.65 * 169, 0.1 * 300);
+    await waitScene(page, 'IntroScene');
+    const next = label(await dump(page), 'Next');
+    await finger.tap(next.x, next.y);
+    await waitScene(page, 'GameScene');
+    const { game } = await dump(page);
+    await finger.tap(game.hero.x, game.hero.y - 35);
+    const path = [];
+    for (let i = 0; i <= 40; ++i) path.push([84.5 + (i < 20 ? i : 40 - i) * 2.5, 60]);
+    await finger.drag(path);
+    const kept = () => page.evaluate(() => new Promise((resolve, reject) => {
+      const opening = indexedDB.open('quillop-resume', 1);
+      opening.onupgradeneeded = () => opening.result.createObjectStore('games');
+      opening.onerror = () => reject(opening.error);
+      opening.onsuccess = () => {
+        const tx = opening.result.transaction('games', 'readonly');
+        const request = tx.objectStore('games').get('inProgress');
+        tx.oncomplete = () => { opening.result.close(); resolve(request.result ?? null); };
+        tx.onerror = () => reject(tx.error);
+      };
+    }));
+    await setHidden(page, true);
+    for (let i = 0; i < 50 && !(await kept()); ++i) await page.waitForTimeout(100);
+    assert.match(await kept() ?? '', /^# scene game$/m, 'kept as the board game\'s own replay');
+    const cdp = await context.newCDPSession(page);
+    const crashed = page.waitForEvent('crash');
+    cdp.send('Page.crash').catch(() => {});
+    await crashed;
+
+    const again = await context.newPage();
+    await openGame(again, url);
+    assert.ok(await again.evaluate(() => window.quillop.resumed), 'the kept game is resumed');
+    const hand = new Finger(again, await context.newCDPSession(again));
+    await hand.tap(84.5, 55);
+    await waitScene(again, 'GameOverScene', 180000);
+    await waitFor(again, () => window.quillop.dump().labels.some((l) => l.text === 'World board: sent' && l.visible),
+                  undefined, 30000);
+    const over = await dump(again);
+    const shown = Number(over.labels.find((l) => l.text.startsWith('Score: ')).text.slice(7).replaceAll('.', ''));
+    let mine = [];
+    for (let i = 0; i < 100 && !mine.length; ++i) {
+      const { entries } = await (await fetch(`http://127.0.0.1:${boardPort}/api/v1/boards/story/all?limit=100`)).json();
+      mine = entries.filter((e) => e.name === 'Kept Kate');
+      if (!mine.length) await new Promise((r) => setTimeout(r, 200));
+    }
+    assert.deepEqual(mine.map((e) => e.score), [shown], 'on the board once, with the score the page showed');
+    await context.close();
+  });
+
+  test('a phone with no keyboard taps a name in on the game\'s own keys', async () => {
+    const context = await browser.newContext(phone);
+    const page = await context.newPage();
+    await openGame(page, url);
+    const finger = new Finger(page, await context.newCDPSession(page));
+    await finger.tap(0.35 * 169, 0.1 * 300);
+    const row = label(await dump(page), 'World scores');
+    await finger.tap(138, row.y);
+    await waitFor(page, () => window.quillop.dump().labels.some((l) => l.text === 'OK' && l.visible));
+    const png = await page.screenshot();
+    if (shots) writeFileSync(join(shots, 'name-keys.png'), png);
+    for (const key of ['W', 'E', 'B', 'space', 'K', 'I', 'X', 'del', 'D', 'OK']) {
+      const shown = (await dump(page)).labels.find((l) => l.text === key && l.visible);
+      assert.ok(shown, `the key ${key} is up`);
+      await finger.tap(shown.x, shown.y);
+    }
+    await waitFor(page, () => window.quillop.dump().labels.some((l) => l.text === 'Playing as WEB KID' && l.visible));
+    const state = await dump(page);
+    assert.equal(state.store.worldName, 'WEB KID');
+    assert.equal(state.labels.some((l) => l.text === 'OK' && l.visible), false, 'the keys are put away');
+    await context.close();
+  });
+
+  test('a watched game is left by Escape, a touch or Back, back to the world page', { timeout: 120000 }, async () => {
+    const { entries } = await (await fetch(`http://127.0.0.1:${boardPort}/api/v1/boards/story/all?limit=1`)).json();
+    assert.equal(entries.length, 1, 'the game sent above is on the board');
+    const context = await browser.newContext(phone);
+    const page = await context.newPage();
+    const finger = new Finger(page, await context.newCDPSession(page));
+    const leaves = {
+      Escape: () => page.keyboard.press('Escape'),
+      P: () => page.keyboard.press('KeyP'),
+      touch: () => finger.tap(84.5, 150),
+      Back: () => page.goBack({ waitUntil: 'commit' }).catch(() => {}),
+    };
+    for (const [how, leave] of Object.entries(leaves)) {
+      await openGame(page, url + '?watch=' + encodeURIComponent(entries[0].id));
+      await waitScene(page, 'GameScene');
+      await waitFrames(page, 30);
+      const before = (await dump(page)).game;
+      await leave();
+      await waitScene(page, 'HomeScene');
+      assert.ok((await dump(page)).labels.some((l) => l.text === 'World' && l.visible), `${how}: the world page`);
+      assert.equal(before.paused, false, `${how}: the watched game ran`);
+    }
     await context.close();
   });
 });

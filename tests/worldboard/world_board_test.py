@@ -8,10 +8,12 @@ Every server this starts listens on 127.0.0.1 only and is stopped at the end.
 import json
 import os
 import shutil
+import signal
 import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 import urllib.request
@@ -99,6 +101,104 @@ class Board:
                     sys.stderr.write(log.read()[-3000:])
                 return entries
             time.sleep(0.2)
+
+
+class HeldGate:
+    """A gate on 127.0.0.1 before the board that passes every request but the
+    game's sends, and holds those as told: 'request' keeps the send from the
+    board, 'answer' lets the board take it and keeps its answer from the
+    game, 'pass' lets it through. `sends` counts the sends that came."""
+
+    def __init__(self, board_port, hold):
+        self.board_port = board_port
+        self.hold = hold
+        self.sends = 0
+        self.send_seen = threading.Event()
+        self.answer_held = threading.Event()
+        self.server = socket.socket()
+        self.server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self.server.bind(('127.0.0.1', 0))
+        self.server.listen(16)
+        self.server.settimeout(0.2)
+        self.port = self.server.getsockname()[1]
+        self.closed = False
+        self.thread = threading.Thread(target=self.serve, daemon=True)
+        self.thread.start()
+
+    @property
+    def url(self):
+        return f'http://127.0.0.1:{self.port}'
+
+    def close(self):
+        self.closed = True
+        self.thread.join(timeout=10)
+        self.server.close()
+
+    def serve(self):
+        while not self.closed:
+            try:
+                client, _ = self.server.accept()
+            except socket.timeout:
+                continue
+            threading.Thread(target=self.connection, args=(client,), daemon=True).start()
+
+    @staticmethod
+    def read_request(sock):
+        data = b''
+        while b'\r\n\r\n' not in data:
+            chunk = sock.recv(65536)
+            if not chunk:
+                return None
+            data += chunk
+        head, _, body = data.partition(b'\r\n\r\n')
+        length = 0
+        for line in head.split(b'\r\n')[1:]:
+            name, _, value = line.partition(b':')
+            if name.strip().lower() == b'content-length':
+                length = int(value.strip())
+        while len(body) < length:
+            chunk = sock.recv(65536)
+            if not chunk:
+                return None
+            body += chunk
+        return head, body
+
+    def connection(self, client):
+        # One request a connection: the board is asked afresh each time.
+        with client:
+            client.settimeout(30)
+            try:
+                request = self.read_request(client)
+                if request is None:
+                    return
+                head, body = request
+                lines = head.split(b'\r\n')
+                send = lines[0].startswith(b'POST /api/v1/submissions')
+                if send:
+                    self.sends += 1
+                    self.send_seen.set()
+                if send and self.hold == 'request':
+                    while not self.closed:
+                        time.sleep(0.1)
+                    return
+                headers = [l for l in lines[1:] if not l.lower().startswith((b'connection:', b'keep-alive:'))]
+                out = b'\r\n'.join([lines[0], *headers, b'Connection: close']) + b'\r\n\r\n' + body
+                with socket.create_connection(('127.0.0.1', self.board_port), timeout=30) as board:
+                    board.sendall(out)
+                    answer = b''
+                    while True:
+                        chunk = board.recv(65536)
+                        if not chunk:
+                            break
+                        answer += chunk
+                if send and self.hold == 'answer':
+                    self.answer_held.set()
+                    while not self.closed:
+                        time.sleep(0.1)
+                    return
+                client.sendall(answer)
+            except OSError:
+                pass
 
 
 def run(store, *args, script=None, folder):
@@ -219,6 +319,69 @@ class WorldBoardTest(unittest.TestCase):
         other = run(self.store('other.sqlite'), '--board', self.board.url, '--board-name', 'ranked RITA',
                     '--frames', '3600', script=story_script(), folder=self.folder)
         self.assertIn('World board: refused, the name "ranked RITA" belongs to another player', shown(other))
+
+    def test_a_kill_at_any_moment_of_the_send_loses_nothing_and_sends_once(self):
+        # The game plays a short game, then idles at home, alive while its
+        # send goes, and is killed at the moment the gate shows.
+        moments = {
+            # The board out of reach: the send waits in the store.
+            'while waiting offline': 'refuse',
+            # The send on its way, the board not yet reached.
+            'before the board has it': 'request',
+            # The board took it; its answer never came back.
+            'with the answer held': 'answer',
+            # All done: nothing left to send twice.
+            'after the answer': 'pass',
+        }
+        for n, (moment, hold) in enumerate(moments.items()):
+            with self.subTest(moment):
+                store = self.store(f'kill{n}.sqlite')
+                name = f'Killed {n}'
+                gate = HeldGate(free_port() if hold == 'refuse' else self.board.port, hold)
+                self.addCleanup(gate.close)
+                args = ['--board', gate.url, '--board-name', name]
+                if hold == 'refuse':
+                    # Tickets from the board itself first; then only a closed port.
+                    run(store, '--board', self.board.url, *args[2:], '--frames', '10', folder=self.folder)
+                path = os.path.join(self.folder, f'kill{n}.txt')
+                with open(path, 'w') as f:
+                    f.write(story_script(2))
+                game = subprocess.Popen([QUILLOP, '--headless', '--store', store, '--assets', ASSETS, '--frames',
+                                         '100000000', '--input', path, *args],
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                try:
+                    if hold == 'answer':
+                        self.assertTrue(gate.answer_held.wait(120), 'no answer to hold')
+                    else:
+                        self.assertTrue(gate.send_seen.wait(120), 'no send came')
+                    if hold == 'pass':
+                        self.assertEqual(len(self.mine(name)), 1, 'the send went')
+                        time.sleep(1)
+                    self.assertIsNone(game.poll(), 'the game was still running')
+                    game.send_signal(signal.SIGKILL)
+                finally:
+                    game.kill()
+                    game.wait(timeout=30)
+                gate.close()
+
+                # Started again, with the board in reach.
+                later = run(store, '--board', self.board.url, '--frames', '120', folder=self.folder)
+                self.assertFalse([k for k in later['store'] if k.startswith('worldSend_')])
+                self.assertEqual(self.mine(name), [(name, later['store']['score'])])
+                self.assertGreater(later['store']['score'], 0)
+                # And again: nothing of it is left to go twice.
+                run(store, '--board', self.board.url, '--frames', '60', folder=self.folder)
+                self.assertEqual(len(self.mine(name)), 1)
+
+    def mine(self, name, wait=30):
+        """The board's entries of that name, once its verifiers had their time."""
+        deadline = time.time() + wait
+        while True:
+            entries = self.board.get('/api/v1/boards/story/all?limit=100')['entries']
+            found = [(e['name'], e['score']) for e in entries if e['name'] == name]
+            if found or time.time() > deadline:
+                return found
+            time.sleep(0.2)
 
     def test_the_trace_is_the_same_with_or_without_a_board(self):
         script = story_script(3)
