@@ -127,6 +127,8 @@ EM_BOOL WebInput::onMouse(int type, const EmscriptenMouseEvent* e, void* user) {
             dispatcher().dispatchTouchEnded(0, p);
             return EM_FALSE;
         case EMSCRIPTEN_EVENT_MOUSEMOVE:
+            // The pointer steers a hero that plays by mouse; not a watched one.
+            if (!self->playerInput_) return EM_FALSE;
             if (self->mouseDown_) {
                 self->touchLast_[0] = p;
                 dispatcher().dispatchTouchMoved(0, p);

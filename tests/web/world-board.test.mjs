@@ -11,7 +11,7 @@ import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { startServer } from '../../scripts/serve-web.mjs';
 import { launchBrowser, phone } from './browser.mjs';
-import { Finger, dump, label, openGame, setHidden, waitFor, waitFrames, waitScene } from './game.mjs';
+import { Finger, designToPage, dump, label, openGame, setHidden, waitFor, waitFrames, waitScene } from './game.mjs';
 
 const repo = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const site = process.env.QUILLOP_WEB_SITE || join(repo, 'build-web/site');
@@ -223,12 +223,28 @@ describe('the world board in a phone browser', () => {
     await context.close();
   });
 
-  test('a watched game is left by Escape, a touch or Back, back to the world page', { timeout: 120000 }, async () => {
+  test('a watched game is the game sent, whatever the pointer does; Escape, P, a touch or Back leave it for the world page', { timeout: 240000 }, async () => {
     const { entries } = await (await fetch(`http://127.0.0.1:${boardPort}/api/v1/boards/story/all?limit=1`)).json();
     assert.equal(entries.length, 1, 'the game sent above is on the board');
     const context = await browser.newContext(phone);
     const page = await context.newPage();
     const finger = new Finger(page, await context.newCDPSession(page));
+
+    // Watched to its end with the pointer roaming over the page (the
+    // pointer steers a hero): the game that was sent, to its score.
+    await openGame(page, url + '?watch=' + encodeURIComponent(entries[0].id));
+    await waitScene(page, 'GameScene');
+    for (let i = 0; (await dump(page)).scene === 'GameScene'; ++i) {
+      const at = await designToPage(page, 30 + (i * 37) % 110, 40 + (i * 53) % 200);
+      await page.mouse.move(at.x, at.y);
+      await waitFrames(page, 10);
+    }
+    await waitScene(page, 'GameOverScene');
+    const over = await dump(page);
+    const score = Number(over.labels.find((l) => l.text.startsWith('Score: ')).text.slice(7).replaceAll('.', ''));
+    assert.equal(score, entries[0].score, 'the watched game ends on the score it was sent with');
+    await waitScene(page, 'HomeScene', 30000);
+
     const leaves = {
       Escape: () => page.keyboard.press('Escape'),
       P: () => page.keyboard.press('KeyP'),
