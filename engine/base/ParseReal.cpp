@@ -10,6 +10,26 @@ namespace eng {
 
 namespace {
 
+// Whole numbers short enough to be exact in T, which is most of what the
+// sprite sheets' plists hold: the C library's conversion gives exactly the
+// same value, but a browser's build of it is slow enough that four sheets'
+// frames cost the home screen a noticeable part of its start.
+template <class T>
+bool parseWhole(const char* digits, const char* last, bool negative, T& value, const char*& stop) {
+    constexpr int kExactDigits = sizeof(T) == sizeof(float) ? 7 : 15;
+    const char* p = digits;
+    long long whole = 0;
+    while (p != last && *p >= '0' && *p <= '9' && p - digits < kExactDigits)
+        whole = whole * 10 + (*p++ - '0');
+    if (p == digits) return false;
+    // More digits, a fraction or an exponent: the general conversion.
+    if (p != last && ((*p >= '0' && *p <= '9') || *p == '.' || *p == 'e' || *p == 'E')) return false;
+    const T magnitude = static_cast<T>(whole);
+    value = negative ? -magnitude : magnitude;
+    stop = p;
+    return true;
+}
+
 template <class T, class Convert>
 std::from_chars_result parse(const char* first, const char* last, T& value, Convert convert) {
     const char* digits = first != last && *first == '-' ? first + 1 : first;
@@ -19,6 +39,8 @@ std::from_chars_result parse(const char* first, const char* last, T& value, Conv
                          *digits == '+' || *digits == '-' ||
                          (last - digits > 1 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'));
     if (refused) return {first, std::errc::invalid_argument};
+    if (const char* stop = nullptr; parseWhole(digits, last, digits != first, value, stop))
+        return {stop, std::errc()};
     const std::string text(first, last);  // strtod needs the end marked
     char* end = nullptr;
     errno = 0;
