@@ -10,21 +10,38 @@ namespace eng {
 
 namespace {
 
-// Whole numbers short enough to be exact in T, which is most of what the
-// sprite sheets' plists hold: the C library's conversion gives exactly the
-// same value, but a browser's build of it is slow enough that four sheets'
+// Short decimals (at most 7 digits for a float, 15 for a double, no
+// exponent), which is most of what the sprite sheets' plists hold: their
+// digits make a whole number exact in T and ten to the power of their
+// fraction's length is exact too, so one division, correctly rounded by the
+// hardware, gives exactly what the C library's conversion gives. A
+// browser's build of that conversion is slow enough that four sheets'
 // frames cost the home screen a noticeable part of its start.
 template <class T>
-bool parseWhole(const char* digits, const char* last, bool negative, T& value, const char*& stop) {
+bool parseShort(const char* digits, const char* last, bool negative, T& value, const char*& stop) {
     constexpr int kExactDigits = sizeof(T) == sizeof(float) ? 7 : 15;
+    auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    long long mantissa = 0;
+    int count = 0;
+    int fraction = 0;
     const char* p = digits;
-    long long whole = 0;
-    while (p != last && *p >= '0' && *p <= '9' && p - digits < kExactDigits)
-        whole = whole * 10 + (*p++ - '0');
+    for (; p != last && isDigit(*p); ++p) {
+        if (++count > kExactDigits) return false;
+        mantissa = mantissa * 10 + (*p - '0');
+    }
     if (p == digits) return false;
-    // More digits, a fraction or an exponent: the general conversion.
-    if (p != last && ((*p >= '0' && *p <= '9') || *p == '.' || *p == 'e' || *p == 'E')) return false;
-    const T magnitude = static_cast<T>(whole);
+    if (p != last && *p == '.') {
+        const char* first = ++p;
+        for (; p != last && isDigit(*p); ++p, ++fraction) {
+            if (++count > kExactDigits) return false;
+            mantissa = mantissa * 10 + (*p - '0');
+        }
+        if (p == first) return false;
+    }
+    if (p != last && (*p == 'e' || *p == 'E')) return false;
+    T scale = 1;
+    for (int i = 0; i < fraction; ++i) scale *= 10;
+    const T magnitude = static_cast<T>(mantissa) / scale;
     value = negative ? -magnitude : magnitude;
     stop = p;
     return true;
@@ -39,7 +56,7 @@ std::from_chars_result parse(const char* first, const char* last, T& value, Conv
                          *digits == '+' || *digits == '-' ||
                          (last - digits > 1 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'));
     if (refused) return {first, std::errc::invalid_argument};
-    if (const char* stop = nullptr; parseWhole(digits, last, digits != first, value, stop))
+    if (const char* stop = nullptr; parseShort(digits, last, digits != first, value, stop))
         return {stop, std::errc()};
     const std::string text(first, last);  // strtod needs the end marked
     char* end = nullptr;
