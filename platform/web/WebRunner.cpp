@@ -151,13 +151,6 @@ public:
         view_ = view.get();
         director->setView(std::move(view));
         layOut(true);
-        auto renderer = std::make_unique<eng::Gles2Renderer>();
-        std::string error;
-        if (!renderer->init(error)) {
-            std::fprintf(stderr, "quillop: no usable WebGL: %s\n", error.c_str());
-            return 1;
-        }
-        director->setRenderer(std::move(renderer));
 
         registerWebAudioOutput();
         eng::setUrlOpener([](const std::string& url) {
@@ -417,12 +410,20 @@ private:
     // animation frame of its own and the browser breathes between them;
     // the game's frames begin only after the last, so its course is the
     // same as a start in one piece.
-    enum class StartStep { Prepare, Launch, Sound, Done };
+    enum class StartStep { Renderer, Prepare, Launch, Sound, Done };
 
     // False when the game cannot start (the page shows the line on stderr).
     bool startStep() {
         std::string error;
         switch (startStep_) {
+            case StartStep::Renderer: {
+                // The shaders compiled and linked, the white texture made.
+                auto renderer = std::make_unique<eng::Gles2Renderer>();
+                if (!renderer->init(error)) return failedStart("no usable WebGL: " + error, 1);
+                eng::Director::getInstance()->setRenderer(std::move(renderer));
+                startStep_ = StartStep::Prepare;
+                return true;
+            }
             case StartStep::Prepare:
                 if (!driver_.prepare(error)) return failedStart(error);
                 startStep_ = StartStep::Launch;
@@ -446,9 +447,9 @@ private:
         return true;
     }
 
-    bool failedStart(const std::string& error) {
+    bool failedStart(const std::string& error, int code = 2) {
         std::fprintf(stderr, "quillop: %s\n", error.c_str());
-        emscripten_force_exit(2);
+        emscripten_force_exit(code);
         return false;
     }
     // ---- end of the start ----
@@ -526,7 +527,7 @@ private:
     bool kept_ = false;  // a game of this visit is kept for the next one
     bool drawn_ = false;
     bool started_ = false;
-    StartStep startStep_ = StartStep::Prepare;
+    StartStep startStep_ = StartStep::Renderer;
 };
 
 // The page's one game; it lives until the page goes.
