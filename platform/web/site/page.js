@@ -408,13 +408,25 @@
     const count = big.length + sheets.home.length;
     let loaded = 0;
     let filesDone = 0;
-    const progress = () => {
+    // The bar is drawn once an animation frame, however many pieces came
+    // meanwhile: a phone's CPU spent a good part of each piece's time on
+    // the bar's layout. It stops moving once the game starts.
+    let barDue = false;
+    let loadingDone = false;
+    const drawBar = () => {
+      barDue = false;
+      if (loadingDone) return;
       const fraction = total > 0 ? loaded / total : filesDone / count;
       setProgress(0.95 * Math.min(1, fraction),
                   total > 0 ? 'Loading… ' + (loaded / 1048576).toFixed(1) + ' of ' +
                               (total / 1048576).toFixed(1) + ' MB' : 'Loading…');
     };
-    progress();
+    const progress = () => {
+      if (barDue) return;
+      barDue = true;
+      requestAnimationFrame(drawBar);
+    };
+    drawBar();
     const counted = (n) => { loaded += n; progress(); };
 
     const fileDone = (value) => { filesDone += 1; progress(); return value; };
@@ -429,6 +441,7 @@
       showProblem(e.message);
       return;
     }
+    loadingDone = true;
     setProgress(0.97, 'Starting…');
 
     window.Module = {
