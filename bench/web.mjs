@@ -318,7 +318,7 @@ try {
     await page.locator('#problem').waitFor({ state: 'visible', timeout: 20000 });
     await page.waitForTimeout(1000);
     await context.close();
-    const withoutWebGL = [...sent.keys()].filter((path) => !/^\/(index\.html|page\.js|style\.css|manifest\.webmanifest|icons\/.*|quillop-images\.js)?$/.test(path));
+    const withoutWebGL = [...sent.keys()].filter((path) => !/^\/(index\.html|page\.js|phone\.js|style\.css|manifest\.webmanifest|icons\/.*|quillop-images\.js)?$/.test(path));
     results.phone = {
       network: '1.6 Mbit/s, 150 ms round trip, CPU 4x slower',
       home_answers_ms: Math.round(m('homeMs')), goal_home_ms: 5000,

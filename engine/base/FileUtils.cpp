@@ -1,15 +1,56 @@
 #include "engine/base/FileUtils.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 namespace eng {
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// A file's bytes by plain reads straight into the result: a stream's buffer
+// copied them twice more, which a browser build (the file in memory already)
+// paid for with most of a sheet's upload at start-up.
+class OpenFile {
+public:
+    explicit OpenFile(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    ~OpenFile() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+
+    bool ok() const { return fd_ >= 0; }
+
+    std::optional<size_t> size() const {
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0 || st.st_size < 0) return std::nullopt;
+        return static_cast<size_t>(st.st_size);
+    }
+
+    // Fills `bytes` from `offset`; false on an error or a file shorter than asked.
+    bool readAt(size_t offset, std::vector<unsigned char>& bytes) const {
+        size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n =
+                ::pread(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            done += static_cast<size_t>(n);
+        }
+        return true;
+    }
+
+private:
+    int fd_;
+};
+
 bool isRegularFile(const fs::path& p) {
     std::error_code ec;
     return fs::is_regular_file(p, ec);
@@ -79,10 +120,12 @@ std::string FileUtils::getStringFromFile(const std::string& filename) const {
 std::optional<std::vector<unsigned char>> FileUtils::getDataFromFile(const std::string& filename) const {
     std::string full = fullPathForFilename(filename);
     if (full.empty()) return std::nullopt;
-    std::ifstream in(full, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
+    OpenFile in(full);
+    if (!in.ok()) return std::nullopt;
+    const std::optional<size_t> size = in.size();
+    if (!size) return std::nullopt;
+    std::vector<unsigned char> bytes(*size);
+    if (!in.readAt(0, bytes)) return std::nullopt;
     return bytes;
 }
 
@@ -90,15 +133,12 @@ std::optional<std::vector<unsigned char>> FileUtils::getDataFromFile(const std::
                                                                      size_t offset, size_t maxBytes) const {
     std::string full = fullPathForFilename(filename);
     if (full.empty()) return std::nullopt;
-    std::ifstream in(full, std::ios::binary | std::ios::ate);
-    if (!in) return std::nullopt;
-    const auto end = in.tellg();
-    if (end < 0) return std::nullopt;
-    const size_t size = static_cast<size_t>(end);
-    std::vector<unsigned char> bytes(offset < size ? std::min(maxBytes, size - offset) : 0);
-    in.seekg(static_cast<std::streamoff>(std::min(offset, size)));
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!in) return std::nullopt;
+    OpenFile in(full);
+    if (!in.ok()) return std::nullopt;
+    const std::optional<size_t> size = in.size();
+    if (!size) return std::nullopt;
+    std::vector<unsigned char> bytes(offset < *size ? std::min(maxBytes, *size - offset) : 0);
+    if (!in.readAt(offset, bytes)) return std::nullopt;
     return bytes;
 }
 

@@ -226,6 +226,10 @@ std::optional<InputScript> FrameDriver::takeInputScript() {
 }
 
 bool FrameDriver::start(std::string& error) {
+    return prepare(error) && launch(error);
+}
+
+bool FrameDriver::prepare(std::string& error) {
     // Before anything is read or opened: a run that would overwrite the
     // store, or write where it cannot, is refused while nothing is lost.
     if (!checkOutputPaths(options_, error)) return false;
@@ -349,7 +353,10 @@ bool FrameDriver::start(std::string& error) {
     }
     if (input_)
         input_->setLifecycleHandler([this](bool away) { away ? enterBackground() : enterForeground(); });
+    return true;
+}
 
+bool FrameDriver::launch(std::string& error) {
     app_ = createGameApplication();
     app_->initGLContextAttrs();
     if (!app_->applicationDidFinishLaunching()) {

@@ -51,6 +51,12 @@ public:
     // own on the director first. On failure `error` is one line naming the
     // problem (the caller exits with code 2).
     bool start(std::string& error);
+    // start() in two steps, for a caller that lets its host breathe between
+    // them (the browser's page): everything up to the application (the
+    // store opened, the seed, the clock, audio configured), then the
+    // application and its first scene.
+    bool prepare(std::string& error);
+    bool launch(std::string& error);
     // One frame: the script's events for this frame, the director's frame
     // (the first one with delta 0), the audio tick, the trace line. `draw`
     // false skips the drawing (a frame the display will never show).

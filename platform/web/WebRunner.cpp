@@ -11,6 +11,8 @@
 #include <memory>
 #include <optional>
 
+#include "audio/AudioPlatform.h"
+#include "audio/FMODAudioEngine.h"
 #include "common/StoredKeys.h"
 #include "common/WorldBoard.h"
 #include "engine/Application.h"
@@ -132,6 +134,9 @@ public:
         attrs.antialias = EM_FALSE;
         attrs.majorVersion = 1;
         attrs.minorVersion = 0;
+        // The renderer uses no extension; asking the browser for all it has
+        // cost a phone's start a tenth of a second.
+        attrs.enableExtensionsByDefault = EM_FALSE;
         context_ = emscripten_webgl_create_context(kCanvas, &attrs);
         if (context_ <= 0) {
             std::fprintf(stderr,
@@ -146,13 +151,6 @@ public:
         view_ = view.get();
         director->setView(std::move(view));
         layOut(true);
-        auto renderer = std::make_unique<eng::Gles2Renderer>();
-        std::string error;
-        if (!renderer->init(error)) {
-            std::fprintf(stderr, "quillop: no usable WebGL: %s\n", error.c_str());
-            return 1;
-        }
-        director->setRenderer(std::move(renderer));
 
         registerWebAudioOutput();
         eng::setUrlOpener([](const std::string& url) {
@@ -168,13 +166,6 @@ public:
         eng::setHttpClient(std::make_unique<WebHttpClient>());
         WorldBoard::get().setDefaultAddress(WebHttpClient::pageBoardAddress());
         setSystemPrefersReducedMotion(webPrefersReducedMotion() != 0);
-        if (!driver_.start(error)) {
-            std::fprintf(stderr, "quillop: %s\n", error.c_str());
-            return 2;
-        }
-        running_ = true;
-        catchingUp_ = driver_.resumeFrames() > 0;
-        if (!catchingUp_) listen();
         emscripten_request_animation_frame_loop(&WebGame::onAnimationFrame, this);
         return 0;
     }
@@ -426,9 +417,60 @@ private:
         return static_cast<WebGame*>(user)->animationFrame(nowMs) ? EM_TRUE : EM_FALSE;
     }
 
+    // ---- The start, a step an animation frame ----
+    // A phone's CPU takes seconds over the start: in one piece it would
+    // hold the page (no paint, no touch) that long. Each step runs in an
+    // animation frame of its own and the browser breathes between them;
+    // the game's frames begin only after the last, so its course is the
+    // same as a start in one piece.
+    enum class StartStep { Renderer, Prepare, Launch, Sound, Done };
+
+    // False when the game cannot start (the page shows the line on stderr).
+    bool startStep() {
+        std::string error;
+        switch (startStep_) {
+            case StartStep::Renderer: {
+                // The shaders compiled and linked, the white texture made.
+                auto renderer = std::make_unique<eng::Gles2Renderer>();
+                if (!renderer->init(error)) return failedStart("no usable WebGL: " + error, 1);
+                eng::Director::getInstance()->setRenderer(std::move(renderer));
+                startStep_ = StartStep::Prepare;
+                return true;
+            }
+            case StartStep::Prepare:
+                if (!driver_.prepare(error)) return failedStart(error);
+                startStep_ = StartStep::Launch;
+                return true;
+            case StartStep::Launch:
+                if (!driver_.launch(error)) return failedStart(error);
+                running_ = true;
+                catchingUp_ = driver_.resumeFrames() > 0;
+                if (!catchingUp_) listen();
+                startStep_ = StartStep::Sound;
+                return true;
+            case StartStep::Sound:
+                // The mixer and its banks are made on the first frame that
+                // asks for them; made here, that frame only plays.
+                if (audioSynthesizes()) FMODAudioEngine::getStudioSystem();
+                startStep_ = StartStep::Done;
+                return true;
+            case StartStep::Done:
+                return true;
+        }
+        return true;
+    }
+
+    bool failedStart(const std::string& error, int code = 2) {
+        std::fprintf(stderr, "quillop: %s\n", error.c_str());
+        emscripten_force_exit(code);
+        return false;
+    }
+    // ---- end of the start ----
+
     // False ends the loop.
     bool animationFrame(double nowMs) {
         auto* director = eng::Director::getInstance();
+        if (startStep_ != StartStep::Done) return startStep();
         if (catchingUp_ && !catchUp()) return true;
         const bool resized = layOut(false);
         if (input_) input_->setPlayerInput(!driver_.isWatching());
@@ -502,6 +544,7 @@ private:
     bool kept_ = false;  // a game of this visit is kept for the next one
     bool drawn_ = false;
     bool started_ = false;
+    StartStep startStep_ = StartStep::Renderer;
 };
 
 // The page's one game; it lives until the page goes.

@@ -149,8 +149,9 @@ private:
     // The slot's GL texture, uploaded again if the GPU no longer holds it.
     uint32_t resident(Texture& slot);
     void upload(Texture& slot);
-    // Raw file textures go up a band of rows at a time; false when not.
-    bool uploadInBands(const Texture2D& tex);
+    // Raw file textures go up a band of rows at a time (into storage made
+    // for them first when `allocate`); false when not.
+    bool uploadInBands(const Texture2D& tex, bool allocate);
     void releaseUnusedTextures();
     void resetState();
 

@@ -67,13 +67,16 @@ void Gles2Renderer::upload(Texture& t) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     int w = tex->getPixelsWide(), h = tex->getPixelsHigh();
     if (w == t.width && h == t.height) {
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, tex->getPixels().data());
+        // Read again (a sheet whose rows the page has streamed in): a band
+        // at a time too, rather than the whole sheet in one buffer.
+        if (!uploadInBands(*tex, false))
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, tex->getPixels().data());
     } else {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        if (!uploadInBands(*tex))
+        if (!uploadInBands(*tex, true))
             glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                          tex->getPixels().data());
         t.width = w;
@@ -86,12 +89,12 @@ void Gles2Renderer::upload(Texture& t) {
     tex->releasePixels();
 }
 
-bool Gles2Renderer::uploadInBands(const Texture2D& tex) {
+bool Gles2Renderer::uploadInBands(const Texture2D& tex, bool allocate) {
     if (!tex.readsInBands()) return false;
     const int w = tex.getPixelsWide(), h = tex.getPixelsHigh();
     // About 4 MB a band: the largest sheet never sits whole on both sides.
     const int bandRows = std::max(1, (4 << 20) / (w * 4));
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    if (allocate) glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     for (int y = 0; y < h; y += bandRows) {
         const int rows = std::min(bandRows, h - y);
         std::optional<std::vector<uint8_t>> band = tex.readRows(y, rows);

@@ -148,6 +148,62 @@
     return whole.buffer;
   }
 
+  // The program is compiled as it arrives (the compiler keeps pace with a
+  // phone's line, and what it does is off the page's thread), its bytes
+  // counted on the way for the bar. A wrong file under the right name (an
+  // error page, a broken upload) gets a message of ours rather than the
+  // compiler's. Where the browser cannot stream, the whole file is fetched
+  // and compiled after.
+  function damagedWasm() {
+    return new Error('The copy of ' + wasmFile + ' on this server is damaged (it is not WebAssembly). ' +
+                     'Reload, or put the game\'s files on the server again.');
+  }
+  const isWasm = (bytes) => bytes.length >= 4 && bytes[0] === 0 && bytes[1] === 0x61 && bytes[2] === 0x73 &&
+                            bytes[3] === 0x6d;
+
+  async function compileWithProgress(onBytes) {
+    if (!WebAssembly.compileStreaming || typeof TransformStream == 'undefined' || typeof Response == 'undefined') {
+      const wasm = await fetchWithProgress(wasmFile, onBytes);
+      if (!isWasm(new Uint8Array(wasm, 0, Math.min(4, wasm.byteLength)))) throw damagedWasm();
+      return WebAssembly.compile(wasm);
+    }
+    let response;
+    try {
+      response = await fetch(wasmFile);
+    } catch (e) {
+      throw new Error('Could not load ' + wasmFile + ': the connection failed. Check the connection and try again.');
+    }
+    if (!response.ok || !response.body) {
+      throw new Error('Could not load ' + wasmFile + ' (' + response.status + ' ' + response.statusText +
+                      '). The game\'s files on this server are incomplete.');
+    }
+    let head = new Uint8Array(0);
+    let whole = false;
+    const counted = response.body.pipeThrough(new TransformStream({
+      transform(chunk, controller) {
+        if (head.length < 4) {
+          const more = new Uint8Array(head.length + chunk.length);
+          more.set(head);
+          more.set(chunk, head.length);
+          head = more.subarray(0, Math.min(4, more.length));
+        }
+        onBytes(chunk.byteLength);
+        controller.enqueue(chunk);
+      },
+      flush() { whole = true; },
+    }));
+    try {
+      return await WebAssembly.compileStreaming(new Response(counted, { headers: { 'Content-Type': 'application/wasm' } }));
+    } catch (e) {
+      if (head.length && !isWasm(head)) throw damagedWasm();
+      if (!whole) {
+        throw new Error('Could not load ' + wasmFile + ': the connection broke off. Check the connection and try again.');
+      }
+      if (!isWasm(head)) throw damagedWasm();
+      throw e;
+    }
+  }
+
   // files.json lists the site's files with their sizes and a version; a site
   // without it still starts, with a bar that moves by file.
   async function readFileList() {
@@ -352,30 +408,31 @@
     const count = big.length + sheets.home.length;
     let loaded = 0;
     let filesDone = 0;
-    const progress = () => {
+    // The bar is drawn once an animation frame, however many pieces came
+    // meanwhile: a phone's CPU spent a good part of each piece's time on
+    // the bar's layout. It stops moving once the game starts.
+    let barDue = false;
+    let loadingDone = false;
+    const drawBar = () => {
+      barDue = false;
+      if (loadingDone) return;
       const fraction = total > 0 ? loaded / total : filesDone / count;
       setProgress(0.95 * Math.min(1, fraction),
                   total > 0 ? 'Loading… ' + (loaded / 1048576).toFixed(1) + ' of ' +
                               (total / 1048576).toFixed(1) + ' MB' : 'Loading…');
     };
-    progress();
+    const progress = () => {
+      if (barDue) return;
+      barDue = true;
+      requestAnimationFrame(drawBar);
+    };
+    drawBar();
     const counted = (n) => { loaded += n; progress(); };
 
-    const [wasmArrives, dataArrives] = big.map((name) =>
-      fetchWithProgress(name, counted).then((buffer) => { filesDone += 1; progress(); return buffer; }));
-    const homeTiles = Promise.all(sheets.home.map((tile) =>
-      sheets.load(tile, counted).then(() => { filesDone += 1; progress(); })));
-    // The compiler starts on the program while the assets still arrive. A
-    // wrong file under the right name (an error page, a broken upload) gets
-    // a message of ours rather than the compiler's.
-    const compiled = wasmArrives.then((wasm) => {
-      if (wasm.byteLength < 4 || new Uint32Array(wasm.slice(0, 4))[0] !== 0x6d736100) {
-        throw new Error('The copy of ' + wasmFile + ' on this server is damaged (it is not WebAssembly). ' +
-                        'Reload, or put the game\'s files on the server again.');
-      }
-      return WebAssembly.compile(wasm);
-    });
-    const data = dataArrives || Promise.resolve(null);
+    const fileDone = (value) => { filesDone += 1; progress(); return value; };
+    const compiled = compileWithProgress(counted).then(fileDone);
+    const data = needsData ? fetchWithProgress(dataFile, counted).then(fileDone) : Promise.resolve(null);
+    const homeTiles = Promise.all(sheets.home.map((tile) => sheets.load(tile, counted).then(fileDone)));
 
     let module, packed;
     try {
@@ -384,12 +441,26 @@
       showProblem(e.message);
       return;
     }
+    loadingDone = true;
     setProgress(0.97, 'Starting…');
 
     window.Module = {
       canvas: canvas,
       arguments: argumentsFromQuery(),
-      preRun: [() => sheets.makeFiles()],
+      // The sheets' files in a task of their own, after the package's: a
+      // phone's CPU takes a good part of a second over the two together.
+      preRun: [() => {
+        window.Module.addRunDependency('quillop-sheets');
+        setTimeout(() => {
+          try {
+            sheets.makeFiles();
+          } catch (e) {
+            showProblem('The game could not start: ' + e.message);
+            return;
+          }
+          window.Module.removeRunDependency('quillop-sheets');
+        }, 0);
+      }],
       instantiateWasm: (imports, receive) => {
         WebAssembly.instantiate(module, imports)
           .then((instance) => receive(instance, module))

@@ -70,6 +70,30 @@ TEST_F(FileLookup, MissingFilesAndFoldersReadAsNothing) {
     }
 }
 
+// The image readers take a sheet's header, then rows from the middle, by
+// offset; a read past the end gives what there is, never more.
+TEST_F(FileLookup, ARegionReadGivesTheBytesFromItsOffsetUpToTheEnd) {
+    auto* files = FileUtils::getInstance();
+    const std::string text = "only-second";
+    struct Case {
+        size_t offset, most;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {0, 4, "only"}, {5, 3, "sec"}, {5, 100, "second"}, {11, 1, ""}, {40, 5, ""}, {0, 0, ""},
+    };
+    for (const Case& c : cases) {
+        std::optional<std::vector<unsigned char>> bytes =
+            files->getDataFromFile("Images/b.png", c.offset, c.most);
+        ASSERT_TRUE(bytes.has_value()) << c.offset << "+" << c.most;
+        EXPECT_EQ(std::string(bytes->begin(), bytes->end()), c.expected) << c.offset << "+" << c.most;
+    }
+    std::optional<std::vector<unsigned char>> whole = files->getDataFromFile("Images/b.png");
+    ASSERT_TRUE(whole.has_value());
+    EXPECT_EQ(std::string(whole->begin(), whole->end()), text);
+    EXPECT_FALSE(files->getDataFromFile("Images/folder.png", 0, 4).has_value());
+}
+
 TEST(EngineLog, OnceMeansOncePerKeyAndTheSinkSeesTaggedLines) {
     std::vector<std::string> lines;
     eng::setLogSink([&](eng::LogLevel, const std::string& tag, const std::string& line) {
