@@ -136,6 +136,15 @@ def main():
         else:
             os.remove(os.path.join(site, whole["file"]))
     tiles.sort(key=lambda t: (t["tier"], t["sheet"], t["y"], t["x"]))
+    # Each tier's biggest picture leads it: the page fetches three at a time,
+    # and a whole sheet fetched last would be decoded last, alone, while the
+    # line stood idle.
+    for tier in sorted({t["tier"] for t in tiles}):
+        first = next(i for i, t in enumerate(tiles) if t["tier"] == tier)
+        biggest = max((t for t in tiles if t["tier"] == tier), key=lambda t: t["bytes"])
+        if biggest["width"] * biggest["height"] > TILE_WIDTH * TILE_HEIGHT:
+            tiles.remove(biggest)
+            tiles.insert(first, biggest)
     with open(os.path.join(site, "sheets.json"), "w") as f:
         json.dump({"sheets": sheets, "tiles": tiles}, f, indent=1)
         f.write("\n")
