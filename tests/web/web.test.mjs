@@ -5,6 +5,7 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
+import { createHash } from 'node:crypto';
 import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -271,6 +272,36 @@ test('a level-up in the demo is drawn as the native build draws it', { timeout: 
       'level popup': [84.5, 270, 40, 10],
       hero: [20.5, 122, 16, 16],
     });
+  } finally {
+    await context.close();
+  }
+});
+
+// The pictures above are compared by the mean colour of small cells; this
+// holds every byte: each sheet the page puts together from its pictures (cut
+// in tiles or sent whole) is the raw sheet the native asset tool wrote.
+test('every sprite sheet the page builds is the native raw sheet, byte for byte', { timeout: 120000 }, async () => {
+  const folder = join(repo, 'build-web/native/assets/SpriteSheets');
+  const { sheets } = JSON.parse(readFileSync(join(site, 'sheets.json'), 'utf8'));
+  assert.ok(sheets.length > 0, 'sheets.json lists no sheet');
+  const context = await browser.newContext(phone);
+  try {
+    const page = await context.newPage();
+    await openGame(page, siteUrl);
+    await waitFor(page, () => window.quillopSheets.all, null, 90000);
+    const built = await page.evaluate(async (paths) => {
+      const out = {};
+      for (const path of paths) {
+        const bytes = window.Module.FS.readFile('/assets/' + path);
+        const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
+        out[path] = Array.from(digest, (b) => b.toString(16).padStart(2, '0')).join('');
+      }
+      return out;
+    }, sheets.map((s) => s.path));
+    for (const { path } of sheets) {
+      const expected = createHash('sha256').update(readFileSync(join(folder, path.split('/').pop()))).digest('hex');
+      assert.equal(built[path], expected, `${path} differs from the native raw sheet`);
+    }
   } finally {
     await context.close();
   }

@@ -343,9 +343,11 @@
     };
   }
 
-  async function readSheetList(list) {
+  // `asked` is the fetch of sheets.json, begun beside that of files.json
+  // (one round trip less on a phone's line).
+  async function readSheetList(list, asked) {
     if (list.version && !('sheets.json' in (list.files || {}))) return { sheets: [], tiles: [] };
-    const response = await fetch('sheets.json').catch(() => null);
+    const response = await asked;
     if (!response || !response.ok) {
       throw new Error('Could not load sheets.json' + (response ? ' (' + response.status + ')' : '') +
                       '. The game\'s files on this server are incomplete.');
@@ -393,12 +395,13 @@
       return;
     }
 
+    const sheetListAsked = fetch('sheets.json').catch(() => null);
     const list = await readFileList();
     const sizes = list.files || {};
     const needsData = !list.version || dataFile in sizes;
     let sheets;
     try {
-      sheets = sheetLoader(await readSheetList(list));
+      sheets = sheetLoader(await readSheetList(list, sheetListAsked));
     } catch (e) {
       showProblem(e.message);
       return;
@@ -433,6 +436,13 @@
     const compiled = compileWithProgress(counted).then(fileDone);
     const data = needsData ? fetchWithProgress(dataFile, counted).then(fileDone) : Promise.resolve(null);
     const homeTiles = Promise.all(sheets.home.map((tile) => sheets.load(tile, counted).then(fileDone)));
+    // The module's script is small but wanted the moment the program is
+    // compiled: it comes beside the big files rather than after them.
+    const preload = document.createElement('link');
+    preload.rel = 'preload';
+    preload.as = 'script';
+    preload.href = scriptFile;
+    document.head.appendChild(preload);
 
     let module, packed;
     try {

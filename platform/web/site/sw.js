@@ -7,13 +7,19 @@
 const version = new URL(self.location.href).searchParams.get('v') || 'dev';
 const cacheName = 'quillop-' + version;
 const scope = new URL(self.registration.scope);
+// What a browser shows only when it offers to install the game (the big
+// icons, the screenshots) the page never draws: it stays on the server,
+// where the browser fetches it when it wants it, and a first visit moves a
+// fifth of a megabyte less. The small icon is the page's own (index.html).
+const forInstallOnly = (name) =>
+  name.startsWith('screenshots/') || (name.startsWith('icons/') && name !== 'icons/icon-192.png');
 
 self.addEventListener('install', (event) => {
   event.waitUntil((async () => {
     const response = await fetch('files.json', { cache: 'no-cache' });
     if (!response.ok) throw new Error('files.json: ' + response.status);
     const list = await response.json();
-    const names = Object.keys(list.files || {});
+    const names = Object.keys(list.files || {}).filter((name) => !forInstallOnly(name));
     // The page itself is asked for as the folder, not only as index.html.
     const urls = ['./'].concat(names);
     const cache = await caches.open(cacheName);
