@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/BoardName.h"
+#include "engine/base/JsonField.h"
 #include "engine/base/Random.h"
 #include "engine/base/SecureRandom.h"
 #include "engine/net/HttpClient.h"
@@ -301,11 +302,12 @@ void WorldBoard::resumeGame(uint32_t seed) {
         last_.state = LastGame::TicketLost;
         return;
     }
-    const json kept = json::parse(store()->getStringForKey(kPlayingKey));
+    // The browser build cannot catch a throw: a damaged store must not stop the game.
+    const json kept = json::parse(store()->getStringForKey(kPlayingKey), nullptr, false);
     last_.state = LastGame::Playing;
-    last_.ticket = kept["ticket"].get<std::string>();
-    last_.mode = kept.value("mode", "story");
-    last_.board = kept.value("board", "all");
+    last_.ticket = eng::jsonField(kept, "ticket", "");
+    last_.mode = eng::jsonField(kept, "mode", "story");
+    last_.board = eng::jsonField(kept, "board", "all");
 }
 
 size_t WorldBoard::waitingSends() const {
@@ -335,7 +337,7 @@ void WorldBoard::sendWaiting(int64_t now) {
     const json body = {{"ticket", entry["ticket"]},
                        {"name", name()},
                        {"playerKey", playerKey()},
-                       {"score", entry.value("score", int64_t{0})},
+                       {"score", eng::jsonField(entry, "score", int64_t{0})},
                        {"replay", entry["replay"]}};
     sending_ = true;
     send("POST", "submissions", body.dump(), [this, key](int status, const std::string& answer) {
@@ -375,7 +377,7 @@ void WorldBoard::pollLastGame(int64_t now) {
         last_.nextPoll = now_ + kStatusPollMs;
         json reply = json::parse(answer, nullptr, false);
         if (status != 200 || !reply.is_object()) return;
-        const std::string verdict = reply.value("status", "");
+        const std::string verdict = eng::jsonField(reply, "status", "");
         if (verdict == "accepted") {
             last_.state = LastGame::Accepted;
         } else if (verdict == "refused") {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/FrameInterval.h"
+#include "engine/base/JsonField.h"
 #include "engine/render/ImageFile.h"
 #include "platform/headless/FrameDriver.h"
 #include "platform/headless/Options.h"
@@ -48,11 +49,11 @@ std::string runHeadlessRequest(const char* requestText) {
     if (!number("frames", 1ull << 40, frames)) return failure("frames must be a whole number");
     options.seed = static_cast<uint32_t>(seed);
     if (!request["frames"].is_null()) options.frames = frames;
-    options.demo = request.value("demo", false);
-    options.scene = request.value("scene", std::string());
-    const std::string store = request.value("store", std::string("memory"));
+    options.demo = eng::jsonField(request, "demo", false);
+    options.scene = eng::jsonField(request, "scene", "");
+    const std::string store = eng::jsonField(request, "store", "memory");
     options.storePath = store == "memory" || store.empty() ? ":memory:" : store;
-    const std::string input = request.value("input", std::string());
+    const std::string input = eng::jsonField(request, "input", "");
     if (!input.empty()) {
         options.inputPath = "/tmp/quillop-input.txt";
         std::ofstream(options.inputPath, std::ios::binary | std::ios::trunc) << input;

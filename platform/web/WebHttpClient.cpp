@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "engine/base/JsonField.h"
+
 namespace {
 
 EM_JS(void, webBoardSend, (int id, const char* method, const char* url, const char* body),
@@ -49,10 +51,10 @@ void WebHttpClient::poll() {
         Done done = std::move(it->second);
         waiting_.erase(it);
         eng::HttpResponse response;
-        response.status = answer.value("status", 0);
-        response.body = answer.value("body", std::string());
-        response.problem = answer.value("problem", std::string());
-        response.retryAfter = answer.value("retryAfter", 0);
+        response.status = eng::jsonField(answer, "status", 0);
+        response.body = eng::jsonField(answer, "body", "");
+        response.problem = eng::jsonField(answer, "problem", "");
+        response.retryAfter = eng::jsonField(answer, "retryAfter", 0);
         if (done) done(response);
     }
 }

@@ -207,6 +207,18 @@ TEST_F(WorldBoardTest, ASendWaitsInTheStoreUntilTheBoardTakesIt) {
     EXPECT_EQ(board().gameOverLine(), "World board: refused, the replay scores 1");
 }
 
+TEST_F(WorldBoardTest, AStatusAnswerOfAnotherShapeChangesNothing) {
+    turnOn();
+    playABoardGame(4321);
+    ASSERT_TRUE(client_->answer("submissions", 202, R"({"id":"s1"})"));
+    for (const char* body : {R"({"status":7})", R"({"status":["accepted"]})", R"([1,2])", "not json"}) {
+        now_ += 3000;
+        tick();
+        ASSERT_TRUE(client_->answer("submissions/s1", 200, body)) << body;
+        EXPECT_EQ(board().gameOverLine(), "World board: sent") << body;
+    }
+}
+
 TEST_F(WorldBoardTest, ARefusalIsFinalAndSaysTheBoardsReason) {
     turnOn();
     playABoardGame(10);
