@@ -199,7 +199,7 @@ if (typeof window == 'object') {
         return -1;
       }
       var state = { context: context, node: null, send: null, stats: null, frame: 0, hidden: false,
-                    wasRunning: false, late: 0 };
+                    wasRunning: false, late: 0, letGoTotal: 0 };
       audio = state;
       Module.quillopAudio = state;
       if (context.audioWorklet && typeof AudioWorkletNode == 'function') {
@@ -231,6 +231,7 @@ if (typeof window == 'object') {
       if (!audio) return 0;
       var steps = audio.late;
       audio.late = 0;
+      audio.letGoTotal += steps;
       return steps;
     };
 
