@@ -10,7 +10,8 @@
 // the game's node reads what that node puts out, sample by sample: a number
 // missing between two heard is a buffer lost, one heard again after another,
 // or for longer than a buffer, was played twice, and zeros between them are
-// the moments the output waited for the game.
+// the moments the output waited for the game (`gaps` counts them: each one a
+// click a player hears, `dry_ms` their length in all).
 //
 // A buffer's delay starts when the step that made it began on the page's
 // clock: steps run back to back inside an animation frame, so a step begins
@@ -30,7 +31,7 @@ const recorderSource = `
 class BenchRecorder extends AudioWorkletProcessor {
   constructor() {
     super();
-    this.last = 0; this.run = 0; this.lost = 0; this.twice = 0; this.dry = 0; this.heard = 0;
+    this.last = 0; this.silent = false; this.run = 0; this.lost = 0; this.twice = 0; this.dry = 0; this.gaps = 0; this.heard = 0;
     this.seen = new Set(); this.firsts = []; this.sentAt = currentTime;
   }
   process(inputs) {
@@ -38,7 +39,8 @@ class BenchRecorder extends AudioWorkletProcessor {
     if (input) {
       for (let i = 0; i < input.length; i++) {
         const v = input[i];
-        if (v === 0) { if (this.last) this.dry++; continue; }
+        if (v === 0) { if (this.last) { if (!this.silent) this.gaps++; this.silent = true; this.dry++; } continue; }
+        this.silent = false;
         if (v === this.last) { if (++this.run > 800) { this.twice++; this.run = -1e9; } continue; }
         if (this.seen.has(v)) this.twice++;
         else if (this.last && v !== this.last + 1) this.lost += v - this.last - 1;
@@ -48,7 +50,7 @@ class BenchRecorder extends AudioWorkletProcessor {
       }
     }
     if (currentTime - this.sentAt > 0.25) {
-      this.port.postMessage({ firsts: this.firsts, lost: this.lost, twice: this.twice, dry: this.dry, heard: this.heard });
+      this.port.postMessage({ firsts: this.firsts, lost: this.lost, twice: this.twice, dry: this.dry, gaps: this.gaps, heard: this.heard });
       this.firsts = []; this.sentAt = currentTime;
     }
     return true;
@@ -165,9 +167,13 @@ export async function measureSound(browser, url, { seconds = 10, cpu = 6, screen
     animation_frame_ms_median: round(quantile(result.frameIntervals, 0.5)),
     animation_frame_ms_p95: round(quantile(result.frameIntervals, 0.95)),
     step_ms_median: round(quantile(result.stepMs, 0.5)),
-    buffers_heard: counts.heard, lost: counts.lost, twice: counts.twice, dry_ms: round(counts.dry / 48),
+    buffers_heard: counts.heard, lost: counts.lost, twice: counts.twice, gaps: counts.gaps ?? null,
+    dry_ms: round(counts.dry / 48),
     underruns: result.stats.underruns, trimmed: result.stats.trimmed || 0, let_go: result.stats.letGo || 0,
     deepest_queued_buffers: result.stats.deepest === undefined ? null : round(result.stats.deepest / 800),
+    // The queue's depth (buffers) at the end, and how often it grew and shrank.
+    depth_buffers: result.stats.target === undefined ? null : round(result.stats.target / 800),
+    depth_grown: result.stats.grown ?? null, depth_shrunk: result.stats.shrunk ?? null,
     delay_ms_median: round(median), delay_ms_p95: round(quantile(result.fromStep, 0.95)),
     delay_ms_max: round(quantile(result.fromStep, 1)),
     from_hand_over_ms_median: round(quantile(result.fromHandOver, 0.5)),

@@ -12,13 +12,19 @@
 
 if (typeof window == 'object') {
   (function () {
-    // The worklet plays a buffer as soon as it is queued. Holding more
-    // first buys nothing here: a page whose frames come in bursts (a slow
-    // GPU draws every 33-67 ms, two to four steps a frame) hands over a
-    // burst's buffers together, and those already cover the time to the
-    // next burst; a buffer held back would only delay every sound after it.
+    // The queue's depth adapts to the page, as a jitter buffer does. It
+    // starts at one buffer: a steady page hands each over in time and every
+    // sound is heard as soon as it can be. A frame late enough to run the
+    // queue dry (a moment of silence, a click the player hears) deepens it by
+    // a buffer, so the next late frame finds a buffer to spare; a calm
+    // stretch takes a buffer back, so a page that was bursty for a while does
+    // not stay late for good. Three buffers (50 ms) at most: deeper, the
+    // sound would lag what it goes with more than a click is worth, and a
+    // game slower than the device runs dry however deep the queue.
     var kChunk = 800;
-    var kTarget = kChunk;
+    var kLeast = kChunk;
+    var kMost = 3 * kChunk;
+    var kCalmSeconds = 4;
     // The device's buffer, in frames: one render quantum asks for the
     // smallest the browser and the device allow (a phone's browser keeps to
     // its own least). "interactive" alone gave 42 ms in headless Chromium,
@@ -26,22 +32,29 @@ if (typeof window == 'object') {
     var kDeviceFrames = 128;
 
     // The queue the audio thread plays from. Its source is also the
-    // worklet's (MixQueue.toString()), so both ways play alike.
+    // worklet's (MixQueue.toString()), so both ways play alike. `least` and
+    // `most` bound its depth, in samples; `calm`, in samples, is how long it
+    // must play without running dry before it gives a buffer back.
     //
     // A buffer is never dropped. After a stall the game catches up in one
     // burst, and without more the sound would stay late by that burst for
     // good: the page hands over a step's worth a step, as fast as the
     // device plays it. So the queue watches its lowest point over a quarter
-    // of a second (several of a slow GPU's bursts). One that stayed a buffer
-    // more than half its start depth above empty holds a backlog: it asks
-    // the game (`onLate`, in whole steps) to let that time go, as if the
-    // stall had lasted longer, keeping half the start depth (half a buffer
-    // on the audio thread) to spare over the worst the quarter second saw.
-    // The queue then drains by itself and the sound is back on time, every
-    // sample played, none twice. The bursts of a slow GPU, the queue nearly
-    // dry before each, never ask.
-    function MixQueue(target, chunk, rate, onLate) {
-      this.target = target;
+    // of a second (several of a slow GPU's bursts). Played at its depth, the
+    // queue's lowest is a buffer under it (just before the next arrives);
+    // one whose lowest stayed a whole buffer or more above that holds a
+    // backlog: it asks the game (`onLate`, in whole steps) to let that time
+    // go, as if the stall had lasted longer. The depth is its margin: the
+    // queue drains to it, not to empty, by itself, every sample played,
+    // none twice. A buffer of depth given back lets a step go the same way.
+    // The bursts of a slow GPU, the queue nearly dry before each, never ask.
+    function MixQueue(least, most, calm, chunk, rate, onLate) {
+      this.least = least;
+      this.most = most;
+      this.target = least;
+      this.calm = calm;
+      this.calmLeft = calm;
+      this.calmLowest = Infinity;
       this.chunk = chunk;
       this.window = rate / 4;
       this.onLate = onLate;
@@ -55,6 +68,8 @@ if (typeof window == 'object') {
       this.played = 0;
       this.deepest = 0;
       this.letGo = 0;
+      this.grown = 0;
+      this.shrunk = 0;
       this.push = function (c) {
         this.chunks.push(c);
         this.queued += c.left.length;
@@ -67,10 +82,12 @@ if (typeof window == 'object') {
         this.priming = true;
         this.lowest = Infinity;
         this.windowLeft = this.window;
+        this.calmLeft = this.calm;
+        this.calmLowest = Infinity;
       };
       this.stats = function () {
         return { underruns: this.underruns, played: this.played, queued: this.queued, deepest: this.deepest,
-                 letGo: this.letGo };
+                 letGo: this.letGo, target: this.target, grown: this.grown, shrunk: this.shrunk };
       };
       this.fill = function (left, right) {
         var n = left.length;
@@ -93,13 +110,39 @@ if (typeof window == 'object') {
         if (i < n) {
           left.fill(0, i);
           right.fill(0, i);
-          if (!this.priming) this.underruns++;
+          if (!this.priming) {
+            this.underruns++;
+            this.calmLeft = this.calm;
+            this.calmLowest = Infinity;
+            if (this.target < this.most) {
+              this.target = Math.min(this.most, this.target + this.chunk);
+              this.grown++;
+            }
+          }
           this.priming = true;
         }
         this.lowest = Math.min(this.lowest, this.priming ? 0 : this.queued);
+        this.calmLeft -= n;
         this.windowLeft -= n;
         if (this.windowLeft > 0) return;
-        var steps = Math.floor((this.lowest - this.target / 2) / this.chunk);
+        // Played at its depth, the queue's lowest is a buffer under it, give
+        // or take half the device's quantum (800 is no multiple of it).
+        var steps = Math.floor((this.lowest - this.target + this.chunk + n / 2) / this.chunk);
+        this.calmLowest = Math.min(this.calmLowest, this.lowest);
+        if (this.calmLeft <= 0) {
+          // A buffer of depth goes back only where the stretch shows the
+          // queue would have played through it a buffer shallower: on a
+          // steady page whose frames land just after the device needs them,
+          // one buffer is not quite enough, and giving the second back on a
+          // timer alone would bring the silence back every stretch.
+          if (this.target > this.least && this.calmLowest >= this.chunk) {
+            this.target -= this.chunk;
+            this.shrunk++;
+            steps = Math.max(1, steps + 1);
+          }
+          this.calmLeft = this.calm;
+          this.calmLowest = Infinity;
+        }
         if (steps > 0) {
           this.letGo += steps;
           this.onLate(steps);
@@ -115,7 +158,8 @@ if (typeof window == 'object') {
         '  constructor(options) {\n' +
         '    super();\n' +
         '    const o = options.processorOptions;\n' +
-        '    this.queue = new MixQueue(o.target, o.chunk, sampleRate, (steps) => this.port.postMessage({ late: steps }));\n' +
+        '    this.queue = new MixQueue(o.least, o.most, o.calm * sampleRate, o.chunk, sampleRate,\n' +
+        '                              (steps) => this.port.postMessage({ late: steps }));\n' +
         '    this.port.onmessage = (e) => {\n' +
         '      if (e.data === "clear") this.queue.clear();\n' +
         '      else if (e.data === "stats") this.port.postMessage({ stats: this.queue.stats() });\n' +
@@ -136,10 +180,10 @@ if (typeof window == 'object') {
 
     function onPageThread(state) {
       // The page's thread runs the script processor between its own frames,
-      // so its queue holds three buffers before it plays.
-      var queue = new MixQueue(kTarget + 2 * kChunk, kChunk, state.context.sampleRate, function (steps) {
-        state.late += steps;
-      });
+      // so its queue holds two buffers more.
+      var rate = state.context.sampleRate;
+      var queue = new MixQueue(3 * kChunk, 5 * kChunk, kCalmSeconds * rate, kChunk, rate,
+                               function (steps) { state.late += steps; });
       var node = state.context.createScriptProcessor(1024, 0, 2);
       node.onaudioprocess = function (event) {
         queue.fill(event.outputBuffer.getChannelData(0), event.outputBuffer.getChannelData(1));
@@ -160,7 +204,7 @@ if (typeof window == 'object') {
         if (audio !== state) return;
         var node = new AudioWorkletNode(state.context, 'quillop-mix', {
           numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2],
-          processorOptions: { target: kTarget, chunk: kChunk },
+          processorOptions: { least: kLeast, most: kMost, calm: kCalmSeconds, chunk: kChunk },
         });
         node.connect(state.context.destination);
         state.node = node;
@@ -222,9 +266,12 @@ if (typeof window == 'object') {
       Module.quillopAudio = null;
     };
 
-    Module.quillopAudioTarget = function () { return kTarget; };
+    // The depth the queue starts at.
+    Module.quillopAudioTarget = function () { return kLeast; };
     // The queue alone, for tests/web/audio-queue.test.mjs.
-    Module.quillopAudioQueue = function (onLate) { return new MixQueue(kTarget, kChunk, 48000, onLate); };
+    Module.quillopAudioQueue = function (onLate) {
+      return new MixQueue(kLeast, kMost, kCalmSeconds * 48000, kChunk, 48000, onLate);
+    };
 
     // The steps the game is asked to let go, since it last asked.
     Module.quillopAudioTakeLate = function () {
