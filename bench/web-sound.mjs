@@ -3,7 +3,8 @@
 // over CDP, every buffer the game mixed heard once (none lost, none twice),
 // and the time from the game step that made a buffer to its first sample at
 // the speakers. bench/web.mjs runs it (f5) at 6x and 1x; on its own:
-//   bench/web-sound.mjs [--cpu N] [--seconds S] [--site DIR]
+//   bench/web-sound.mjs [--cpu N] [--seconds S] [--site DIR] [--wav FILE]
+// With --wav it records what the output played instead (below).
 //
 // How it counts. Each buffer the page hands to the audio worklet is stamped:
 // its samples are replaced by its frame number + 1. A recorder worklet behind
@@ -22,7 +23,7 @@
 // turned into page time by the context's output timestamp (which includes
 // the device's own latency), taken four times a second so the two clocks
 // drifting apart over a run cannot bend the figure.
-import { existsSync } from 'node:fs';
+import { existsSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { phone } from '../tests/web/browser.mjs';
@@ -77,16 +78,23 @@ const quantile = (xs, q) => {
 };
 const round = (x) => +x.toFixed(1);
 
-export async function measureSound(browser, url, { seconds = 10, cpu = 6, screen = phone } = {}) {
+// The game in a phone-sized page (the demo, or `query`), its sound running,
+// the CPU slowed.
+async function openGame(browser, url, cpu, screen, query = '?demo') {
   const context = await browser.newContext(screen);
   await context.addInitScript(watchFrames);
   const page = await context.newPage();
-  await page.goto(url + '?demo');
+  await page.goto(url + query);
   await page.waitForFunction(() => window.quillop && window.quillop.ready, null, { timeout: 60000 });
   await page.waitForFunction(() => window.Module.quillopAudio && window.Module.quillopAudio.send &&
                              window.Module.quillopAudio.context.state === 'running', null, { timeout: 20000 });
   const cdp = await context.newCDPSession(page);
   await cdp.send('Emulation.setCPUThrottlingRate', { rate: cpu });
+  return { context, page, cdp };
+}
+
+export async function measureSound(browser, url, { seconds = 10, cpu = 6, screen = phone } = {}) {
+  const { context, page, cdp } = await openGame(browser, url, cpu, screen);
   await page.evaluate(async (source) => {
     const audio = window.Module.quillopAudio;
     const ctx = audio.context;
@@ -125,6 +133,7 @@ export async function measureSound(browser, url, { seconds = 10, cpu = 6, screen
     audio.node.connect(recorder);
     recorder.connect(mute).connect(ctx.destination);
     frames.intervals = [];
+    bench.statsBefore = await audio.stats();
   }, recorderSource);
   const frameBefore = await page.evaluate(() => window.quillop.dump().frame);
   await page.waitForTimeout(seconds * 1000);
@@ -146,7 +155,7 @@ export async function measureSound(browser, url, { seconds = 10, cpu = 6, screen
     // The first buffer heard may have started before the recorder did.
     const heard = bench.firsts.slice(1).filter(([v]) => bench.began.has(v));
     return {
-      through: bench.through, counts: bench.counts, stats,
+      through: bench.through, counts: bench.counts, stats, statsBefore: bench.statsBefore,
       fromStep: heard.map(([v, t]) => toPage(t) - bench.began.get(v)),
       fromHandOver: heard.map(([v, t]) => toPage(t) - bench.handed.get(v)),
       stepMs: bench.stepMs, frameIntervals: window.__soundFrames.intervals,
@@ -171,9 +180,13 @@ export async function measureSound(browser, url, { seconds = 10, cpu = 6, screen
     dry_ms: round(counts.dry / 48),
     underruns: result.stats.underruns, trimmed: result.stats.trimmed || 0, let_go: result.stats.letGo || 0,
     deepest_queued_buffers: result.stats.deepest === undefined ? null : round(result.stats.deepest / 800),
-    // The queue's depth (buffers) at the end, and how often it grew and shrank.
-    depth_buffers: result.stats.target === undefined ? null : round(result.stats.target / 800),
-    depth_grown: result.stats.grown ?? null, depth_shrunk: result.stats.shrunk ?? null,
+    // The queue's depth (buffers) as the run began and at its end, and how
+    // often it grew and shrank in between.
+    ...(result.stats.target === undefined ? {} : {
+      depth_buffers_before: round(result.statsBefore.target / 800), depth_buffers: round(result.stats.target / 800),
+      depth_grown: result.stats.grown - result.statsBefore.grown,
+      depth_shrunk: result.stats.shrunk - result.statsBefore.shrunk,
+    }),
     delay_ms_median: round(median), delay_ms_p95: round(quantile(result.fromStep, 0.95)),
     delay_ms_max: round(quantile(result.fromStep, 1)),
     from_hand_over_ms_median: round(quantile(result.fromHandOver, 0.5)),
@@ -181,6 +194,92 @@ export async function measureSound(browser, url, { seconds = 10, cpu = 6, screen
     clock_drift_ms: round(result.clockDrift),
     goal_delay_ms: 50, met: counts.heard > 0 && counts.lost === 0 && counts.twice === 0 && median <= 50,
   };
+}
+
+// What a player hears: the game's own mix, as the output plays it, kept as a
+// 16-bit WAV for sox (`sox FILE -n stat`) and an ear. The demo is silent, so
+// this is a game under its pause overlay, whose music never stops: a run of
+// zeros once it has begun is a gap.
+const tapeSource = `
+class BenchTape extends AudioWorkletProcessor {
+  constructor() { super(); this.parts = []; this.sentAt = currentTime; }
+  process(inputs) {
+    const input = inputs[0];
+    if (input && input.length) this.parts.push([input[0].slice(), (input[1] || input[0]).slice()]);
+    if (currentTime - this.sentAt > 0.25) { this.port.postMessage(this.parts); this.parts = []; this.sentAt = currentTime; }
+    return true;
+  }
+}
+registerProcessor('bench-tape', BenchTape);`;
+
+export async function recordSound(browser, url, file, { seconds = 10, cpu = 1, screen = phone } = {}) {
+  const { context, page } = await openGame(browser, url, cpu, screen, '?seed=2&scene=game');
+  await page.evaluate(async (source) => {
+    const audio = window.Module.quillopAudio;
+    const ctx = audio.context;
+    const tape = (window.__soundTape = []);
+    const blob = URL.createObjectURL(new Blob([source], { type: 'application/javascript' }));
+    await ctx.audioWorklet.addModule(blob);
+    const recorder = new AudioWorkletNode(ctx, 'bench-tape', { numberOfInputs: 1, numberOfOutputs: 1 });
+    recorder.port.onmessage = (e) => tape.push(...e.data);
+    const mute = ctx.createGain();
+    mute.gain.value = 0;
+    audio.node.connect(recorder);
+    recorder.connect(mute).connect(ctx.destination);
+  }, tapeSource);
+  await page.waitForTimeout(seconds * 1000);
+  // Interleaved 16-bit samples, as base64: a few MB through the protocol.
+  const base64 = await page.evaluate(() => {
+    const tape = window.__soundTape;
+    const frames = tape.reduce((n, [l]) => n + l.length, 0);
+    const pcm = new Int16Array(2 * frames);
+    let at = 0;
+    for (const [l, r] of tape) {
+      for (let i = 0; i < l.length; i++) {
+        pcm[at++] = Math.max(-32768, Math.min(32767, Math.round(l[i] * 32767)));
+        pcm[at++] = Math.max(-32768, Math.min(32767, Math.round(r[i] * 32767)));
+      }
+    }
+    const bytes = new Uint8Array(pcm.buffer);
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+    return btoa(text);
+  });
+  await context.close();
+  const pcm = Buffer.from(base64, 'base64');
+  const header = Buffer.alloc(44);
+  header.write('RIFF', 0);
+  header.writeUInt32LE(36 + pcm.length, 4);
+  header.write('WAVEfmt ', 8);
+  header.writeUInt32LE(16, 16);
+  header.writeUInt16LE(1, 20);
+  header.writeUInt16LE(2, 22);
+  header.writeUInt32LE(48000, 24);
+  header.writeUInt32LE(48000 * 4, 28);
+  header.writeUInt16LE(4, 32);
+  header.writeUInt16LE(16, 34);
+  header.write('data', 36);
+  header.writeUInt32LE(pcm.length, 40);
+  writeFileSync(file, Buffer.concat([header, pcm]));
+  // Gaps: runs of at least a millisecond of silence in both channels after
+  // the first sound.
+  let gaps = 0;
+  let silentMs = 0;
+  let run = 0;
+  let begun = false;
+  for (let i = 0; i + 3 < pcm.length; i += 4) {
+    if (pcm.readInt16LE(i) === 0 && pcm.readInt16LE(i + 2) === 0) {
+      run++;
+      continue;
+    }
+    if (begun && run >= 48) {
+      gaps++;
+      silentMs += run / 48;
+    }
+    begun = true;
+    run = 0;
+  }
+  return { file, cpu_slowdown: cpu, seconds: round(pcm.length / 4 / 48000), gaps, gaps_ms: round(silentMs) };
 }
 
 if (process.argv[1] === fileURLToPath(import.meta.url)) {
@@ -205,7 +304,10 @@ if (process.argv[1] === fileURLToPath(import.meta.url)) {
   const { server, url } = await startServer({ root: site });
   const browser = await launchBrowser();
   try {
-    console.log(JSON.stringify(await measureSound(browser, url, { seconds, cpu }), null, 2));
+    const wav = option('--wav', null);
+    const result = wav ? await recordSound(browser, url, wav, { seconds, cpu })
+                       : await measureSound(browser, url, { seconds, cpu });
+    console.log(JSON.stringify(result, null, 2));
   } finally {
     await browser.close();
     server.close();
