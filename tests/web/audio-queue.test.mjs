@@ -2,8 +2,8 @@
 // by a simulated page and device: the page's animation frames hand over a
 // step's buffer for each 800 samples of time owed (as WebRunner does,
 // catching up at most 100 ms and letting go what the queue asks), and the
-// device takes 128 samples at a time (or `quantum`). Every buffer is marked sample by
-// sample, so a sample lost, doubled or out of place shows at once.
+// device takes 128 samples at a time (or `quantum`). Every buffer is marked
+// sample by sample, so a sample lost, doubled or out of place shows at once.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';

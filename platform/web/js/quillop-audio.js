@@ -46,7 +46,7 @@ if (typeof window == 'object') {
     // backlog: it asks the game (`onLate`, in whole steps) to let that time
     // go, as if the stall had lasted longer. The depth is its margin: the
     // queue drains to it, not to empty, by itself, every sample played,
-    // none twice. A buffer of depth given back lets a step go the same way.
+    // none twice. A buffer of depth given back goes the same way.
     // The bursts of a slow GPU, the queue nearly dry before each, never ask.
     function MixQueue(least, most, calm, chunk, rate, onLate) {
       this.least = least;
@@ -125,9 +125,6 @@ if (typeof window == 'object') {
         this.calmLeft -= n;
         this.windowLeft -= n;
         if (this.windowLeft > 0) return;
-        // Played at its depth, the queue's lowest is a buffer under it, give
-        // or take half the device's quantum (800 is no multiple of it).
-        var steps = Math.floor((this.lowest - this.target + this.chunk + n / 2) / this.chunk);
         this.calmLowest = Math.min(this.calmLowest, this.lowest);
         if (this.calmLeft <= 0) {
           // A buffer of depth goes back only where the stretch shows the
@@ -138,11 +135,14 @@ if (typeof window == 'object') {
           if (this.target > this.least && this.calmLowest >= this.chunk) {
             this.target -= this.chunk;
             this.shrunk++;
-            steps = Math.max(1, steps + 1);
           }
           this.calmLeft = this.calm;
           this.calmLowest = Infinity;
         }
+        // Played at its depth, the queue's lowest is a buffer under it, give
+        // or take half the device's quantum (800 is no multiple of it); what
+        // stands above that, a buffer of depth given back too, is let go.
+        var steps = Math.floor((this.lowest - this.target + this.chunk + n / 2) / this.chunk);
         if (steps > 0) {
           this.letGo += steps;
           this.onLate(steps);
