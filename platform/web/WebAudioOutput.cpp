@@ -30,6 +30,8 @@ EM_JS(void, webAudioVisible, (int visible), {
 
 EM_JS(int, webAudioQueueFrames, (), { return Module.quillopAudioTarget ? Module.quillopAudioTarget() : 0; });
 
+EM_JS(int, webAudioTakeLate, (), { return Module.quillopAudioTakeLate ? Module.quillopAudioTakeLate() : 0; });
+
 }  // namespace
 
 namespace platform {
@@ -69,6 +71,10 @@ void WebAudioOutput::submit(const float* interleaved, int frames) {
 
 void WebAudioOutput::userGesture() {
     webAudioResume();
+}
+
+int WebAudioOutput::takeStepsToLetGo() {
+    return webAudioTakeLate();
 }
 
 void WebAudioOutput::pageHidden() {

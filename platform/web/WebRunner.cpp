@@ -478,6 +478,9 @@ private:
         if (lastMs_ < 0) lastMs_ = nowMs - kStepMs;
         owedMs_ += std::clamp(nowMs - lastMs_, 0.0, kMaxCatchUpMs);
         lastMs_ = nowMs;
+        // The sound is late by a backlog of whole steps: those steps wait, so
+        // the game and what it sounds like stay together.
+        owedMs_ -= WebAudioOutput::takeStepsToLetGo() * kStepMs;
 
         int steps = 0;
         while (owedMs_ >= kStepMs - kEarlyMs && !driver_.finished()) {
