@@ -31,6 +31,24 @@ function listen(server) {
   return new Promise((done) => server.listen(0, '127.0.0.1', () => done(server.address().port)));
 }
 
+// A phone page with World scores on under `name` (URL-encoded), from its
+// home screen through Play and Next into a running story game.
+async function startStoryGame(name) {
+  const context = await browser.newContext(phone);
+  const page = await context.newPage();
+  await openGame(page, url + '?board-name=' + name);
+  const finger = new Finger(page, await context.newCDPSession(page));
+  await waitFor(page, () => window.quillop.dump().labels.some((l) => l.text === 'Daily challenge  >' && l.visible));
+  await finger.tap(0.65 * 169, 0.1 * 300);
+  await waitScene(page, 'IntroScene');
+  const next = label(await dump(page), 'Next');
+  await finger.tap(next.x, next.y);
+  await waitScene(page, 'GameScene');
+  const { game } = await dump(page);
+  await finger.tap(game.hero.x, game.hero.y - 35);
+  return { context, page, finger };
+}
+
 // Sends each request on to the board (/api/, /healthz, /metrics) or to the site.
 function forwarder(sitePort) {
   return createServer((req, res) => {
@@ -114,18 +132,7 @@ describe('the world board in a phone browser', () => {
   });
 
   test('a story game played by touch reaches the board with the score the page showed', { timeout: 240000 }, async () => {
-    const context = await browser.newContext(phone);
-    const page = await context.newPage();
-    await openGame(page, url + '?board-name=Touch%20Tina');
-    const finger = new Finger(page, await context.newCDPSession(page));
-    await waitFor(page, () => window.quillop.dump().labels.some((l) => l.text === 'Daily challenge  >' && l.visible));
-    await finger.tap(0.65 * 169, 0.1 * 300);
-    await waitScene(page, 'IntroScene');
-    const next = label(await dump(page), 'Next');
-    await finger.tap(next.x, next.y);
-    await waitScene(page, 'GameScene');
-    let { game } = await dump(page);
-    await finger.tap(game.hero.x, game.hero.y - 35);
+    const { context, page, finger } = await startStoryGame('Touch%20Tina');
     for (let drag = 0; drag < 4; ++drag) {
       const path = [];
       for (let i = 0; i <= 40; ++i) path.push([84.5 + (drag % 2 ? -1 : 1) * (i < 20 ? i : 40 - i) * 2.5, 60]);
@@ -146,18 +153,7 @@ describe('the world board in a phone browser', () => {
   });
 
   test('a board game kept when its tab was killed is sent whole when it ends on the next visit', { timeout: 240000 }, async () => {
-    const context = await browser.newContext(phone);
-    const page = await context.newPage();
-    await openGame(page, url + '?board-name=Kept%20Kate');
-    const finger = new Finger(page, await context.newCDPSession(page));
-    await waitFor(page, () => window.quillop.dump().labels.some((l) => l.text === 'Daily challenge  >' && l.visible));
-    await finger.tap(0.65 * 169, 0.1 * 300);
-    await waitScene(page, 'IntroScene');
-    const next = label(await dump(page), 'Next');
-    await finger.tap(next.x, next.y);
-    await waitScene(page, 'GameScene');
-    const { game } = await dump(page);
-    await finger.tap(game.hero.x, game.hero.y - 35);
+    const { context, page, finger } = await startStoryGame('Kept%20Kate');
     const path = [];
     for (let i = 0; i <= 40; ++i) path.push([84.5 + (i < 20 ? i : 40 - i) * 2.5, 60]);
     await finger.drag(path);
