@@ -102,6 +102,19 @@ export class Finger {
   }
 }
 
+// From the home screen through Play and Next into a running story game:
+// the touch button touched, the hero free to move. Returns the game's dump.
+export async function intoStoryGame(page, finger) {
+  await finger.tap(0.65 * design.width, 0.1 * design.height);
+  await waitScene(page, 'IntroScene');
+  const next = label(await dump(page), 'Next');
+  await finger.tap(next.x, next.y);
+  await waitScene(page, 'GameScene');
+  const { game } = await dump(page);
+  await finger.tap(game.hero.x, game.hero.y - 35);
+  return game;
+}
+
 export function label(state, text) {
   return state.labels.find((l) => l.text === text);
 }

@@ -8,7 +8,7 @@ import { spawnSync } from 'node:child_process';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { phone } from './browser.mjs';
-import { Finger, designToPage, dump, inPictures, label, openGame, setHidden, waitFor, waitFrames, waitScene } from './game.mjs';
+import { Finger, designToPage, dump, inPictures, intoStoryGame, label, openGame, setHidden, waitFor, waitFrames, waitScene } from './game.mjs';
 import { useSite } from './site.mjs';
 
 let browser;
@@ -302,13 +302,7 @@ describe('the tab killed in the background', () => {
 
   test('the next visit shows the game in progress paused, just as it was; Home gives it up', { timeout: 180000 }, async () => {
     const { context, page, finger } = await openPhone(siteUrl + '?seed=4');
-    await finger.tap(0.65 * 169, 0.1 * 300);
-    await waitScene(page, 'IntroScene');
-    const next = label(await dump(page), 'Next');
-    await finger.tap(next.x, next.y);
-    await waitScene(page, 'GameScene');
-    const { game } = await dump(page);
-    await finger.tap(game.hero.x, game.hero.y - 35);
+    await intoStoryGame(page, finger);
     await finger.drag([[84.5, 60], [50, 60], [120, 64], [84.5, 60]]);
     await waitFrames(page, 90);
     // Hidden, and the game as it stood then: headless Chromium goes on

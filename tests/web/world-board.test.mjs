@@ -11,7 +11,7 @@ import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { startServer } from '../../scripts/serve-web.mjs';
 import { launchBrowser, phone } from './browser.mjs';
-import { Finger, designToPage, dump, label, openGame, setHidden, waitFor, waitFrames, waitScene } from './game.mjs';
+import { Finger, designToPage, dump, intoStoryGame, label, openGame, setHidden, waitFor, waitFrames, waitScene } from './game.mjs';
 
 const repo = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const site = process.env.QUILLOP_WEB_SITE || join(repo, 'build-web/site');
@@ -39,13 +39,7 @@ async function startStoryGame(name) {
   await openGame(page, url + '?board-name=' + name);
   const finger = new Finger(page, await context.newCDPSession(page));
   await waitFor(page, () => window.quillop.dump().labels.some((l) => l.text === 'Daily challenge  >' && l.visible));
-  await finger.tap(0.65 * 169, 0.1 * 300);
-  await waitScene(page, 'IntroScene');
-  const next = label(await dump(page), 'Next');
-  await finger.tap(next.x, next.y);
-  await waitScene(page, 'GameScene');
-  const { game } = await dump(page);
-  await finger.tap(game.hero.x, game.hero.y - 35);
+  await intoStoryGame(page, finger);
   return { context, page, finger };
 }
 
